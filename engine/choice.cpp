@@ -1,0 +1,43 @@
+// Choice of every cell's action and the ranking of its options.
+#include <utility>
+
+#include "engine/engine.h"
+
+namespace quorvath {
+
+void ChooseActions(TWorld& w) {
+    for (int i = 1; i < CellSlots; ++i) {
+        TCell& C = w.Cells[i];
+        const double W = C.WarUtility, A = C.AllianceUtility, I = C.IdleUtility;
+        // Strict comparisons: a shared largest utility leaves the action at 0.
+        if (W > A && W > I) C.Action = ActionWar;
+        if (A > I && A > W) C.Action = ActionAlliance;
+        if (I > A && I > W) C.Action = ActionIdle;
+    }
+}
+
+void RankOptions(TWorld& w) {
+    TOption table[2 * (FrontierOptions - 1) + 2];
+    for (int i = 1; i < CellSlots; ++i) {
+        TCell& C = w.Cells[i];
+        const int F = C.FrontierCount;
+        for (int j = 1; j <= F; ++j) {
+            table[j] = {C.AllianceUtilityOf[j], static_cast<double>(j), OptionAlliance};
+            table[F + j] = {C.WarUtilityOf[j], static_cast<double>(j), OptionWar};
+        }
+        const int n = 2 * F + 1;
+        table[n] = {C.StayUtility, 5, OptionStay};
+        // Selection with exchange, largest first. Each step fixes one position for good, so the
+        // three steps that settle positions 1..3 give the same three best as the full sort.
+        const int steps = 2 * F - 1 < 3 ? 2 * F - 1 : 3;
+        for (int p = 1; p <= steps; ++p) {
+            int b = p;
+            for (int q = p + 1; q <= n; ++q)
+                if (table[q].Value > table[b].Value) b = q;
+            std::swap(table[p], table[b]);
+        }
+        for (int r = 1; r <= 3; ++r) C.Ranking[r] = table[r];
+    }
+}
+
+}  // namespace quorvath

@@ -1,0 +1,57 @@
+// One turn of the simulation and its phases. Every operation works on the world record it is
+// handed and takes cell ids 1..37.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "stats/stats.h"
+#include "world/world.h"
+
+namespace quorvath {
+
+// Reserve and transfers
+double ComputeReserve(TWorld& w, int cell);
+double TransferBalance(const TWorld& w, int cell);
+
+// Catastrophe lottery and expected utility
+void ClearLotterySlots(TWorld& w);
+void EvaluateLottery(TWorld& w, int cell, int partner);
+double LogUtility(double wealth);
+double ExpectedUtility(const TWorld& w, int cell);
+
+// Start of turn
+void StartTurn(TWorld& w);
+void GrowPopulation(TWorld& w, int cell);
+void DriftAltruism(TWorld& w, int cell);
+void RebuildFrontier(TWorld& w, int cell);
+
+// Evaluations
+void EvaluateWars(TWorld& w);
+void EvaluateWarTarget(TWorld& w, int i, int t);
+void EvaluateAlliances(TWorld& w);
+void EvaluateAlliancePartner(TWorld& w, int i, int t);
+
+// Choice and ranking
+void ChooseActions(TWorld& w);
+void RankOptions(TWorld& w);
+
+// Actions
+void WarAction(TWorld& w, int a);
+void AllianceAction(TWorld& w, int r);
+void MergeStates(TWorld& w, int a, int b);
+void IdleAction(TWorld& w, int r);
+void DispatchActions(TWorld& w);
+
+// An invalid operation, a division by zero or an overflow during a turn.
+class EFloatingPointError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Plays one turn: TurnCount + 1, the phases, the statistics of the turn and the actions.
+// Returns the turn's statistics line. On a floating-point error the world is restored to what
+// it was before the turn (TurnCount included) and EFloatingPointError is thrown.
+TStatsLine PlayTurn(TWorld& w);
+
+}  // namespace quorvath

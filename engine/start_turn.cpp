@@ -1,0 +1,105 @@
+// The first phase of a turn: per-turn resets and draws, the economy of the turn, altruism drift
+// and the frontiers of the states.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "engine/engine.h"
+#include "world/numeric.h"
+
+namespace quorvath {
+
+void GrowPopulation(TWorld& w, int cell) {
+    TCell& C = w.Cells[cell];
+    if (C.PrevReserve == 0) {
+        C.Population = 10;
+    } else {
+        const double ratio = static_cast<double>(static_cast<ld>(C.Reserve) / C.PrevReserve);
+        // Growth is capped at doubling per turn.
+        const ld factor = ratio < 2 ? static_cast<ld>(ratio) : 2;
+        C.Population = static_cast<double>(std::floor(C.Population * factor + 0.5));
+    }
+    if (C.Population < 10) C.Population = 10;
+}
+
+void DriftAltruism(TWorld& w, int cell) {
+    TCell& C = w.Cells[cell];
+    if (C.HasVassals) C.Altruism = static_cast<double>(static_cast<ld>(C.Altruism) - 0.1);
+    if (C.AtWar) C.Altruism = static_cast<double>(static_cast<ld>(C.Altruism) - 0.5);
+    if (C.InAlliance) C.Altruism = static_cast<double>(static_cast<ld>(C.Altruism) + 0.1);
+    if (C.Altruism < 0.1) C.Altruism = 0.1;
+    if (C.Altruism > 10) C.Altruism = 10;
+    C.Altruism = Round1(C.Altruism);
+}
+
+void RebuildFrontier(TWorld& w, int cell) {
+    TCell& C = w.Cells[cell];
+    if (C.Capital != cell) return;
+    // Neighbours of the state's cells in order of first appearance, duplicates dropped while
+    // collecting (0 included), then the state's own cells removed.
+    std::uint64_t seen = 0;
+    int count = 0;
+    for (int m = 1; m < CellSlots; ++m) {
+        const TCell& M = w.Cells[m];
+        if (M.Capital != cell) continue;
+        for (int n = 1; n <= 6; ++n) {
+            const int e = M.Neighbours[n];
+            if (seen & (std::uint64_t{1} << e)) continue;
+            seen |= std::uint64_t{1} << e;
+            if (w.Cells[e].Capital == cell) continue;
+            C.Frontier[++count] = e;
+        }
+    }
+    C.FrontierCount = count;
+}
+
+void StartTurn(TWorld& w) {
+    const ld lambda1 = w.Params.Lambda1;
+    const ld lambda2 = w.Params.Lambda2;
+
+    for (int i = 1; i < CellSlots; ++i) {
+        TCell& C = w.Cells[i];
+        C.FrontierCount = 6;
+        for (int n = 1; n <= 6; ++n) C.Frontier[n] = C.Neighbours[n];
+        C.WarUtility = -1;
+        C.AllianceUtility = -1;
+        C.Action = ActionNone;
+        C.AllianceTarget = 0;
+        C.Draw1 = Percent(Random31(w.Rng) % 100);
+        C.Draw2 = Percent(Random31(w.Rng) % 100);
+        if (w.TurnCount > 1) C.PrevReserve = C.Reserve;
+        const int capitalMarker = w.Cells[C.Capital].Marker;
+        if (C.Marker == capitalMarker)
+            C.Discontent = 0;
+        else
+            C.Discontent = static_cast<double>(
+                std::pow(std::abs(C.Marker - capitalMarker) * static_cast<ld>(0.1), static_cast<ld>(C.Altruism)));
+        C.LastAllianceUtility = -1;
+        C.LastWarUtility = -1;
+        for (int j = 1; j <= 6; ++j) C.WarUtilityOf[j] = C.AllianceUtilityOf[j] = -1;
+    }
+
+    for (int i = 1; i < CellSlots; ++i) {
+        TCell& C = w.Cells[i];
+        C.Reserve = ComputeReserve(w, i);
+        ClearLotterySlots(w);
+        EvaluateLottery(w, i, 0);
+        C.IdleUtility = C.StayUtility = ExpectedUtility(w, i);
+        if (w.TurnCount > 1) GrowPopulation(w, i);
+        if (C.Reserve > 0.001 && C.Population != 0)
+            C.Gdp = static_cast<double>(
+                std::floor(std::pow(static_cast<ld>(C.Reserve), lambda1) * std::pow(static_cast<ld>(C.Population), lambda2) * 100 + 0.5) *
+                0.01);
+        else
+            C.Gdp = 0;
+    }
+
+    for (int i = 1; i < CellSlots; ++i) {
+        DriftAltruism(w, i);
+        w.Cells[i].Conquered = false;
+        w.Cells[i].AtWar = false;
+        RebuildFrontier(w, i);
+    }
+}
+
+}  // namespace quorvath
