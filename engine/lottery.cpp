@@ -1,8 +1,12 @@
 // The catastrophe lottery: up to five member slots, each struck independently; the utility of an
 // outcome is the logarithm of one share's wealth, weighted by the outcome's probability.
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
+#include "engine/alliance_index.h"
 #include "engine/engine.h"
+#include "engine/extended_log.h"
 #include "world/numeric.h"
 
 namespace quorvath {
@@ -17,6 +21,21 @@ void FillSlot(TLottery& L, int slot, double good, const TCell& x) {
     L.BadYield[slot] = static_cast<double>(good * (1 - static_cast<ld>(x.Influence)));
 }
 
+// Whether every value within 2^-20 units in the last place of f from p rounds to the float f,
+// as p did: f is normal and not a power of two (whose lower neighbour is closer), and p lies
+// inside f's rounding interval by more than that margin. The products of the double logarithm
+// differ from those of the extended one by far less (about 2^-26 units of f).
+bool RoundsSafely(double p, float f) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    const std::uint32_t exponent = (bits >> 23) & 0xFF;
+    const std::uint32_t ulpBits = (exponent - 23) << 23;  // 2^(exponent - 150), f's unit in the last place
+    float ulp;
+    std::memcpy(&ulp, &ulpBits, sizeof ulp);
+    const bool normal = exponent >= 25 && exponent != 0xFF && (bits & 0x7FFFFF) != 0;
+    return normal & (std::fabs(p - static_cast<double>(f)) < static_cast<double>(ulp) * (0.5 - 0x1p-20));
+}
+
 }  // namespace
 
 void ClearLotterySlots(TWorld& w) {
@@ -26,10 +45,18 @@ void ClearLotterySlots(TWorld& w) {
 double LogUtility(double wealth) {
     // Below the logarithm of any positive double, so the utility stays monotone and finite.
     if (!(wealth > 0)) return -1000;
-    return static_cast<double>(std::log(static_cast<ld>(wealth)));
+    if (!std::isfinite(wealth)) return static_cast<double>(std::log(static_cast<ld>(wealth)));
+    return static_cast<double>(ExtendedLog(wealth));
 }
 
 void EvaluateLottery(TWorld& w, int cell, int partner) {
+    std::uint64_t members = 0;
+    for (int j = 1; j < CellSlots; ++j)
+        if (w.Cells[j].Capital == w.Cells[cell].Capital && w.Cells[j].InAlliance) members |= std::uint64_t{1} << j;
+    EvaluateLotteryOf(w, cell, partner, members);
+}
+
+void EvaluateLotteryOf(TWorld& w, int cell, int partner, std::uint64_t allianceMembers) {
     TLottery& L = w.Lottery;
     const TCell& C = w.Cells[cell];
     const double c = static_cast<double>(1 - static_cast<ld>(w.Params.Depreciation));
@@ -46,10 +73,10 @@ void EvaluateLottery(TWorld& w, int cell, int partner) {
         else
             FillSlot(L, 0, static_cast<double>((C.Altruism + static_cast<ld>(5)) * 0.1 * C.Resources), C);
     } else {
+        // The members in increasing id order, up to SlotCount of them.
         int filled = 0;
-        for (int j = 1; j < CellSlots && filled < L.SlotCount; ++j) {
-            const TCell& J = w.Cells[j];
-            if (J.Capital != C.Capital || !J.InAlliance) continue;
+        for (std::uint64_t m = allianceMembers; m != 0 && filled < L.SlotCount; m &= m - 1) {
+            const TCell& J = w.Cells[__builtin_ctzll(m)];
             FillSlot(L, filled++, static_cast<double>((J.Altruism + static_cast<ld>(5)) * 0.1 * J.Resources), J);
         }
     }
@@ -65,7 +92,6 @@ void EvaluateLottery(TWorld& w, int cell, int partner) {
     // are at most 2^used distinct wealths: take each logarithm once.
     const int used = L.SlotCount;
     const int shift = SlotMax - used;
-    double logOf[OutcomeCount];
     float* income = L.OutcomeIncome[cell];
     float* wealth = L.OutcomeWealth[cell];
     float* utility = L.OutcomeUtility[cell];
@@ -75,20 +101,65 @@ void EvaluateLottery(TWorld& w, int cell, int partner) {
         for (int s = 0; s < SlotMax; ++s) sum += Struck(k, s) ? L.BadYield[s] : L.GoodYield[s];
         const float in = static_cast<float>(sum);
         const float we = static_cast<float>(static_cast<ld>(in) / shares + (Struck(k, 0) ? L.CarryBad : L.CarryGood));
-        logOf[pattern] = LogUtility(we);
         for (int low = 0; low < (1 << shift); ++low) {
             income[k | low] = in;
             wealth[k | low] = we;
         }
+        // The utility of an outcome is float((long double)LogUtility(we) * probability). The
+        // double logarithm (within 0.52 units in the last place) times the probability in double
+        // gives the same floats whenever every product lies clearly inside one float's rounding
+        // interval; otherwise the extended logarithm decides.
+        const double* probability = w.OutcomeProbability + k;
+        float* u = utility + k;
+        bool safe = we > 0 && std::isfinite(we);
+        if (safe) {
+            const double quick = std::log(static_cast<double>(we));
+            for (int low = 0; low < (1 << shift); ++low) {
+                const double product = quick * probability[low];
+                u[low] = static_cast<float>(product);
+                safe &= RoundsSafely(product, u[low]);
+            }
+        }
+        if (!safe) {
+            const ld exact = LogUtility(we);
+            for (int low = 0; low < (1 << shift); ++low) u[low] = static_cast<float>(exact * probability[low]);
+        }
     }
-    for (int k = 0; k < OutcomeCount; ++k)
-        utility[k] = static_cast<float>(static_cast<ld>(logOf[k >> shift]) * w.OutcomeProbability[k]);
 }
+
+namespace {
+
+int ExponentField(double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return static_cast<int>((bits >> 52) & 0x7FF);
+}
+
+// Whether the exact sum of a and f fits in the 64-bit mantissa of an extended value, so that the
+// extended addition is exact and its one rounding to double equals the double addition: neither
+// is zero, subnormal or non-finite, and a's exponent is at most 10 below and at most 39 above f's
+// (a has 53 significant bits, f 24).
+bool ExactInExtended(double a, double f) {
+    const int ea = ExponentField(a), ef = ExponentField(f);
+    return ea != 0 && ef != 0 && ea != 0x7FF && ef != 0x7FF && ea - ef >= -10 && ea - ef <= 39;
+}
+
+}  // namespace
 
 double ExpectedUtility(const TWorld& w, int cell) {
     const float* utility = w.Lottery.OutcomeUtility[cell];
-    double sum = 0;
-    for (int k = 0; k < OutcomeCount; ++k) sum = static_cast<double>(static_cast<ld>(sum) + utility[k]);
+    // Each step is (double)((long double)sum + utility[k]). The sum runs in doubles while every
+    // step is one where both give the same; otherwise it is done again in extended.
+    double sum = utility[0];
+    bool exact = true;
+    for (int k = 1; k < OutcomeCount; ++k) {
+        exact &= ExactInExtended(sum, utility[k]);
+        sum += utility[k];
+    }
+    if (!exact) {
+        sum = 0;
+        for (int k = 0; k < OutcomeCount; ++k) sum = static_cast<double>(static_cast<ld>(sum) + utility[k]);
+    }
     return sum < 0 ? 0 : sum;
 }
 

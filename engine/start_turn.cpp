@@ -4,10 +4,31 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "engine/alliance_index.h"
 #include "engine/engine.h"
+#include "engine/memo.h"
 #include "world/numeric.h"
 
 namespace quorvath {
+
+namespace {
+
+// floor(R^l1 * P^l2 * 100 + 0.5) * 0.01. For the usual l1 = 0.5 the power is replaced by sqrtl
+// (correctly rounded, while powl lies within a unit or two in the last place of it) whenever the
+// scaled value is far from a whole number: both then floor to the same integer. Otherwise, and
+// for any other l1, the power itself decides.
+double GdpOf(double R, double P, ld l1, ld l2) {
+    const ld b = TMemo::Pow(P, l2);
+    if (l1 == 0.5) {
+        const ld x = std::sqrt(static_cast<ld>(R)) * b * 100 + 0.5;
+        const ld whole = std::floor(x);
+        const ld margin = x * 0x1p-40L;
+        if (x - whole > margin && whole + 1 - x > margin) return static_cast<double>(whole * 0.01);
+    }
+    return static_cast<double>(std::floor(std::pow(static_cast<ld>(R), l1) * b * 100 + 0.5) * 0.01);
+}
+
+}  // namespace
 
 void GrowPopulation(TWorld& w, int cell) {
     TCell& C = w.Cells[cell];
@@ -73,25 +94,22 @@ void StartTurn(TWorld& w) {
             C.Discontent = 0;
         else
             C.Discontent = static_cast<double>(
-                std::pow(std::abs(C.Marker - capitalMarker) * static_cast<ld>(0.1), static_cast<ld>(C.Altruism)));
+                TMemo::Pow(std::abs(C.Marker - capitalMarker) * static_cast<ld>(0.1), C.Altruism));
         C.LastAllianceUtility = -1;
         C.LastWarUtility = -1;
         for (int j = 1; j <= 6; ++j) C.WarUtilityOf[j] = C.AllianceUtilityOf[j] = -1;
     }
 
+    TAllianceIndex index;
+    BuildAllianceIndex(w, index);
     for (int i = 1; i < CellSlots; ++i) {
         TCell& C = w.Cells[i];
         C.Reserve = ComputeReserve(w, i);
         ClearLotterySlots(w);
-        EvaluateLottery(w, i, 0);
+        EvaluateLotteryOf(w, i, 0, index.Members[C.Capital]);
         C.IdleUtility = C.StayUtility = ExpectedUtility(w, i);
         if (w.TurnCount > 1) GrowPopulation(w, i);
-        if (C.Reserve > 0.001 && C.Population != 0)
-            C.Gdp = static_cast<double>(
-                std::floor(std::pow(static_cast<ld>(C.Reserve), lambda1) * std::pow(static_cast<ld>(C.Population), lambda2) * 100 + 0.5) *
-                0.01);
-        else
-            C.Gdp = 0;
+        C.Gdp = C.Reserve > 0.001 && C.Population != 0 ? GdpOf(C.Reserve, C.Population, lambda1, lambda2) : 0;
     }
 
     for (int i = 1; i < CellSlots; ++i) {

@@ -1,0 +1,78 @@
+// Memos of the costly pure functions of a turn (power, exponential), keyed by the exact bits of
+// their arguments: a hit returns the very value the function returned before, so results do not
+// change by a bit. One set per thread, so parallel worlds need no locks.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "world/numeric.h"
+
+namespace quorvath {
+
+class TMemo {
+public:
+    // powl of two extended values. Only finite results are kept, so a power that overflows is
+    // computed again every time and raises its flag every time.
+    static ld Pow(ld x, ld y) {
+        const TKey kx = KeyOf(x), ky = KeyOf(y);
+        TPowEntry& e = Self().PowTable[Mix(kx.Mantissa * 0x9E3779B97F4A7C15ull ^ (ky.Mantissa + kx.Exponent * 31 + ky.Exponent)) &
+                                       (PowSize - 1)];
+        if (e.Valid && e.X == kx && e.Y == ky) return e.Value;
+        const ld v = std::pow(x, y);
+        if (std::isfinite(v)) e = {kx, ky, v, true};
+        return v;
+    }
+
+    // expl of an extended value; only finite results are kept.
+    static ld Exp(ld x) {
+        const TKey kx = KeyOf(x);
+        TExpEntry& e = Self().ExpTable[Mix(kx.Mantissa ^ (std::uint64_t{kx.Exponent} << 48)) & (ExpSize - 1)];
+        if (e.Valid && e.X == kx) return e.Value;
+        const ld v = std::exp(x);
+        if (std::isfinite(v)) e = {kx, v, true};
+        return v;
+    }
+
+private:
+    static constexpr std::size_t ExpSize = 1 << 11;
+    static constexpr std::size_t PowSize = 1 << 10;
+    // The 64-bit mantissa and the sign and exponent of an extended value.
+    struct TKey {
+        std::uint64_t Mantissa = 0;
+        std::uint16_t Exponent = 0;
+        bool operator==(const TKey&) const = default;
+    };
+    static TKey KeyOf(ld v) {
+        TKey k;
+        std::memcpy(&k.Mantissa, &v, sizeof k.Mantissa);
+        std::memcpy(&k.Exponent, reinterpret_cast<const char*>(&v) + sizeof k.Mantissa, sizeof k.Exponent);
+        return k;
+    }
+    struct TPowEntry {
+        TKey X, Y;
+        ld Value = 0;
+        bool Valid = false;
+    };
+    struct TExpEntry {
+        TKey X;
+        ld Value = 0;
+        bool Valid = false;
+    };
+    TExpEntry ExpTable[ExpSize];
+    TPowEntry PowTable[PowSize];
+
+    static std::uint64_t Mix(std::uint64_t v) {
+        v ^= v >> 33;
+        v *= 0xFF51AFD7ED558CCDull;
+        v ^= v >> 33;
+        return v;
+    }
+    static TMemo& Self() {
+        thread_local TMemo memo;
+        return memo;
+    }
+};
+
+}  // namespace quorvath
