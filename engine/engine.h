@@ -25,6 +25,8 @@ void StartTurn(TWorld& w);
 void GrowPopulation(TWorld& w, int cell);
 void DriftAltruism(TWorld& w, int cell);
 void RebuildFrontier(TWorld& w, int cell);
+// Gdp of a reserve above 0.001 and a population: R^l1 * P^l2 rounded to 2 decimals.
+double GdpOf(double R, double P, double l1, double l2);
 
 // Evaluations
 void EvaluateWars(TWorld& w);

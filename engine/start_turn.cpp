@@ -11,13 +11,11 @@
 
 namespace quorvath {
 
-namespace {
-
 // floor(R^l1 * P^l2 * 100 + 0.5) * 0.01. For the usual l1 = 0.5 the power is replaced by sqrtl
 // (correctly rounded, while powl lies within a unit or two in the last place of it) whenever the
 // scaled value is far from a whole number: both then floor to the same integer. Otherwise, and
 // for any other l1, the power itself decides.
-double GdpOf(double R, double P, ld l1, ld l2) {
+double GdpOf(double R, double P, double l1, double l2) {
     const ld b = TMemo::Pow(P, l2);
     if (l1 == 0.5) {
         const ld x = std::sqrt(static_cast<ld>(R)) * b * 100 + 0.5;
@@ -25,10 +23,8 @@ double GdpOf(double R, double P, ld l1, ld l2) {
         const ld margin = x * 0x1p-40L;
         if (x - whole > margin && whole + 1 - x > margin) return static_cast<double>(whole * 0.01);
     }
-    return static_cast<double>(std::floor(std::pow(static_cast<ld>(R), l1) * b * 100 + 0.5) * 0.01);
+    return static_cast<double>(std::floor(std::pow(static_cast<ld>(R), static_cast<ld>(l1)) * b * 100 + 0.5) * 0.01);
 }
-
-}  // namespace
 
 void GrowPopulation(TWorld& w, int cell) {
     TCell& C = w.Cells[cell];
@@ -75,8 +71,8 @@ void RebuildFrontier(TWorld& w, int cell) {
 }
 
 void StartTurn(TWorld& w) {
-    const ld lambda1 = w.Params.Lambda1;
-    const ld lambda2 = w.Params.Lambda2;
+    const double lambda1 = w.Params.Lambda1;
+    const double lambda2 = w.Params.Lambda2;
 
     for (int i = 1; i < CellSlots; ++i) {
         TCell& C = w.Cells[i];

@@ -1,0 +1,108 @@
+// The engine's shortcuts must give the very results of the plain extended-precision rules.
+// Each shortcut is compared here with the rule it replaces, on many values and on the edges
+// where the shortcut switches to the plain rule.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <random>
+
+#include "engine/engine.h"
+#include "engine/extended_log.h"
+#include "world/numeric.h"
+
+using namespace quorvath;
+
+namespace {
+
+bool SameBits(ld a, ld b) { return std::memcmp(&a, &b, 10) == 0; }
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+double Uniform(std::mt19937_64& g) { return std::ldexp(static_cast<double>(g() >> 11), -53); }
+
+}  // namespace
+
+TEST(Exactness, ExtendedLogEqualsTheLibraryLogl) {
+    std::mt19937_64 g(11);
+    // Both sides of the switch between fyl2xp1 and fyl2x at |x - 1| = 0.29, and exact 1.
+    for (ld x : {static_cast<ld>(1.0), static_cast<ld>(1.29), static_cast<ld>(0.71), std::nextafter(static_cast<ld>(1.29), 2.0L),
+                 std::nextafter(static_cast<ld>(0.71), 0.0L), std::nextafter(static_cast<ld>(1.0), 2.0L), static_cast<ld>(1e-300), static_cast<ld>(1e300)})
+        EXPECT_TRUE(SameBits(ExtendedLog(x), std::log(x))) << static_cast<double>(x);
+    for (int i = 0; i < 2000000; ++i) {
+        const double x = i % 2 ? Uniform(g) * std::pow(10.0, static_cast<int>(g() % 12) - 4) : 0.7 + Uniform(g) * 0.6;
+        if (x <= 0) continue;
+        ASSERT_TRUE(SameBits(ExtendedLog(x), std::log(static_cast<ld>(x)))) << x;
+    }
+}
+
+// The lottery's rows against the rules computed without any shortcut, over random slots.
+TEST(Exactness, LotteryRowsEqualThePlainRules) {
+    std::mt19937_64 g(12);
+    auto w = std::make_unique<TWorld>();
+    ClearWorld(*w);
+    w->Params = DefaultParams();
+    BuildWorld(*w, 5, TWorldSetup{});
+    for (int trial = 0; trial < 20000; ++trial) {
+        const int cell = 1 + static_cast<int>(g() % 37);
+        TCell& C = w->Cells[cell];
+        C.Reserve = (Uniform(g) - 0.1) * std::pow(10.0, static_cast<int>(g() % 5) - 2);
+        C.Influence = static_cast<int>(g() % 100) * 0.01;
+        C.Resources = 1 + static_cast<int>(g() % 10);
+        ClearLotterySlots(*w);
+        const int partner = trial % 3 == 0 ? 0 : 1 + static_cast<int>(g() % 37);
+        if (partner == cell) continue;
+        EvaluateLottery(*w, cell, partner);
+        const TLottery& L = w->Lottery;
+        double sum = 0;
+        for (int k = 0; k < OutcomeCount; ++k) {
+            const float wealth = L.OutcomeWealth[cell][k];
+            const double log = wealth > 0 ? static_cast<double>(std::log(static_cast<ld>(wealth))) : -1000;
+            const float utility = static_cast<float>(static_cast<ld>(log) * w->OutcomeProbability[k]);
+            ASSERT_EQ(std::memcmp(&utility, &L.OutcomeUtility[cell][k], sizeof utility), 0) << "trial " << trial << " k " << k;
+            sum = static_cast<double>(static_cast<ld>(sum) + utility);
+        }
+        ASSERT_TRUE(SameBits(ExpectedUtility(*w, cell), sum < 0 ? 0 : sum)) << "trial " << trial;
+    }
+}
+
+// Rows of utilities with mixed signs, magnitudes far apart and cancellations.
+TEST(Exactness, ExpectedUtilityEqualsTheExtendedSum) {
+    std::mt19937_64 g(13);
+    auto w = std::make_unique<TWorld>();
+    ClearWorld(*w);
+    for (int trial = 0; trial < 200000; ++trial) {
+        float* row = w->Lottery.OutcomeUtility[1];
+        for (int k = 0; k < OutcomeCount; ++k) {
+            const int scale = static_cast<int>(g() % 60) - 40;
+            row[k] = static_cast<float>((Uniform(g) - 0.5) * std::ldexp(1.0, trial % 2 ? scale : scale / 8));
+            if (g() % 16 == 0) row[k] = 0;
+            if (k > 0 && g() % 8 == 0) row[k] = -row[k - 1];
+        }
+        double sum = 0;
+        for (int k = 0; k < OutcomeCount; ++k) sum = static_cast<double>(static_cast<ld>(sum) + row[k]);
+        ASSERT_TRUE(SameBits(ExpectedUtility(*w, 1), sum < 0 ? 0 : sum)) << "trial " << trial;
+    }
+}
+
+// Gdp with the square root in place of the power, against floor(pow * pow * 100 + 0.5) * 0.01,
+// on reserves whose scaled root lies on or next to a half, where the two could part.
+TEST(Exactness, GdpEqualsThePowerRule) {
+    std::mt19937_64 g(14);
+    auto plain = [](double R, double P, double l1, double l2) {
+        return static_cast<double>(
+            std::floor(std::pow(static_cast<ld>(R), static_cast<ld>(l1)) * std::pow(static_cast<ld>(P), static_cast<ld>(l2)) * 100 + 0.5) * 0.01);
+    };
+    for (int n = 0; n < 200000; ++n) {
+        const double P = n % 3 == 0 ? 100 : static_cast<double>(10 + g() % 5000);
+        const double root = (static_cast<double>(n % 100000) + 0.5) / (100 * std::sqrt(P));
+        double R = root * root;
+        for (int step = 0; step < 3; ++step, R = std::nextafter(R, 1e300)) {
+            if (R <= 0.001) continue;
+            ASSERT_TRUE(SameBits(GdpOf(R, P, 0.5, 0.5), plain(R, P, 0.5, 0.5))) << R << " " << P;
+        }
+        const double any = 0.002 + Uniform(g) * 1000;
+        ASSERT_TRUE(SameBits(GdpOf(any, P, 0.5, 0.5), plain(any, P, 0.5, 0.5)));
+        ASSERT_TRUE(SameBits(GdpOf(any, P, 0.7, 0.3), plain(any, P, 0.7, 0.3)));
+    }
+}
