@@ -1,0 +1,19 @@
+// The application object: an error that reaches the event loop is shown in the error box and
+// the program goes on.
+#pragma once
+
+#include <QApplication>
+
+namespace quorvath {
+
+class TApplication : public QApplication {
+   public:
+    TApplication(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// The window's font: the system's sans-serif face at 8 points (it must have Cyrillic).
+QFont WindowFont();
+
+}  // namespace quorvath

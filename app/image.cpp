@@ -1,0 +1,35 @@
+#include "app/image.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace quorvath {
+
+TImage::TImage(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+}
+
+void TImage::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    painter.fillRect(event->rect(), palette().color(QPalette::Window));
+    painter.drawImage(0, 0, Picture);
+}
+
+void TImage::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    if (OnMouseMove) OnMouseMove(event->modifiers(), p.x(), p.y());
+}
+
+void TImage::resizeEvent(QResizeEvent*) {
+    QImage picture(size(), QImage::Format_RGB32);
+    picture.fill(palette().color(QPalette::Window));
+    if (!Picture.isNull()) {
+        QPainter painter(&picture);
+        painter.drawImage(0, 0, Picture);
+    }
+    Picture = picture;
+    if (OnResize) OnResize();
+}
+
+}  // namespace quorvath

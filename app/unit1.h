@@ -1,0 +1,125 @@
+// The main window: the board, the data view and parameters on the right, the turn controls at
+// the bottom, and the handlers that tie them to the model.
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+#include "stats/stats.h"
+#include "world/world.h"
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QTimer;
+
+namespace quorvath {
+
+class TImage;
+
+class TForm1 : public QMainWindow {
+   public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Opens the window as the program does: normal size 1047 x 768 centred, shown maximised.
+    void ShowOnStart();
+
+    // Panels
+    QFrame* Panel1;  // right: data view and parameters
+    QFrame* Panel2;  // bottom: turn controls
+    QFrame* Panel3;  // the board
+
+    // Panel3
+    TImage* Image1;
+    QLabel* Label17;
+    QPushButton* Button6;
+
+    // Panel1: data view
+    QLabel* Label19;
+    QComboBox* ComboBox1;
+    QLabel *Label13, *Label14, *Label15, *Label16;
+    QLabel *Label4, *Label5, *Label6, *Label7, *Label28, *Label8, *Label29, *Label25, *Label30;
+    QLineEdit *Edit4, *Edit5, *Edit6, *Edit7, *Edit21, *Edit8, *Edit22, *Edit18, *Edit23;
+
+    // Panel1: parameters
+    QLabel* Label18;
+    QPushButton* Button3;
+    QLabel *Label2, *Label24, *Label3, *Label23, *Label9, *Label21, *Label22, *Label31, *Label26, *Label27;
+    QLineEdit *Edit2, *Edit17, *Edit3, *Edit16, *Edit9, *Edit14, *Edit15, *Edit25, *Edit19, *Edit20;
+    QPushButton* Button4;
+
+    // Panel2
+    QLabel *Label11, *Label12;
+    QPushButton* BitBtn1;
+    QLabel* Label10;
+    QSlider* TrackBar1;
+    QPushButton* Button2;
+    QCheckBox* CheckBox5;
+    QLineEdit* Edit24;
+    QCheckBox* CheckBox1;
+    QCheckBox* CheckBox4;
+    QPushButton* Button1;
+    QLabel* Label1;
+    QLineEdit* Edit1;
+
+    QTimer* Timer1;
+
+    // The model shown by the window.
+    std::unique_ptr<TWorld> World;
+    int LastMouseX = 0;
+    int LastMouseY = 0;
+
+    // Handlers. Called directly they raise their errors; bound to events they show them.
+    void Button1Click(QObject* Sender);
+    void BitBtn1Click(QObject* Sender);
+    void Timer1Timer(QObject* Sender);
+    void Button2Click(QObject* Sender);
+    void TrackBar1Change(QObject* Sender);
+    void CheckBox4Click(QObject* Sender);
+    void Button4Click(QObject* Sender);
+    void FormPaint(QObject* Sender);
+    void Image1MouseMove(QObject* Sender, Qt::KeyboardModifiers Shift, int X, int Y);
+    void ComboBox1Change(QObject* Sender);
+    void Button6Click(QObject* Sender);
+
+    // Paints that got past the batch guard since the window was made.
+    int CompletedPaints() const { return CompletedPaints_; }
+    // The statistics file of the worlds of this window.
+    const TStatsFile& StatsFile() const { return Stats_; }
+
+   protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+   private:
+    bool Busy_ = false;             // a turn, or an error box, is in progress
+    bool FirstWorldBuilt_ = false;  // the first activation has built a world
+    bool StatsFailed_ = false;      // the statistics line of this turn could not be written
+    int CompletedPaints_ = 0;
+    TStatsLine TurnLine_;
+    TStatsFile Stats_;
+
+    void BuildPanel1();
+    void BuildPanel2();
+    void BindEvents();
+
+    // Runs a handler bound to an event; an error it raises goes to the error box.
+    void Run(const std::function<void()>& handler);
+    void ShowError(std::exception_ptr error);
+
+    void PlaceHoverPanel();
+    void PlayOneTurn();
+    bool BatchGuardHolds() const;
+    void PaintPicture();
+};
+
+extern TForm1* Form1;
+
+}  // namespace quorvath

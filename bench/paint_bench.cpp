@@ -1,0 +1,98 @@
+// Speed of the window: a full board paint on the image, and a batch of 300 turns played by
+// the window (statistics file included) against the engine alone. Runs offscreen by default.
+#include <benchmark/benchmark.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "app/application.h"
+#include "app/unit1.h"
+#include "display/board.h"
+#include "display/qt_canvas.h"
+#include "engine/engine.h"
+
+using namespace quorvath;
+
+namespace {
+
+std::unique_ptr<TWorld> PlayedWorld(int turns) {
+    auto w = std::make_unique<TWorld>();
+    ClearWorld(*w);
+    w->Params = DefaultParams();
+    BuildWorld(*w, 7, TWorldSetup{});
+    for (int t = 0; t < turns; ++t) PlayTurn(*w);
+    return w;
+}
+
+// One paint of the board at the window's normal size; args: labels, histograms.
+void BM_PaintBoard(benchmark::State& state) {
+    auto w = PlayedWorld(50);
+    QImage image(807, 683, QImage::Format_RGB32);
+    const QFont font = WindowFont();
+    TBoardView view;
+    view.Width = image.width();
+    view.Height = image.height();
+    view.Background = 0xEFEFEF;
+    view.ShowLabels = state.range(0) != 0;
+    view.ShowHistograms = state.range(1) != 0;
+    for (auto _ : state) {
+        TQtCanvas canvas(image, font);
+        PaintBoard(canvas, *w, view);
+    }
+    benchmark::DoNotOptimize(image.constBits());
+}
+BENCHMARK(BM_PaintBoard)->Args({0, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
+
+// 300 turns of the engine alone, the baseline of the window's batch.
+void BM_Engine300(benchmark::State& state) {
+    std::uint32_t seed = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto w = std::make_unique<TWorld>();
+        ClearWorld(*w);
+        w->Params = DefaultParams();
+        BuildWorld(*w, seed++, TWorldSetup{});
+        state.ResumeTiming();
+        for (int t = 0; t < 300; ++t) benchmark::DoNotOptimize(PlayTurn(*w));
+    }
+}
+BENCHMARK(BM_Engine300)->Unit(benchmark::kMillisecond);
+
+// A press of "Ход" with the batch armed at 300: 300 turns, 300 statistics lines, one paint.
+void BM_WindowBatch300(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    {
+        TForm1 form;
+        form.resize(1047, 768);
+        form.show();
+        form.CheckBox1->setChecked(true);
+        form.CheckBox4->setChecked(true);
+        form.CheckBox5->setChecked(true);
+        form.Edit24->setText("300");
+        for (auto _ : state) {
+            state.PauseTiming();
+            form.Button1Click(&form);
+            state.ResumeTiming();
+            form.BitBtn1Click(&form);
+        }
+        if (form.World->TurnCount != 300) state.SkipWithError("the batch did not reach turn 300");
+    }
+    QDir::setCurrent(old);
+}
+BENCHMARK(BM_WindowBatch300)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

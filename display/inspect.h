@@ -1,0 +1,39 @@
+// Looking at one cell: the hover panel's hit test and text, and the texts of the data view.
+#pragma once
+
+#include <QString>
+
+#include "world/world.h"
+
+namespace quorvath {
+
+// True when the pointer has moved more than 2 pixels along either axis since the last refresh.
+bool MovedEnough(int lastX, int lastY, int x, int y);
+
+// The first cell, in id order, whose centre lies closer than CellSize to (x, y); 0 for none.
+int HitTest(const TWorld& w, int x, int y);
+
+// The hover panel's lines for a cell, each ended by a line feed.
+QString HoverText(const TWorld& w, int cell);
+
+// The texts the data view shows for a cell.
+struct TDataView {
+    QString Capital;         // Label14
+    QString InAlliance;      // Label16
+    QString Altruism;        // Edit4
+    QString Cruelty;         // Edit5
+    QString Resources;       // Edit6
+    QString Reserve;         // Edit7
+    QString Marker;          // Edit8
+    QString Influence;       // Edit18
+    QString Population;      // Edit21
+    QString Gdp;             // Edit22
+    QString Welfare;         // Edit23
+    QString ResourceSpread;  // Edit2
+    QString ResourceMean;    // Edit3
+    QString TributePercent;  // Edit9
+};
+
+TDataView DataViewOf(const TWorld& w, int cell);
+
+}  // namespace quorvath
