@@ -19,11 +19,11 @@ double GdpOf(double R, double P, double l1, double l2) {
     const ld b = TMemo::Pow(P, l2);
     if (l1 == 0.5) {
         const ld x = std::sqrt(static_cast<ld>(R)) * b * 100 + 0.5;
-        const ld whole = std::floor(x);
+        const ld whole = Floor(x);
         const ld margin = x * 0x1p-40L;
         if (x - whole > margin && whole + 1 - x > margin) return static_cast<double>(whole * 0.01);
     }
-    return static_cast<double>(std::floor(std::pow(static_cast<ld>(R), static_cast<ld>(l1)) * b * 100 + 0.5) * 0.01);
+    return static_cast<double>(Floor(std::pow(static_cast<ld>(R), static_cast<ld>(l1)) * b * 100 + 0.5) * 0.01);
 }
 
 void GrowPopulation(TWorld& w, int cell) {
@@ -34,7 +34,7 @@ void GrowPopulation(TWorld& w, int cell) {
         const double ratio = static_cast<double>(static_cast<ld>(C.Reserve) / C.PrevReserve);
         // Growth is capped at doubling per turn.
         const ld factor = ratio < 2 ? static_cast<ld>(ratio) : 2;
-        C.Population = static_cast<double>(std::floor(C.Population * factor + 0.5));
+        C.Population = static_cast<double>(Floor(C.Population * factor + 0.5));
     }
     if (C.Population < 10) C.Population = 10;
 }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <random>
 
@@ -104,5 +105,20 @@ TEST(Exactness, GdpEqualsThePowerRule) {
         const double any = 0.002 + Uniform(g) * 1000;
         ASSERT_TRUE(SameBits(GdpOf(any, P, 0.5, 0.5), plain(any, P, 0.5, 0.5)));
         ASSERT_TRUE(SameBits(GdpOf(any, P, 0.7, 0.3), plain(any, P, 0.7, 0.3)));
+    }
+}
+
+TEST(Exactness, FloorEqualsTheLibraryFloor) {
+    std::mt19937_64 g(15);
+    const ld edges[] = {0.0L, -0.0L, 0.5L, -0.5L, 1.0L, -1.0L, 0x1p62L, -0x1p62L, 0x1p62L - 1, 0x1p63L, 1e30L, -1e30L,
+                        std::nextafter(1.0L, 0.0L), std::nextafter(-1.0L, 0.0L), std::numeric_limits<ld>::infinity(),
+                        -std::numeric_limits<ld>::infinity(), std::numeric_limits<ld>::denorm_min()};
+    for (ld x : edges) EXPECT_TRUE(SameBits(Floor(x), std::floor(x))) << static_cast<double>(x);
+    EXPECT_TRUE(std::isnan(Floor(std::numeric_limits<ld>::quiet_NaN())));
+    for (int i = 0; i < 1000000; ++i) {
+        const ld x = (static_cast<ld>(Uniform(g)) - 0.5L) * std::pow(10.0L, static_cast<int>(g() % 24) - 4);
+        ASSERT_TRUE(SameBits(Floor(x), std::floor(x))) << static_cast<double>(x);
+        const ld half = static_cast<ld>(static_cast<long long>(g() % 2000000) - 1000000) + 0.5L;
+        ASSERT_TRUE(SameBits(Floor(half), std::floor(half)));
     }
 }
