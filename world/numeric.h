@@ -9,13 +9,13 @@ namespace quorvath {
 
 using ld = long double;
 
-// floor of an extended value, by truncation to a 64-bit integer where the value fits (the
-// library's floorl switches the rounding mode, which is slow); the same value, -0 included.
+// floor of an extended value: the nearest integer (frndint in the default rounding mode, without
+// the rounding-mode switches of the library's floorl), one less where that lies above x. The same
+// value as floorl for every x, -0, infinities and NaN included.
 inline ld Floor(ld x) {
-    if (!(std::fabs(x) < 0x1p62L)) return std::floor(x);
-    const ld t = static_cast<ld>(static_cast<long long>(x));
-    if (t == x) return x;
-    return t > x ? t - 1 : t;
+    ld r;
+    asm("frndint" : "=t"(r) : "0"(x));
+    return r > x ? r - 1 : r;
 }
 
 // A draw m in 0..99 as a fraction: the double nearest to the extended m * 0.01.
