@@ -1,14 +1,17 @@
-// quorvath-batch: the model without a window, for researchers and reproducible runs.
+// quorvath-batch: the model without a window, for researchers and reproducible runs: one world
+// with its statistics file and trace, or a sweep over seeds and parameter values.
+#include <unistd.h>
+
 #include <cstdio>
 #include <ctime>
-#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "batch/options.h"
-#include "batch/trace.h"
-#include "engine/engine.h"
-#include "stats/stats.h"
+#include "batch/output_files.h"
+#include "batch/single_run.h"
+#include "batch/sweep.h"
 
 using namespace quorvath;
 
@@ -19,26 +22,50 @@ int BadInput(const std::string& text) {
     return 2;
 }
 
-struct TOutput {
-    std::FILE* File = nullptr;
-    bool Owned = false;
-    ~TOutput() {
-        if (Owned) std::fclose(File);
+std::uint32_t SeedOf(const TBatchOptions& opt) {
+    if (!opt.Seeds.empty()) return opt.Seeds.front();
+    const auto seed = static_cast<std::uint32_t>(std::time(nullptr));
+    std::fprintf(stderr, "quorvath-batch: seed %u\n", seed);
+    return seed;
+}
+
+int WriteFailed() {
+    std::fprintf(stderr, "quorvath-batch: writing an output file failed\n");
+    return 1;
+}
+
+int Single(const TBatchOptions& opt) {
+    TOutputFile stats{opt.StatsPath, "statistics file"}, trace{opt.TracePath, "trace file"};
+    const std::vector<TOutputFile*> files{&stats, &trace};
+    if (auto err = OpenOutputFiles(files)) return BadInput(*err);
+    const int code = RunSingle(opt, SeedOf(opt), stats.File, trace.File);
+    if (!CloseOutputFiles(files)) return WriteFailed();
+    return code;
+}
+
+int Sweep(const TBatchOptions& opt) {
+    TOutputFile out{opt.OutPath, "output file"}, summary{opt.SummaryPath, "summary file"};
+    const std::vector<TOutputFile*> files{&out, &summary};
+    if (auto err = OpenOutputFiles(files)) return BadInput(*err);
+
+    TSweepSetup setup;
+    setup.Plan = PlanOf(opt, SeedOf(opt));
+    setup.Jobs = opt.Jobs > 0 ? opt.Jobs : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    setup.ShardIndex = static_cast<unsigned long long>(opt.ShardIndex);
+    setup.ShardCount = static_cast<unsigned long long>(opt.ShardCount);
+    setup.Out = out.File;
+    setup.Summary = summary.File;
+    setup.Messages = stderr;
+    setup.Progress = isatty(STDERR_FILENO) != 0;
+    const TSweepResult result = RunSweep(setup);
+
+    if (!CloseOutputFiles(files)) return WriteFailed();
+    if (result.Failed > 0) {
+        std::fprintf(stderr, "quorvath-batch: %llu of %llu runs failed\n", result.Failed, result.Runs);
+        return 1;
     }
-    bool Open(const std::string& path) {
-        if (path.empty()) return true;
-        if (path == "-") {
-            File = stdout;
-            return true;
-        }
-        File = std::fopen(path.c_str(), "wb");
-        Owned = File != nullptr;
-        return Owned;
-    }
-    void Put(const std::string& text) {
-        if (File) std::fwrite(text.data(), 1, text.size(), File);
-    }
-};
+    return 0;
+}
 
 }  // namespace
 
@@ -49,33 +76,5 @@ int main(int argc, char** argv) {
         std::fputs(BatchUsage().c_str(), stdout);
         return 0;
     }
-    TOutput stats, trace;
-    if (!stats.Open(opt.StatsPath)) return BadInput("cannot create the statistics file '" + opt.StatsPath + "'");
-    if (!trace.Open(opt.TracePath)) return BadInput("cannot create the trace file '" + opt.TracePath + "'");
-
-    const std::uint32_t seed = opt.Seed ? *opt.Seed : static_cast<std::uint32_t>(std::time(nullptr));
-    if (!opt.Seed) std::fprintf(stderr, "quorvath-batch: seed %u\n", seed);
-
-    auto world = std::make_unique<TWorld>();
-    ClearWorld(*world);
-    world->Params = opt.Params;
-    BuildWorld(*world, seed, SetupOf(opt.Params));
-
-    stats.Put(StatsHeader());
-    if (trace.File) {
-        trace.Put(TraceHeader());
-        trace.Put(TraceRows(*world));
-    }
-    for (long t = 0; t < opt.Turns; ++t) {
-        TStatsLine line;
-        try {
-            line = PlayTurn(*world);
-        } catch (const EFloatingPointError& e) {
-            std::fprintf(stderr, "quorvath-batch: turn %d (seed %u): %s\n", world->TurnCount + 1, seed, e.what());
-            return 1;
-        }
-        stats.Put(FormatStatsLine(line));
-        if (trace.File) trace.Put(TraceRows(*world));
-    }
-    return 0;
+    return opt.Sweep ? Sweep(opt) : Single(opt);
 }

@@ -1,66 +1,63 @@
 #include "batch/options.h"
 
-#include <charconv>
-#include <cmath>
-#include <limits>
+#include <climits>
+
+#include "batch/value_list.h"
 
 namespace quorvath {
 
 namespace {
 
-template <typename T>
-bool ParseWhole(const std::string& text, T& out) {
-    const char* end = text.data() + text.size();
-    const auto res = std::from_chars(text.data(), end, out);
-    return !text.empty() && res.ec == std::errc{} && res.ptr == end;
+const char* const ValueOptions[] = {"--seed", "--seeds",   "--turns", "--stats", "--trace",
+                                    "--out",  "--summary", "--jobs",  "--shard"};
+
+bool IsValueOption(const std::string& name) {
+    for (const char* o : ValueOptions)
+        if (name == o) return true;
+    return FindParamOption(name) >= 0;
 }
 
-bool ParseReal(const std::string& text, double& out) {
-    const char* end = text.data() + text.size();
-    const auto res = std::from_chars(text.data(), end, out);
-    return !text.empty() && res.ec == std::errc{} && res.ptr == end && std::isfinite(out);
+std::optional<std::string> ParseShard(const std::string& value, TBatchOptions& out) {
+    const std::size_t slash = value.find('/');
+    if (slash == std::string::npos || !ParseNumber(value.substr(0, slash), out.ShardIndex) ||
+        !ParseNumber(value.substr(slash + 1), out.ShardCount))
+        return "option --shard: '" + value + "' is not K/N with whole numbers K and N";
+    if (out.ShardCount < 1) return "option --shard: the number of shards N must be at least 1";
+    if (out.ShardIndex < 0 || out.ShardIndex >= out.ShardCount)
+        return "option --shard: shard " + std::to_string(out.ShardIndex) + " is outside 0.." +
+               std::to_string(out.ShardCount - 1);
+    return std::nullopt;
 }
 
-struct TRealOption {
-    const char* Name;
-    double TParams::*Field;
-};
-struct TWholeOption {
-    const char* Name;
-    int TParams::*Field;
-};
-
-constexpr TRealOption RealOptions[] = {
-    {"--tribute", &TParams::TributePercent}, {"--depreciation", &TParams::Depreciation},
-    {"--catastrophe", &TParams::CatastropheProbability}, {"--lambda1", &TParams::Lambda1},
-    {"--lambda2", &TParams::Lambda2}, {"--g", &TParams::G},
-};
-constexpr TWholeOption WholeOptions[] = {
-    {"--resource-mean", &TParams::ResourceMean}, {"--resource-spread", &TParams::ResourceSpread},
-    {"--altruism-mean", &TParams::AltruismMean}, {"--altruism-spread", &TParams::AltruismSpread},
-};
+std::optional<std::string> ParseParamValues(int k, const std::string& value, TBatchOptions& out) {
+    const TParamOption& o = ParamOptions[k];
+    std::optional<std::string> err;
+    if (o.Real) {
+        err = ParseRealValues(value, out.Values[k]);
+    } else {
+        std::vector<long long> whole;
+        err = ParseWholeValues(value, INT_MIN, INT_MAX, whole);
+        out.Values[k].assign(whole.begin(), whole.end());
+    }
+    if (err) return "option " + std::string(o.Option) + ": " + *err;
+    return std::nullopt;
+}
 
 }  // namespace
 
-TWorldSetup SetupOf(const TParams& p) {
-    TWorldSetup s;
-    s.CellSize = p.CellSize;
-    s.ResourceSpread = p.ResourceSpread;
-    s.ResourceMean = p.ResourceMean;
-    s.AltruismSpread = p.AltruismSpread;
-    s.AltruismMean = p.AltruismMean;
-    return s;
-}
-
 std::string BatchUsage() {
     return "Usage: quorvath-batch [options]\n"
-           "Builds one world and plays its turns without a window.\n"
+           "Builds worlds and plays their turns without a window: one run, or a sweep of many.\n"
            "\n"
+           "One run:\n"
            "  --seed N             seed of the world, 0..4294967295 (default: the current time)\n"
            "  --turns T            turns to play after construction (default 300)\n"
            "  --stats FILE         statistics file, '-' for standard output\n"
            "                       (default: standard output when no --trace is given)\n"
            "  --trace FILE         per-cell CSV of turn 0 and of every turn after its actions\n"
+           "\n"
+           "Parameters (a single value, or for a sweep a list such as 0.2,0.4,0.6 and ranges\n"
+           "start:end:step such as 1:3:0.5, end included when a whole number of steps reaches it):\n"
            "  --tribute X          tribute percent (default 10)\n"
            "  --depreciation X     depreciation of reserves (default 0.9)\n"
            "  --catastrophe X      catastrophe probability (default 0.4)\n"
@@ -71,12 +68,23 @@ std::string BatchUsage() {
            "  --resource-spread N  standard deviation of the initial resources (default 2)\n"
            "  --altruism-mean N    mean of the initial altruism (default 7)\n"
            "  --altruism-spread N  standard deviation of the initial altruism (default 2)\n"
+           "\n"
+           "Sweep (every combination of the seeds and the parameter values is one run):\n"
+           "  --seeds LIST         seeds: 1-1000, 1,5,9, 0:100:10 or a mix (default: the current time)\n"
+           "  --out FILE           one CSV row per run and turn, '-' for standard output\n"
+           "                       (default: standard output when no --summary is given)\n"
+           "  --summary FILE       one CSV row per run with its final values\n"
+           "  --jobs N             parallel threads (default: the number of cores)\n"
+           "  --shard K/N          only every N-th run, starting at run K (0 <= K < N)\n"
+           "\n"
            "  --help               this text\n"
            "\n"
-           "Exit codes: 0 done, 1 a turn raised a floating-point error, 2 bad input.\n";
+           "Exit codes: 0 done; 1 a turn raised a floating-point error (in a sweep: some runs failed)\n"
+           "or an output could not be written; 2 bad input, nothing was run.\n";
 }
 
 std::optional<std::string> ParseBatchOptions(const std::vector<std::string>& args, TBatchOptions& out) {
+    bool seedGiven = false, seedsGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& name = args[i];
         if (name == "--help" || name == "-h") {
@@ -84,33 +92,67 @@ std::optional<std::string> ParseBatchOptions(const std::vector<std::string>& arg
             continue;
         }
         if (name.rfind("--", 0) != 0) return "unexpected argument '" + name + "'";
-        bool known = name == "--seed" || name == "--turns" || name == "--stats" || name == "--trace";
-        for (const auto& o : RealOptions) known = known || name == o.Name;
-        for (const auto& o : WholeOptions) known = known || name == o.Name;
-        if (!known) return "unknown option '" + name + "'";
+        if (!IsValueOption(name)) return "unknown option '" + name + "'";
         if (i + 1 >= args.size()) return "option " + name + " needs a value";
         const std::string& value = args[++i];
         const std::string bad = "option " + name + ": '" + value + "' is not ";
 
-        if (name == "--stats") {
+        if (const int k = FindParamOption(name); k >= 0) {
+            if (auto err = ParseParamValues(k, value, out)) return err;
+        } else if (name == "--stats") {
             out.StatsPath = value;
         } else if (name == "--trace") {
             out.TracePath = value;
+        } else if (name == "--out") {
+            out.OutPath = value;
+            out.Sweep = true;
+        } else if (name == "--summary") {
+            out.SummaryPath = value;
+            out.Sweep = true;
         } else if (name == "--seed") {
             std::uint32_t seed;
-            if (!ParseWhole(value, seed)) return bad + "a whole number in 0..4294967295";
-            out.Seed = seed;
+            if (!ParseNumber(value, seed)) return bad + "a whole number in 0..4294967295";
+            out.Seeds = {seed};
+            seedGiven = true;
+        } else if (name == "--seeds") {
+            if (auto err = ParseSeedValues(value, out.Seeds)) return "option --seeds: " + *err;
+            seedsGiven = true;
+            out.Sweep = true;
         } else if (name == "--turns") {
-            if (!ParseWhole(value, out.Turns)) return bad + "a whole number";
+            if (!ParseNumber(value, out.Turns)) return bad + "a whole number";
             if (out.Turns < 0) return "option --turns: the number of turns cannot be negative";
-        } else {
-            for (const auto& o : RealOptions)
-                if (name == o.Name && !ParseReal(value, out.Params.*o.Field)) return bad + "a number";
-            for (const auto& o : WholeOptions)
-                if (name == o.Name && !ParseWhole(value, out.Params.*o.Field)) return bad + "a whole number";
+        } else if (name == "--jobs") {
+            if (!ParseNumber(value, out.Jobs) || out.Jobs < 1 || out.Jobs > 1024)
+                return bad + "a number of threads in 1..1024";
+            out.Sweep = true;
+        } else if (name == "--shard") {
+            if (auto err = ParseShard(value, out)) return err;
+            out.Sweep = true;
         }
     }
-    if (out.StatsPath.empty() && out.TracePath.empty()) out.StatsPath = "-";
+    if (seedGiven && seedsGiven) return "give either --seed or --seeds, not both";
+
+    for (int k = 0; k < ParamOptionCount; ++k) {
+        std::vector<double>& values = out.Values[k];
+        if (values.empty()) values.push_back(GetParam(out.Params, ParamOptions[k]));
+        SetParam(out.Params, ParamOptions[k], values.front());
+        if (values.size() > 1) out.Sweep = true;
+    }
+    if (out.Seeds.size() > 1) out.Sweep = true;
+
+    if (out.Sweep) {
+        if (!out.StatsPath.empty() || !out.TracePath.empty())
+            return "--stats and --trace write one run; a sweep writes --out and --summary";
+        if (out.OutPath.empty() && out.SummaryPath.empty()) out.OutPath = "-";
+        if (out.OutPath == out.SummaryPath) return "--out and --summary name the same file";
+        unsigned long long runs = out.Seeds.empty() ? 1 : out.Seeds.size();
+        for (const auto& values : out.Values)
+            if (__builtin_mul_overflow(runs, values.size(), &runs) || runs > (1ULL << 62))
+                return "the sweep has more than 2^62 runs";
+    } else {
+        if (out.StatsPath.empty() && out.TracePath.empty()) out.StatsPath = "-";
+        if (out.StatsPath == out.TracePath) return "--stats and --trace name the same file";
+    }
     return std::nullopt;
 }
 

@@ -1,4 +1,4 @@
-// Command-line options of quorvath-batch.
+// Command-line options of quorvath-batch: one run, or a sweep over seeds and parameter values.
 #pragma once
 
 #include <cstdint>
@@ -6,16 +6,30 @@
 #include <string>
 #include <vector>
 
+#include "batch/parameters.h"
 #include "world/world.h"
 
 namespace quorvath {
 
 struct TBatchOptions {
-    std::optional<std::uint32_t> Seed;  // default: the current time
+    // What is run. Seeds empty: one seed, the current time.
+    std::vector<std::uint32_t> Seeds;
     long Turns = 300;
-    TParams Params = DefaultParams();
-    std::string StatsPath;  // "-" for standard output; empty for none
+    TParams Params = DefaultParams();              // every parameter's first value
+    std::vector<double> Values[ParamOptionCount];  // every parameter's values, at least one each
+
+    // A single run writes these; empty for none.
+    std::string StatsPath;  // "-" for standard output
     std::string TracePath;
+
+    // A sweep: several seeds or values, or any of --seeds, --out, --summary, --jobs, --shard.
+    bool Sweep = false;
+    std::string OutPath;  // "-" for standard output
+    std::string SummaryPath;
+    int Jobs = 0;  // 0: one per core
+    long long ShardIndex = 0;
+    long long ShardCount = 1;
+
     bool Help = false;
 };
 
@@ -23,8 +37,5 @@ struct TBatchOptions {
 std::optional<std::string> ParseBatchOptions(const std::vector<std::string>& args, TBatchOptions& out);
 
 std::string BatchUsage();
-
-// The world's construction values taken from the parameters.
-TWorldSetup SetupOf(const TParams& p);
 
 }  // namespace quorvath

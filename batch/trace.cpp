@@ -20,8 +20,14 @@ std::string TraceRows(const TWorld& w) {
     std::string out;
     out.reserve(CellCount * 200);
     const std::string turn = std::to_string(w.TurnCount);
-    auto num = [&out](double v) { out += ShortestDouble(v); out += ','; };
-    auto whole = [&out](long v) { out += std::to_string(v); out += ','; };
+    auto num = [&out](double v) {
+        out += ShortestDouble(v);
+        out += ',';
+    };
+    auto whole = [&out](long v) {
+        out += std::to_string(v);
+        out += ',';
+    };
     for (int i = 1; i < CellSlots; ++i) {
         const TCell& C = w.Cells[i];
         out += turn;

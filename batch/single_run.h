@@ -1,0 +1,16 @@
+// One world, its statistics file and its per-cell trace.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "batch/options.h"
+
+namespace quorvath {
+
+// Builds the world of `seed`, plays opt.Turns turns and writes to the open files (either may be
+// null). Returns the exit code: 0, or 1 when a turn raised a floating-point error; the lines of
+// the completed turns are written all the same.
+int RunSingle(const TBatchOptions& opt, std::uint32_t seed, std::FILE* stats, std::FILE* trace);
+
+}  // namespace quorvath

@@ -1,0 +1,98 @@
+#include "batch/sweep_plan.h"
+
+#include "batch/trace.h"
+
+namespace quorvath {
+
+namespace {
+
+// The six values that follow the turn number in the statistics line, then the states.
+const char* const StatsColumns = "mean_gdp,gdp_per_head,mean_altruism,population,dispersion,states,states_after";
+
+std::string KeyHeader() {
+    std::string s = "run,seed";
+    for (const TParamOption& o : ParamOptions) s += std::string(",") + o.Column;
+    return s;
+}
+
+void AppendStats(std::string& out, const TStatsLine& line, int statesAfter) {
+    for (double v : {line.MeanGdp, line.GdpPerHead, line.MeanAltruism, line.Population, line.Dispersion}) {
+        out += ShortestDouble(v);
+        out += ',';
+    }
+    out += std::to_string(line.States);
+    out += ',';
+    out += std::to_string(statesAfter);
+}
+
+}  // namespace
+
+TSweepPlan PlanOf(const TBatchOptions& opt, std::uint32_t seed) {
+    TSweepPlan plan;
+    plan.Seeds = opt.Seeds.empty() ? std::vector<std::uint32_t>{seed} : opt.Seeds;
+    for (int k = 0; k < ParamOptionCount; ++k) plan.Values[k] = opt.Values[k];
+    plan.Base = opt.Params;
+    plan.Turns = opt.Turns;
+    return plan;
+}
+
+unsigned long long RunCount(const TSweepPlan& plan) {
+    unsigned long long n = plan.Seeds.size();
+    for (const auto& values : plan.Values) n *= values.size();
+    return n;
+}
+
+TSweepRun RunAt(const TSweepPlan& plan, unsigned long long index) {
+    TSweepRun run;
+    run.Index = index;
+    run.Params = plan.Base;
+    run.Seed = plan.Seeds[index % plan.Seeds.size()];
+    index /= plan.Seeds.size();
+    for (int k = ParamOptionCount - 1; k >= 0; --k) {
+        const auto& values = plan.Values[k];
+        SetParam(run.Params, ParamOptions[k], values[index % values.size()]);
+        index /= values.size();
+    }
+    return run;
+}
+
+unsigned long long ShardRunCount(unsigned long long total, unsigned long long index, unsigned long long count) {
+    return total > index ? (total - index - 1) / count + 1 : 0;
+}
+
+std::string TurnHeader() { return KeyHeader() + ",turn," + StatsColumns + "\n"; }
+
+std::string SummaryHeader() { return KeyHeader() + ",turns," + StatsColumns + ",error\n"; }
+
+std::string RunKey(const TSweepRun& run) {
+    std::string s = std::to_string(run.Index) + ',' + std::to_string(run.Seed);
+    for (const TParamOption& o : ParamOptions) s += ',' + ParamText(run.Params, o);
+    return s;
+}
+
+void AppendTurnRow(std::string& out, const std::string& key, const TStatsLine& line, int statesAfter) {
+    out += key;
+    out += ',';
+    out += std::to_string(line.Turn);
+    out += ',';
+    AppendStats(out, line, statesAfter);
+    out += '\n';
+}
+
+std::string SummaryRow(const std::string& key, int turns, const TStatsLine* last, int statesAfter,
+                       const std::string& error) {
+    std::string s = key + ',' + std::to_string(turns) + ',';
+    if (last)
+        AppendStats(s, *last, statesAfter);
+    else
+        s += ",,,,,,";
+    return s + ',' + error + '\n';
+}
+
+std::string ReplayOptions(const TSweepRun& run, long turns) {
+    std::string s = "--seed " + std::to_string(run.Seed) + " --turns " + std::to_string(turns);
+    for (const TParamOption& o : ParamOptions) s += std::string(" ") + o.Option + ' ' + ParamText(run.Params, o);
+    return s;
+}
+
+}  // namespace quorvath

@@ -1,0 +1,55 @@
+// The runs of a sweep: every combination of the seeds and the parameter values, numbered in a
+// fixed order. The parameters vary in the order of their options (the first slowest) and the
+// seeds fastest, so run 0 is the first seed at every parameter's first value.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "batch/options.h"
+#include "batch/parameters.h"
+#include "stats/stats.h"
+
+namespace quorvath {
+
+struct TSweepPlan {
+    std::vector<std::uint32_t> Seeds;              // at least one
+    std::vector<double> Values[ParamOptionCount];  // at least one each
+    TParams Base;                                  // what no option sets (CellSize)
+    long Turns = 0;
+};
+
+struct TSweepRun {
+    unsigned long long Index = 0;
+    std::uint32_t Seed = 0;
+    TParams Params;
+};
+
+// The plan of the options; `seed` stands in when no seed was given.
+TSweepPlan PlanOf(const TBatchOptions& opt, std::uint32_t seed);
+
+unsigned long long RunCount(const TSweepPlan& plan);
+
+TSweepRun RunAt(const TSweepPlan& plan, unsigned long long index);
+
+// How many of `total` runs shard `index` of `count` holds: index, index + count, ...
+unsigned long long ShardRunCount(unsigned long long total, unsigned long long index, unsigned long long count);
+
+// The CSV of a sweep: comma-separated, LF line ends, reals as the shortest round-trip text.
+// Both files start every row with the run's key: run,seed and every parameter.
+std::string TurnHeader();     // key, turn, the statistics of the turn, the states after its actions
+std::string SummaryHeader();  // key, turns completed, the last of those, error
+
+std::string RunKey(const TSweepRun& run);
+
+void AppendTurnRow(std::string& out, const std::string& key, const TStatsLine& line, int statesAfter);
+
+// `last` is null when no turn was completed; `error` is empty when the run did not fail.
+std::string SummaryRow(const std::string& key, int turns, const TStatsLine* last, int statesAfter,
+                       const std::string& error);
+
+// The options that replay the run on its own: "--seed 5 --turns 300 --tribute 10 ...".
+std::string ReplayOptions(const TSweepRun& run, long turns);
+
+}  // namespace quorvath

@@ -1,0 +1,429 @@
+// The batch tool's library: value lists and ranges, option parsing, the order of a sweep's runs,
+// the sweep's output against single runs, its independence of the number of threads, failed runs,
+// the all-or-nothing opening of output files and the progress text.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "batch/options.h"
+#include "batch/output_files.h"
+#include "batch/progress.h"
+#include "batch/single_run.h"
+#include "batch/sweep.h"
+#include "batch/value_list.h"
+#include "stats/stats.h"
+
+using namespace quorvath;
+
+namespace {
+
+double D(const char* text) { return std::stod(text); }
+
+std::vector<std::string> Split(const std::string& text, char sep) {
+    std::vector<std::string> parts;
+    std::string part;
+    std::istringstream in(text);
+    while (std::getline(in, part, sep)) parts.push_back(part);
+    if (!text.empty() && text.back() == sep) parts.push_back("");
+    return parts;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// A temporary FILE* whose whole content can be read back.
+struct TTempFile {
+    std::FILE* File = std::tmpfile();
+    ~TTempFile() { std::fclose(File); }
+    std::string Text() {
+        std::fflush(File);
+        std::rewind(File);
+        std::string s;
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, File)) > 0;) s.append(buf, n);
+        return s;
+    }
+};
+
+TBatchOptions Parse(const std::vector<std::string>& args) {
+    TBatchOptions opt;
+    const auto err = ParseBatchOptions(args, opt);
+    EXPECT_FALSE(err) << *err;
+    return opt;
+}
+
+struct TSweepFiles {
+    std::string Out, Summary, Messages;
+    TSweepResult Result;
+};
+
+TSweepFiles Sweep(const std::vector<std::string>& args, int jobs, std::size_t flushBytes = 1 << 16,
+                  unsigned long long shardIndex = 0, unsigned long long shardCount = 1) {
+    const TBatchOptions opt = Parse(args);
+    TTempFile out, summary, messages;
+    TSweepSetup setup;
+    setup.Plan = PlanOf(opt, 0);
+    setup.Jobs = jobs;
+    setup.ShardIndex = shardIndex;
+    setup.ShardCount = shardCount;
+    setup.Out = out.File;
+    setup.Summary = summary.File;
+    setup.Messages = messages.File;
+    setup.FlushBytes = flushBytes;
+    TSweepFiles files;
+    files.Result = RunSweep(setup);
+    files.Out = out.Text();
+    files.Summary = summary.Text();
+    files.Messages = messages.Text();
+    return files;
+}
+
+}  // namespace
+
+// ---- Value lists and ranges
+
+TEST(ValueList, ListsAndRangesGiveTheDoublesOfTheirDecimals) {
+    const struct {
+        const char* Text;
+        std::vector<double> Expected;
+    } cases[] = {
+        {"0.2,0.4,0.6", {0.2, 0.4, 0.6}},
+        {"1:3:0.5", {1, 1.5, 2, 2.5, 3}},
+        // start + i × step in doubles would give 0.30000000000000004 and 0.7000000000000001.
+        {"0.1:0.9:0.1", {D("0.1"), D("0.2"), D("0.3"), D("0.4"), D("0.5"), D("0.6"), D("0.7"), D("0.8"), D("0.9")}},
+        {"0:1:0.3", {0, 0.3, 0.6, D("0.9")}},  // the end is not a whole number of steps away
+        {"3:1:-1", {3, 2, 1}},
+        {"1:1:5", {1}},
+        {"-1:-0.5:0.25", {-1, -0.75, -0.5}},
+        {"0.5,1e-3:3e-3:1e-3", {0.5, 0.001, 0.002, 0.003}},
+        {"2.675:2.677:0.001", {D("2.675"), D("2.676"), D("2.677")}},
+    };
+    for (const auto& c : cases) {
+        std::vector<double> values;
+        const auto err = ParseRealValues(c.Text, values);
+        ASSERT_FALSE(err) << c.Text << ": " << *err;
+        ASSERT_EQ(values.size(), c.Expected.size()) << c.Text;
+        for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(values[i], c.Expected[i]) << c.Text << " #" << i;
+    }
+}
+
+TEST(ValueList, BadListsAreRefusedWithTheirReason) {
+    const struct {
+        const char* Text;
+        const char* Reason;
+    } cases[] = {
+        {"1:3:0", "the step is 0"},
+        {"3:1:0.5", "the step goes away from the end"},
+        {"1:3:-1", "the step goes away from the end"},
+        {"", "empty value"},
+        {"0.2,,0.4", "empty value"},
+        {"0.2,", "empty value"},
+        {"abc", "'abc' is not a number"},
+        {"nan", "'nan' is not a number"},
+        {"1e999", "'1e999' is not a number"},
+        {"1:x:1", "'x' in range '1:x:1' is not a number"},
+        {"1:2", "neither a number nor a range"},
+        {"0:1:1e-9", "more than 10000000 values"},
+    };
+    for (const auto& c : cases) {
+        std::vector<double> values;
+        const auto err = ParseRealValues(c.Text, values);
+        ASSERT_TRUE(err) << c.Text;
+        EXPECT_NE(err->find(c.Reason), std::string::npos) << c.Text << ": " << *err;
+    }
+}
+
+TEST(ValueList, WholeValuesAndSeeds) {
+    std::vector<long long> whole;
+    ASSERT_FALSE(ParseWholeValues("3:9:2,20", 0, 100, whole));
+    EXPECT_EQ(whole, (std::vector<long long>{3, 5, 7, 9, 20}));
+    EXPECT_TRUE(ParseWholeValues("1:5:0.5", 0, 100, whole));
+    EXPECT_TRUE(ParseWholeValues("2.5", 0, 100, whole));
+    EXPECT_TRUE(ParseWholeValues("101", 0, 100, whole));
+
+    std::vector<std::uint32_t> seeds;
+    ASSERT_FALSE(ParseSeedValues("1-3,7,0:100:50,4294967295", seeds));
+    EXPECT_EQ(seeds, (std::vector<std::uint32_t>{1, 2, 3, 7, 0, 50, 100, 4294967295u}));
+    const struct {
+        const char* Text;
+        const char* Reason;
+    } bad[] = {
+        {"5-1", "empty range '5-1'"},
+        {"4294967296", "not a whole number in 0..4294967295"},
+        {"-1", "not a whole number in 0..4294967295"},
+        {"1-", "not a range of seeds"},
+        {"1-x", "not a range of seeds"},
+        {"1,,2", "empty value"},
+        {"0-4294967295", "more than 10000000 values"},
+    };
+    for (const auto& c : bad) {
+        const auto err = ParseSeedValues(c.Text, seeds);
+        ASSERT_TRUE(err) << c.Text;
+        EXPECT_NE(err->find(c.Reason), std::string::npos) << c.Text << ": " << *err;
+    }
+}
+
+// ---- Options
+
+TEST(Options, ASingleRunKeepsItsOptionsAndDefaults) {
+    const TBatchOptions opt = Parse({"--seed", "5", "--g", "3", "--resource-mean", "9", "--trace", "t.csv"});
+    EXPECT_FALSE(opt.Sweep);
+    EXPECT_EQ(opt.Seeds, std::vector<std::uint32_t>{5});
+    EXPECT_EQ(opt.Params.G, 3.0);
+    EXPECT_EQ(opt.Params.ResourceMean, 9);
+    EXPECT_EQ(opt.Params.Depreciation, 0.9);
+    EXPECT_EQ(opt.Params.CellSize, 50);
+    EXPECT_EQ(opt.TracePath, "t.csv");
+    EXPECT_EQ(opt.StatsPath, "");
+    EXPECT_EQ(Parse({}).StatsPath, "-");
+}
+
+TEST(Options, SeveralValuesOrASweepOptionMakeASweep) {
+    const struct {
+        std::vector<std::string> Args;
+        std::string Out;
+    } cases[] = {
+        {{"--seeds", "1-3"}, "-"}, {{"--g", "1,2"}, "-"},        {{"--jobs", "2"}, "-"},
+        {{"--shard", "0/2"}, "-"}, {{"--summary", "s.csv"}, ""}, {{"--seed", "4", "--out", "o.csv"}, "o.csv"},
+    };
+    for (const auto& c : cases) {
+        const TBatchOptions opt = Parse(c.Args);
+        EXPECT_TRUE(opt.Sweep) << c.Args[0];
+        EXPECT_EQ(opt.OutPath, c.Out) << c.Args[0];
+    }
+    // One value is still a single run, whatever its spelling.
+    EXPECT_FALSE(Parse({"--g", "1:1:1"}).Sweep);
+}
+
+TEST(Options, BadInputIsRefusedWithOneLine) {
+    const struct {
+        std::vector<std::string> Args;
+        const char* Reason;
+    } cases[] = {
+        {{"--bogus", "1"}, "unknown option '--bogus'"},
+        {{"run.csv"}, "unexpected argument 'run.csv'"},
+        {{"--turns"}, "option --turns needs a value"},
+        {{"--turns", "ten"}, "'ten' is not a whole number"},
+        {{"--turns", "-1"}, "cannot be negative"},
+        {{"--seed", "4294967296"}, "0..4294967295"},
+        {{"--seed", "-1"}, "0..4294967295"},
+        {{"--g", "x"}, "option --g: 'x' is not a number"},
+        {{"--resource-mean", "7.5"}, "option --resource-mean: '7.5' is not a whole number"},
+        {{"--seed", "1", "--seeds", "2-3"}, "either --seed or --seeds"},
+        {{"--seeds", "9-2"}, "option --seeds: empty range '9-2'"},
+        {{"--g", "1:3:0"}, "option --g: range '1:3:0': the step is 0"},
+        {{"--catastrophe", "0.6:0.2:0.1"}, "the step goes away from the end"},
+        {{"--shard", "3/3"}, "shard 3 is outside 0..2"},
+        {{"--shard", "-1/3"}, "shard -1 is outside 0..2"},
+        {{"--shard", "0/0"}, "must be at least 1"},
+        {{"--shard", "1"}, "is not K/N"},
+        {{"--jobs", "0"}, "a number of threads in 1..1024"},
+        {{"--g", "1,2", "--stats", "s.csv"}, "--stats and --trace write one run"},
+        {{"--out", "a.csv", "--summary", "a.csv"}, "name the same file"},
+        {{"--stats", "a.csv", "--trace", "a.csv"}, "name the same file"},
+    };
+    for (const auto& c : cases) {
+        TBatchOptions opt;
+        const auto err = ParseBatchOptions(c.Args, opt);
+        ASSERT_TRUE(err) << c.Args[0];
+        EXPECT_NE(err->find(c.Reason), std::string::npos) << *err;
+        EXPECT_EQ(err->find('\n'), std::string::npos) << *err;
+    }
+}
+
+// ---- The runs of a sweep
+
+TEST(SweepPlan, SeedsVaryFastestThenTheParametersInOptionOrder) {
+    const TSweepPlan plan = PlanOf(Parse({"--seeds", "10,20", "--tribute", "1,2", "--g", "5:7:1"}), 0);
+    ASSERT_EQ(RunCount(plan), 12u);
+    const struct {
+        std::uint32_t Seed;
+        double Tribute, G;
+    } expected[] = {{10, 1, 5}, {20, 1, 5}, {10, 1, 6}, {20, 1, 6}, {10, 1, 7}, {20, 1, 7},
+                    {10, 2, 5}, {20, 2, 5}, {10, 2, 6}, {20, 2, 6}, {10, 2, 7}, {20, 2, 7}};
+    for (unsigned index = 0; index < 12; ++index) {
+        const TSweepRun run = RunAt(plan, index);
+        EXPECT_EQ(run.Index, index);
+        EXPECT_EQ(run.Seed, expected[index].Seed) << index;
+        EXPECT_EQ(run.Params.TributePercent, expected[index].Tribute) << index;
+        EXPECT_EQ(run.Params.G, expected[index].G) << index;
+        EXPECT_EQ(run.Params.Depreciation, 0.9) << index;
+    }
+    EXPECT_EQ(RunKey(RunAt(plan, 7)), "7,20,2,0.9,0.4,0.5,0.5,5,7,2,7,2");
+    // Shards hold every N-th run from K: 12 runs over 5 shards.
+    const unsigned long long perShard[] = {3, 3, 2, 2, 2};
+    for (unsigned k = 0; k < 5; ++k) EXPECT_EQ(ShardRunCount(12, k, 5), perShard[k]) << k;
+    EXPECT_EQ(ShardRunCount(2, 3, 5), 0u);
+}
+
+// Every run of a sweep gives, turn by turn, the statistics of the same seed and parameters run on
+// their own, and its states after the actions are the capitals of that run's trace.
+TEST(Sweep, EveryRunMatchesTheSingleRunOfItsSeedAndParameters) {
+    const std::vector<std::string> args = {"--seeds",         "3,4", "--catastrophe", "0.2,0.6",
+                                           "--altruism-mean", "5,8", "--turns",       "25"};
+    const TSweepFiles sweep = Sweep(args, 2);
+    ASSERT_EQ(sweep.Result.Runs, 8u);
+    ASSERT_EQ(sweep.Result.Failed, 0u);
+    const std::vector<std::string> rows = Lines(sweep.Out);
+    ASSERT_EQ(rows.size(), 1 + 8 * 25u);
+    const std::vector<std::string> header = Split(rows[0], ',');
+    ASSERT_EQ(header.size(), 20u);
+    EXPECT_EQ(header[12], "turn");
+
+    const TSweepPlan plan = PlanOf(Parse(args), 0);
+    for (unsigned index = 0; index < 8; ++index) {
+        const TSweepRun run = RunAt(plan, index);
+        TBatchOptions single;
+        single.Params = run.Params;
+        single.Turns = 25;
+        TTempFile stats, trace;
+        ASSERT_EQ(RunSingle(single, run.Seed, stats.File, trace.File), 0);
+        const std::vector<std::string> statsLines = Lines(stats.Text());
+        const std::vector<std::string> traceLines = Lines(trace.Text());
+        ASSERT_EQ(statsLines.size(), 26u);
+        ASSERT_EQ(traceLines.size(), 1 + 26 * 37u);
+        for (int turn = 1; turn <= 25; ++turn) {
+            const std::vector<std::string> row = Split(rows[index * 25 + turn], ',');
+            ASSERT_EQ(row.size(), 20u);
+            EXPECT_EQ(row[0], std::to_string(index));
+            EXPECT_EQ(row[1], std::to_string(run.Seed));
+            EXPECT_EQ(std::stod(row[4]), run.Params.CatastropheProbability);
+            EXPECT_EQ(std::stoi(row[10]), run.Params.AltruismMean);
+            EXPECT_EQ(row[12], std::to_string(turn));
+            // The statistics file holds the same values in "%5.5f".
+            std::string expected = row[12] + ';';
+            for (int k = 13; k < 18; ++k) expected += FormatFixed5(std::stod(row[k])) + ';';
+            expected += row[18] + ";\r";
+            EXPECT_EQ(statsLines[turn], expected) << "run " << index << " turn " << turn;
+            int capitals = 0;
+            for (int c = 0; c < 37; ++c) {
+                const std::vector<std::string> cell = Split(traceLines[1 + turn * 37 + c], ',');
+                if (cell[1] == cell[2]) ++capitals;
+            }
+            EXPECT_EQ(std::stoi(row[19]), capitals) << "run " << index << " turn " << turn;
+        }
+    }
+}
+
+// The files do not depend on the number of threads nor on when a run's rows are flushed, and a
+// failed run keeps the rows of its completed turns while the sweep goes on.
+TEST(Sweep, OutputIsTheSameForAnyJobsAndFailedRunsKeepTheirRows) {
+    // A depreciation of 10 makes reserves overflow after some tens of turns.
+    const std::vector<std::string> args = {"--seeds", "1-5", "--depreciation", "0.9,10", "--turns", "60"};
+    const TSweepFiles one = Sweep(args, 1);
+    for (const auto& [jobs, flush] :
+         {std::pair{2, std::size_t{1}}, {3, std::size_t{1000}}, {8, std::size_t{1} << 16}}) {
+        const TSweepFiles many = Sweep(args, jobs, flush);
+        EXPECT_EQ(many.Out, one.Out) << jobs << " jobs";
+        EXPECT_EQ(many.Summary, one.Summary) << jobs << " jobs";
+        EXPECT_EQ(many.Messages, one.Messages) << jobs << " jobs";
+    }
+    EXPECT_EQ(one.Result.Runs, 10u);
+    EXPECT_EQ(one.Result.Failed, 5u);
+
+    std::map<std::string, int> rowsOfRun;
+    const std::vector<std::string> out = Lines(one.Out);
+    for (std::size_t i = 1; i < out.size(); ++i) ++rowsOfRun[Split(out[i], ',')[0]];
+    const std::vector<std::string> summary = Lines(one.Summary);
+    ASSERT_EQ(summary.size(), 11u);
+    EXPECT_EQ(Split(summary[0], ',').back(), "error");
+    const std::vector<std::string> messages = Lines(one.Messages);
+    ASSERT_EQ(messages.size(), 5u);
+    for (unsigned run = 0; run < 10; ++run) {
+        const std::vector<std::string> row = Split(summary[1 + run], ',');
+        ASSERT_EQ(row.size(), 21u);
+        EXPECT_EQ(row[0], std::to_string(run));
+        const int turns = std::stoi(row[12]);
+        EXPECT_EQ(rowsOfRun[row[0]], turns) << run;
+        const bool fails = run >= 5;
+        EXPECT_EQ(row[3], fails ? "10" : "0.9");
+        if (!fails) {
+            EXPECT_EQ(turns, 60);
+            EXPECT_EQ(row[20], "");
+            continue;
+        }
+        // The error names the turn after the last completed one, and the message gives the run's
+        // seed and parameters so it can be replayed.
+        EXPECT_GT(turns, 0);
+        EXPECT_LT(turns, 60);
+        EXPECT_EQ(row[20], "turn " + std::to_string(turns + 1) + ": Floating point overflow");
+        const std::string& m = messages[run - 5];
+        EXPECT_NE(m.find("run " + std::to_string(run) + " failed at turn " + std::to_string(turns + 1)),
+                  std::string::npos)
+            << m;
+        EXPECT_NE(m.find("--seed " + row[1] + " --turns 60 --tribute 10 --depreciation 10 "), std::string::npos) << m;
+    }
+}
+
+TEST(Sweep, ShardsTogetherHoldEveryRowOnce) {
+    const std::vector<std::string> args = {"--seeds", "1-7", "--turns", "5"};
+    const std::vector<std::string> whole = Lines(Sweep(args, 2).Out);
+    std::map<int, std::vector<std::string>> byRun;
+    for (unsigned k = 0; k < 3; ++k) {
+        const std::vector<std::string> shard = Lines(Sweep(args, 2, 1 << 16, k, 3).Out);
+        ASSERT_FALSE(shard.empty());
+        EXPECT_EQ(shard[0], whole[0]);
+        for (std::size_t i = 1; i < shard.size(); ++i) {
+            const int run = std::stoi(shard[i]);
+            EXPECT_EQ(run % 3, static_cast<int>(k));
+            byRun[run].push_back(shard[i]);
+        }
+    }
+    std::vector<std::string> merged = {whole[0]};
+    for (const auto& [run, rows] : byRun) merged.insert(merged.end(), rows.begin(), rows.end());
+    EXPECT_EQ(merged, whole);
+}
+
+// ---- Output files and progress
+
+TEST(OutputFiles, OneFileThatCannotBeCreatedLeavesEveryOtherAsItWas) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("quorvath-batch-test-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path kept = dir / "kept.csv", fresh = dir / "fresh.csv";
+    std::ofstream(kept) << "earlier results\n";
+
+    TOutputFile a{kept.string(), "statistics file"}, b{fresh.string(), "trace file"},
+        c{(dir / "missing" / "x.csv").string(), "summary file"};
+    const auto err = OpenOutputFiles({&a, &b, &c});
+    ASSERT_TRUE(err);
+    EXPECT_NE(err->find("cannot create the summary file '" + c.Path + "'"), std::string::npos) << *err;
+    EXPECT_FALSE(fs::exists(fresh));
+    std::ifstream in(kept);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "earlier results\n");
+
+    // When all can be opened, an existing file starts empty.
+    ASSERT_FALSE(OpenOutputFiles({&a, &b}));
+    std::fputs("new\n", a.File);
+    EXPECT_TRUE(CloseOutputFiles({&a, &b}));
+    EXPECT_EQ(fs::file_size(kept), 4u);
+    EXPECT_EQ(fs::file_size(fresh), 0u);
+    fs::remove_all(dir);
+}
+
+TEST(Progress, TextShowsRunsRateAndTimeLeft) {
+    EXPECT_EQ(TProgress::Text(0, 200, 0), "[..............................] 0/200 runs");
+    EXPECT_EQ(TProgress::Text(50, 200, 10), "[#######.......................] 50/200 runs  5.0 runs/s  30 s left");
+    EXPECT_EQ(TProgress::Text(200, 200, 8), "[##############################] 200/200 runs  25.0 runs/s  0 s left");
+
+    // Disabled, it draws nothing and lets messages through.
+    TTempFile file;
+    TProgress quiet(file.File, false, 10);
+    quiet.Update(5);
+    quiet.Message("a run failed");
+    quiet.Update(10);
+    quiet.Finish();
+    EXPECT_EQ(file.Text(), "a run failed\n");
+}

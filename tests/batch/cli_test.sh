@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# The command line of quorvath-batch: bad input, determinism, floating-point errors, sweeps over
+# several threads, failed runs and the progress bar. Usage: cli_test.sh path/to/quorvath-batch
+set -uo pipefail
+BATCH="$(realpath "$1")"
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+cd "$WORK"
+
+passed=0
+failed=0
+check() {  # check DESCRIPTION CONDITION...
+    local what="$1"
+    shift
+    if "$@"; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAILED: $what"
+    fi
+}
+
+# ---- Bad input: exit code 2, one line on standard error, nothing on standard output, no file
+# created and an existing file left as it was.
+bad_cases=(
+    "--bogus 1 --stats keep.csv"
+    "--turns ten --stats keep.csv"
+    "--turns -1 --stats keep.csv"
+    "--seed 4294967296 --stats keep.csv"
+    "--seed -5 --stats keep.csv"
+    "--g zero --stats keep.csv"
+    "--stats keep.csv --trace no-such-dir/trace.csv"
+    "--stats new.csv --trace no-such-dir/trace.csv"
+    "--seeds 5-1 --out keep.csv"
+    "--g 1:3:0 --out keep.csv"
+    "--g 3:1:0.5 --out keep.csv"
+    "--shard 3/3 --out keep.csv"
+    "--shard -1/3 --out keep.csv"
+    "--seeds 1-3 --out new.csv --summary no-such-dir/summary.csv"
+    "--seeds 1-3 --stats keep.csv"
+)
+for args in "${bad_cases[@]}"; do
+    rm -rf ./*
+    printf 'earlier results\n' > keep.csv
+    # shellcheck disable=SC2086
+    "$BATCH" $args > stdout.txt 2> stderr.txt
+    code=$?
+    check "[$args] exits with 2 (got $code)" test "$code" -eq 2
+    check "[$args] writes one line on stderr" test "$(wc -l < stderr.txt)" -eq 1
+    check "[$args] names the tool" grep -q '^quorvath-batch: ' stderr.txt
+    check "[$args] writes nothing on stdout" test ! -s stdout.txt
+    check "[$args] keeps keep.csv" test "$(cat keep.csv)" = "earlier results"
+    check "[$args] creates no file" test "$(ls | sort | tr '\n' ' ')" = "keep.csv stderr.txt stdout.txt "
+done
+rm -rf ./*
+
+# ---- A single run: the same seed and parameters give the same files, byte for byte.
+"$BATCH" --seed 7 --turns 60 --g 1.5 --stats a.csv --trace a-trace.csv
+"$BATCH" --seed 7 --turns 60 --g 1.5 --stats b.csv --trace b-trace.csv
+check "single run: same statistics file" cmp -s a.csv b.csv
+check "single run: same trace" cmp -s a-trace.csv b-trace.csv
+check "single run: header and 60 lines" test "$(wc -l < a.csv)" -eq 61
+check "single run: trace of turns 0..60" test "$(wc -l < a-trace.csv)" -eq $((1 + 61 * 37))
+"$BATCH" --seed 8 --turns 60 --g 1.5 --stats c.csv
+check "single run: another seed, another file" bash -c '! cmp -s a.csv c.csv'
+"$BATCH" --seed 7 --turns 60 --g 1.5 > d.csv
+check "single run: --stats - is standard output" cmp -s a.csv d.csv
+
+# ---- A floating-point error: reported with its turn, exit code 1, completed turns kept.
+"$BATCH" --seed 1 --turns 10 --g 0 --stats g0.csv 2> g0.err
+check "--g 0 exits with 1" test $? -eq 1
+check "--g 0 reports division by zero at turn 1" grep -q 'turn 1 (seed 1): Floating point division by zero' g0.err
+check "--g 0 keeps only the header" test "$(wc -l < g0.csv)" -eq 1
+"$BATCH" --seed 3 --turns 200 --depreciation 10 --stats dep.csv --trace dep-trace.csv 2> dep.err
+check "overflowing reserves exit with 1" test $? -eq 1
+turn=$(sed -n 's/.*turn \([0-9]*\) (seed 3): Floating point overflow/\1/p' dep.err)
+check "the overflow is reported with its turn" test -n "$turn"
+if [ -n "$turn" ]; then
+    check "the statistics of turns 1..$((turn - 1)) are kept" test "$(wc -l < dep.csv)" -eq "$turn"
+    check "the last kept line is turn $((turn - 1))" test "$(tail -n 1 dep.csv | cut -d';' -f1)" = "$((turn - 1))"
+    check "the trace keeps turns 0..$((turn - 1))" test "$(wc -l < dep-trace.csv)" -eq $((1 + turn * 37))
+fi
+
+# ---- A sweep: the same files whatever --jobs is; quiet on stderr when it is not a terminal.
+SWEEP="--seeds 1-6 --g 1,2 --turns 30"
+for jobs in 1 2 5; do
+    # shellcheck disable=SC2086
+    "$BATCH" $SWEEP --jobs $jobs --out out-$jobs.csv --summary sum-$jobs.csv 2> err-$jobs.txt
+    check "sweep with $jobs jobs exits with 0" test $? -eq 0
+    check "sweep with $jobs jobs is quiet on stderr" test ! -s err-$jobs.txt
+done
+check "sweep: 12 runs of 30 turns and a header" test "$(wc -l < out-1.csv)" -eq $((1 + 12 * 30))
+check "sweep: one summary row per run" test "$(wc -l < sum-1.csv)" -eq 13
+for jobs in 2 5; do
+    check "sweep: --jobs $jobs writes the rows of --jobs 1" cmp -s out-1.csv out-$jobs.csv
+    check "sweep: --jobs $jobs writes the summary of --jobs 1" cmp -s sum-1.csv sum-$jobs.csv
+done
+# shellcheck disable=SC2086
+"$BATCH" $SWEEP --jobs 2 > out-stdout.csv
+check "sweep: --out defaults to standard output" cmp -s out-1.csv out-stdout.csv
+
+# On a terminal the bar shows the runs done; the file is the same.
+# shellcheck disable=SC2086
+script -qec "'$BATCH' $SWEEP --jobs 2 --out out-tty.csv" /dev/null < /dev/null > tty.txt
+check "sweep: the progress bar is drawn on a terminal" grep -q '12/12 runs' tty.txt
+check "sweep: the progress bar gives the rate" grep -q 'runs/s' tty.txt
+check "sweep: the progress bar stays out of the file" cmp -s out-1.csv out-tty.csv
+
+# ---- Failed runs are reported, keep their rows, and the sweep goes on; the exit code says so.
+"$BATCH" --seeds 1-3 --depreciation 0.9,10 --turns 60 --jobs 2 --out fail.csv --summary fail-sum.csv 2> fail.err
+check "a sweep with failed runs exits with 1" test $? -eq 1
+check "three failed runs are reported" test "$(grep -c 'failed at turn' fail.err)" -eq 3
+check "a failed run is reported with its seed and parameters" \
+    grep -q 'run 3 failed at turn [0-9]*: Floating point overflow (replay: quorvath-batch --seed 1 --turns 60 .*--depreciation 10 ' fail.err
+check "the count of failed runs closes the report" test "$(tail -n 1 fail.err)" = "quorvath-batch: 3 of 6 runs failed"
+check "the runs after a failed one are all there" test "$(grep -c '^5,3,' fail-sum.csv)" -eq 1
+for run in 3 4 5; do
+    turns=$(grep "^$run," fail-sum.csv | cut -d, -f13)
+    check "failed run $run keeps its $turns rows" test "$(grep -c "^$run," fail.csv)" -eq "$turns"
+done
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
