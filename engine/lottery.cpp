@@ -13,6 +13,10 @@ namespace quorvath {
 
 namespace {
 
+// For each pattern of the low bits, the smallest pattern with as many bits set.
+constexpr int FirstWithAsManyStruck[OutcomeCount] = {0, 1, 1, 3, 1, 3, 3, 7, 1, 3, 3, 7, 3, 7, 7, 15,
+                                                     1, 3, 3, 7, 3, 7, 7, 15, 3, 7, 7, 15, 7, 15, 15, 31};
+
 // Slot s is struck in outcome k when bit (4 - s) of k is set.
 constexpr bool Struck(int k, int s) { return (k >> (SlotMax - 1 - s)) & 1; }
 
@@ -112,9 +116,16 @@ void EvaluateLotteryOf(TWorld& w, int cell, int partner, std::uint64_t allianceM
         const double* probability = w.OutcomeProbability + k;
         float* u = utility + k;
         bool safe = we > 0 && std::isfinite(we);
+        // Outcomes with as many struck slots have the same probability (the table is checked, not
+        // assumed): such a product is taken from the first of them, (1 << struck) - 1.
         if (safe) {
             const double quick = std::log(static_cast<double>(we));
             for (int low = 0; low < (1 << shift); ++low) {
+                const int first = FirstWithAsManyStruck[low];
+                if (first < low && probability[first] == probability[low]) {
+                    u[low] = u[first];
+                    continue;
+                }
                 const double product = quick * probability[low];
                 u[low] = static_cast<float>(product);
                 safe &= RoundsSafely(product, u[low]);
