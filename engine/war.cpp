@@ -11,49 +11,47 @@ namespace quorvath {
 
 namespace {
 
-// The utility of the lost war of one capital depends only on the distance to the target's
-// capital, so it repeats across its frontier: the last one is kept.
-struct TLostUtility {
-    double Wealth = 0;
-    double Utility = 0;
-    bool Known = false;
-
-    double Of(double wealth) {
-        if (!Known || !(wealth == Wealth)) {
-            Wealth = wealth;
-            Utility = LogUtility(wealth);
-            Known = true;
-        }
-        return Utility;
-    }
+// What a war of capital i shares with every other war against the same state (capital k): the
+// win chance, the distance, its own wealth and the utility of losing.
+struct TWarOnState {
+    double P;
+    double d;
+    double Wown;
+    double LostUtility;
 };
 
-// The rating of a war of capital i against cell t, given the reserves of both cells and the
-// transfer balance of i.
-void RateWar(TWorld& w, int i, int t, double Ri, double Rt, double Ti, TLostUtility& lost) {
-    TCell& I = w.Cells[i];
-    I.LastWarUtility = -1;
-    const int k = w.Cells[t].Capital;
+TWarOnState WarOnState(const TWorld& w, int i, int k, double Ri, double Ti) {
+    const TCell& I = w.Cells[i];
     const TCell& K = w.Cells[k];
-
+    TWarOnState s;
     // Win chance against the target state's capital.
     const double Si = static_cast<double>(static_cast<ld>(I.Cruelty) * I.Gdp);
     const double Sk = static_cast<double>(static_cast<ld>(K.Cruelty) * K.Gdp);
     const ld sum = static_cast<ld>(Si) + Sk;
-    const double P = sum == 0 ? 0.0 : static_cast<double>(Si / sum);
-    const double d = Distance(i, k);
-
+    s.P = sum == 0 ? 0.0 : static_cast<double>(Si / sum);
+    s.d = Distance(i, k);
     const ld delta = w.Params.Depreciation;
     const ld G = w.Params.G;
     const ld p = w.Params.CatastropheProbability;
-    const ld tau = w.Params.TributePercent;
+    s.Wown = static_cast<double>((Ri * (1 - delta) / (G * s.d) + I.Resources) * (1 - I.Influence * p));
+    const double Wlost = static_cast<double>(static_cast<ld>(s.Wown) + Ti);
+    s.LostUtility = LogUtility(Wlost);
+    return s;
+}
+
+// The rating of a war of capital i against cell t, given the target cell's reserve and i's
+// transfer balance.
+void RateWar(TWorld& w, int i, int t, double Rt, double Ti, const TWarOnState& s) {
+    TCell& I = w.Cells[i];
     const TCell& Tc = w.Cells[t];
+    I.LastWarUtility = -1;
+    const ld delta = w.Params.Depreciation;
+    const ld G = w.Params.G;
+    const ld tau = w.Params.TributePercent;
+    const double d = s.d;
+    const double Wwon = static_cast<double>(s.Wown + Rt * (1 - delta) / (G * d) + (tau / 100) * Tc.Resources / d + Ti);
 
-    const double Wown = static_cast<double>((Ri * (1 - delta) / (G * d) + I.Resources) * (1 - I.Influence * p));
-    const double Wlost = static_cast<double>(static_cast<ld>(Wown) + Ti);
-    const double Wwon = static_cast<double>(Wown + Rt * (1 - delta) / (G * d) + (tau / 100) * Tc.Resources / d + Ti);
-
-    double U = static_cast<double>(P * static_cast<ld>(LogUtility(Wwon)) + (1 - static_cast<ld>(P)) * lost.Of(Wlost));
+    double U = static_cast<double>(s.P * static_cast<ld>(LogUtility(Wwon)) + (1 - static_cast<ld>(s.P)) * s.LostUtility);
     // A larger cultural distance makes the war more attractive, a higher altruism less.
     U = static_cast<double>(U * TMemo::Exp(std::abs(I.Marker - Tc.Marker) - static_cast<ld>(I.Altruism)));
 
@@ -69,8 +67,8 @@ void RateWar(TWorld& w, int i, int t, double Ri, double Rt, double Ti, TLostUtil
 void EvaluateWarTarget(TWorld& w, int i, int t) {
     const double Ri = ComputeReserve(w, i);
     const double Rt = ComputeReserve(w, t);
-    TLostUtility lost;
-    RateWar(w, i, t, Ri, Rt, TransferBalance(w, i), lost);
+    const double Ti = TransferBalance(w, i);
+    RateWar(w, i, t, Rt, Ti, WarOnState(w, i, w.Cells[t].Capital, Ri, Ti));
 }
 
 void EvaluateWars(TWorld& w) {
@@ -91,7 +89,8 @@ void EvaluateWars(TWorld& w) {
         if (I.Capital != i) continue;
         double Ti = 0;
         bool haveTi = false;
-        TLostUtility lost;
+        TWarOnState onState[CellSlots];
+        int stateKnown[CellSlots] = {};
         for (int j = 1; j <= I.FrontierCount; ++j) {
             I.WarUtilityOf[j] = -1;
             // A capital without GDP rates no war at all.
@@ -101,7 +100,9 @@ void EvaluateWars(TWorld& w) {
             const double Ri = reserveOf(i);
             const double Rt = reserveOf(t);
             if (!haveTi) Ti = TransferBalance(w, i), haveTi = true;
-            RateWar(w, i, t, Ri, Rt, Ti, lost);
+            const int k = w.Cells[t].Capital;
+            if (!stateKnown[k]) onState[k] = WarOnState(w, i, k, Ri, Ti), stateKnown[k] = 1;
+            RateWar(w, i, t, Rt, Ti, onState[k]);
             I.WarUtilityOf[j] = I.LastWarUtility;
         }
     }
