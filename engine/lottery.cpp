@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/alliance_index.h"
+#include "engine/economy.h"
 #include "engine/engine.h"
 #include "engine/extended_log.h"
 #include "world/numeric.h"
@@ -75,18 +76,18 @@ void EvaluateLotteryOf(TWorld& w, int cell, int partner, std::uint64_t allianceM
         if (partner == 0)
             FillSlot(L, 0, C.Resources, C);
         else
-            FillSlot(L, 0, static_cast<double>((C.Altruism + static_cast<ld>(5)) * 0.1 * C.Resources), C);
+            FillSlot(L, 0, TEconomy::GoodAllianceYield(C), C);
     } else {
         // The members in increasing id order, up to SlotCount of them.
         int filled = 0;
         for (std::uint64_t m = allianceMembers; m != 0 && filled < L.SlotCount; m &= m - 1) {
             const TCell& J = w.Cells[__builtin_ctzll(m)];
-            FillSlot(L, filled++, static_cast<double>((J.Altruism + static_cast<ld>(5)) * 0.1 * J.Resources), J);
+            FillSlot(L, filled++, TEconomy::GoodAllianceYield(J), J);
         }
     }
     if (partner != 0) {
         const TCell& Pt = w.Cells[partner];
-        FillSlot(L, L.SlotCount, static_cast<double>((Pt.Altruism + static_cast<ld>(5)) * 0.1 * Pt.Resources), Pt);
+        FillSlot(L, L.SlotCount, TEconomy::GoodAllianceYield(Pt), Pt);
         ++L.SlotCount;
     }
     const int shares = L.SlotCount < 1 ? 1 : L.SlotCount;
