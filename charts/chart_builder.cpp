@@ -1,0 +1,283 @@
+#include "charts/chart_builder.h"
+
+#include <QBuffer>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QPainter>
+#include <QSvgGenerator>
+#include <QtCharts/QAreaSeries>
+#include <QtCharts/QLegendMarker>
+#include <QtCharts/QValueAxis>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "charts/atomic_file.h"
+
+namespace quorvath {
+
+namespace {
+
+// Which TChartData line a series draws, and in what role.
+const char* const LineProperty = "quorvathLine";
+const char* const RoleProperty = "quorvathRole";
+enum TRole { MainRole, BandRole, BarRole };
+
+QString Text(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+bool HasSpread(const TChartLine& line, std::size_t i) {
+    return i < line.Low.size() && i < line.High.size() && std::isfinite(line.Low[i]) && std::isfinite(line.High[i]);
+}
+
+QList<QPointF> Points(const std::vector<double>& x, const std::vector<double>& y) {
+    QList<QPointF> points;
+    const std::size_t n = std::min(x.size(), y.size());
+    points.reserve(static_cast<qsizetype>(n));
+    for (std::size_t i = 0; i < n; ++i) points.append(QPointF(x[i], y[i]));
+    return points;
+}
+
+void Tag(QAbstractSeries* series, int line, TRole role) {
+    series->setProperty(LineProperty, line);
+    series->setProperty(RoleProperty, static_cast<int>(role));
+}
+
+void HideFromLegend(QChart* chart, QAbstractSeries* series) {
+    for (QLegendMarker* m : chart->legend()->markers(series)) m->setVisible(false);
+}
+
+// The half width of an error bar's caps: a hundredth of the x range.
+double CapHalfWidth(const TChartData& data) {
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (const TChartLine& line : data.Lines)
+        for (double x : line.X) lo = std::min(lo, x), hi = std::max(hi, x);
+    return hi > lo ? (hi - lo) / 100 : 0.01;
+}
+
+// An error bar as one polyline shaped like "I": top cap, the bar, bottom cap.
+QList<QPointF> ErrorBar(double x, double low, double high, double cap) {
+    return {{x - cap, high}, {x + cap, high}, {x, high}, {x, low}, {x - cap, low}, {x + cap, low}};
+}
+
+void AddSeries(QChart* chart, QAbstractSeries* series, QValueAxis* ax, QValueAxis* ay) {
+    chart->addSeries(series);
+    series->attachAxis(ax);
+    series->attachAxis(ay);
+}
+
+void AddLine(QChart* chart, const TChartData& data, int index, QValueAxis* ax, QValueAxis* ay) {
+    const TChartLine& line = data.Lines[static_cast<std::size_t>(index)];
+    const QColor color = LineColor(index);
+
+    if (data.Spread == TSpread::Band && !line.Low.empty()) {
+        auto* upper = new QLineSeries;
+        auto* lower = new QLineSeries;
+        for (std::size_t i = 0; i < line.X.size(); ++i) {
+            if (!HasSpread(line, i)) continue;
+            upper->append(line.X[i], line.High[i]);
+            lower->append(line.X[i], line.Low[i]);
+        }
+        auto* band = new QAreaSeries(upper, lower);
+        upper->setParent(band);
+        lower->setParent(band);
+        QColor fill = color;
+        fill.setAlpha(55);
+        band->setBrush(fill);
+        band->setPen(Qt::NoPen);
+        Tag(band, index, BandRole);
+        AddSeries(chart, band, ax, ay);
+        HideFromLegend(chart, band);
+    }
+
+    auto* main = new QLineSeries;
+    main->setName(Text(line.Name));
+    main->setPen(QPen(color, 2));
+    main->setColor(color);
+    main->setPointsVisible(data.Markers);
+    main->replace(Points(line.X, line.Y));
+    Tag(main, index, MainRole);
+    AddSeries(chart, main, ax, ay);
+    if (line.Name.empty()) HideFromLegend(chart, main);
+
+    if (data.Spread == TSpread::ErrorBars) {
+        const double cap = CapHalfWidth(data);
+        for (std::size_t i = 0; i < line.X.size(); ++i) {
+            if (!HasSpread(line, i)) continue;
+            auto* bar = new QLineSeries;
+            bar->setPen(QPen(color, 1.5));
+            bar->replace(ErrorBar(line.X[i], line.Low[i], line.High[i], cap));
+            Tag(bar, index, BarRole);
+            AddSeries(chart, bar, ax, ay);
+            HideFromLegend(chart, bar);
+        }
+    }
+}
+
+// The range of the data with a little room around it; never empty.
+void FitAxis(QValueAxis* axis, double lo, double hi, bool whole, bool pad) {
+    if (!(lo <= hi)) lo = 0, hi = 1;
+    if (hi == lo) {
+        const double d = lo == 0 ? 1 : std::abs(lo) * 0.05;
+        lo -= d, hi += d;
+    } else if (pad) {
+        const double d = (hi - lo) * 0.04;
+        lo -= d, hi += d;
+    }
+    axis->setRange(lo, hi);
+    axis->applyNiceNumbers();
+    axis->setLabelFormat(whole && axis->max() - axis->min() >= axis->tickCount() - 1 ? "%.0f" : "%.4g");
+}
+
+void FitAxes(QChart* chart, const TChartData& data) {
+    const double inf = std::numeric_limits<double>::infinity();
+    double x0 = inf, x1 = -inf, y0 = inf, y1 = -inf;
+    for (const TChartLine& line : data.Lines) {
+        for (std::size_t i = 0; i < line.X.size() && i < line.Y.size(); ++i) {
+            x0 = std::min(x0, line.X[i]), x1 = std::max(x1, line.X[i]);
+            y0 = std::min(y0, line.Y[i]), y1 = std::max(y1, line.Y[i]);
+            if (data.Spread != TSpread::None && HasSpread(line, i))
+                y0 = std::min(y0, line.Low[i]), y1 = std::max(y1, line.High[i]);
+        }
+    }
+    const auto horizontal = chart->axes(Qt::Horizontal), vertical = chart->axes(Qt::Vertical);
+    auto* ax = static_cast<QValueAxis*>(horizontal.front());
+    auto* ay = static_cast<QValueAxis*>(vertical.front());
+    FitAxis(ax, x0, x1, data.WholeX, data.Markers);
+    FitAxis(ay, y0, y1, false, true);
+    ax->setTitleText(Text(data.XTitle));
+    ay->setTitleText(Text(data.YTitle));
+}
+
+void SetSeries(QChart* chart, const TChartData& data) {
+    chart->removeAllSeries();
+    auto* ax = static_cast<QValueAxis*>(chart->axes(Qt::Horizontal).front());
+    auto* ay = static_cast<QValueAxis*>(chart->axes(Qt::Vertical).front());
+    for (int i = 0; i < static_cast<int>(data.Lines.size()); ++i) AddLine(chart, data, i, ax, ay);
+    bool named = false;
+    for (const TChartLine& line : data.Lines) named = named || !line.Name.empty();
+    chart->legend()->setVisible(named);
+}
+
+// True when the chart's series have the shape `data` needs, so only their points change.
+bool SameShape(QChart* chart, const TChartData& data) {
+    if (data.Spread == TSpread::ErrorBars) return false;  // the bars' number follows the points
+    int mains = 0, bands = 0;
+    for (QAbstractSeries* s : chart->series()) {
+        const int role = s->property(RoleProperty).toInt();
+        mains += role == MainRole;
+        bands += role == BandRole;
+    }
+    int wantBands = 0;
+    for (const TChartLine& line : data.Lines) wantBands += data.Spread == TSpread::Band && !line.Low.empty();
+    return mains == static_cast<int>(data.Lines.size()) && bands == wantBands;
+}
+
+void ReplacePoints(QChart* chart, const TChartData& data) {
+    for (QAbstractSeries* s : chart->series()) {
+        const TChartLine& line = data.Lines[static_cast<std::size_t>(s->property(LineProperty).toInt())];
+        if (auto* main = qobject_cast<QLineSeries*>(s)) {
+            main->setName(Text(line.Name));
+            main->replace(Points(line.X, line.Y));
+        } else if (auto* band = qobject_cast<QAreaSeries*>(s)) {
+            QList<QPointF> upper, lower;
+            for (std::size_t i = 0; i < line.X.size(); ++i) {
+                if (!HasSpread(line, i)) continue;
+                upper.append(QPointF(line.X[i], line.High[i]));
+                lower.append(QPointF(line.X[i], line.Low[i]));
+            }
+            band->upperSeries()->replace(upper);
+            band->lowerSeries()->replace(lower);
+        }
+    }
+}
+
+// Draws a fresh chart of `data` at `size` on `device` (a QImage or a QSvgGenerator).
+void Render(const TChartData& data, QSize size, QPaintDevice* device) {
+    QGraphicsScene scene;
+    QChart* chart = BuildChart(data);
+    scene.addItem(chart);  // the scene owns and deletes the chart
+    chart->setGeometry(QRectF(QPointF(0, 0), size));
+    QPainter painter(device);
+    painter.setRenderHint(QPainter::Antialiasing);
+    scene.render(&painter, QRectF(QPointF(0, 0), size), QRectF(QPointF(0, 0), size));
+}
+
+std::optional<std::string> Save(const QByteArray& bytes, const std::string& path) {
+    return WriteFileAtomically(path, std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+}  // namespace
+
+QColor LineColor(int i) {
+    static const QColor palette[] = {{31, 119, 180}, {214, 39, 40},   {44, 160, 44},   {255, 127, 14}, {148, 103, 189},
+                                     {140, 86, 75},  {227, 119, 194}, {127, 127, 127}, {188, 189, 34}, {23, 190, 207}};
+    constexpr int n = sizeof palette / sizeof palette[0];
+    return palette[((i % n) + n) % n];
+}
+
+QChart* BuildChart(const TChartData& data) {
+    auto* chart = new QChart;
+    chart->setBackgroundRoundness(0);
+    QFont titleFont = chart->titleFont();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
+    titleFont.setBold(true);
+    chart->setTitleFont(titleFont);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    auto* ax = new QValueAxis;
+    auto* ay = new QValueAxis;
+    chart->addAxis(ax, Qt::AlignBottom);
+    chart->addAxis(ay, Qt::AlignLeft);
+    UpdateChart(chart, data);
+    return chart;
+}
+
+void UpdateChart(QChart* chart, const TChartData& data) {
+    chart->setTitle(Text(data.Title));
+    if (SameShape(chart, data))
+        ReplacePoints(chart, data);
+    else
+        SetSeries(chart, data);
+    FitAxes(chart, data);
+}
+
+QList<QLineSeries*> ChartLines(QChart* chart) {
+    QList<QLineSeries*> lines;
+    for (QAbstractSeries* s : chart->series())
+        if (s->property(RoleProperty).toInt() == MainRole)
+            if (auto* line = qobject_cast<QLineSeries*>(s)) lines.append(line);
+    return lines;
+}
+
+QByteArray RenderChartPng(const TChartData& data, QSize size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    Render(data, size, &image);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray RenderChartSvg(const TChartData& data, QSize size) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setSize(size);
+    svg.setViewBox(QRect(QPoint(0, 0), size));
+    svg.setTitle(Text(data.Title));
+    Render(data, size, &svg);
+    return bytes;
+}
+
+std::optional<std::string> SaveChartPng(const TChartData& data, QSize size, const std::string& path) {
+    return Save(RenderChartPng(data, size), path);
+}
+
+std::optional<std::string> SaveChartSvg(const TChartData& data, QSize size, const std::string& path) {
+    return Save(RenderChartSvg(data, size), path);
+}
+
+}  // namespace quorvath

@@ -1,0 +1,61 @@
+// The plain description of a chart, and the charts of one world's statistics: what the chart
+// builder turns into a Qt chart. No Qt here, so the numbers are tested directly.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "stats/stats.h"
+
+namespace quorvath {
+
+// How the Low and High values of a line's points are drawn.
+enum class TSpread {
+    None,       // not drawn
+    Band,       // a translucent band between the two curves (percentiles)
+    ErrorBars,  // a bar with caps at every point (confidence intervals)
+};
+
+struct TChartLine {
+    std::string Name;               // legend text (UTF-8); empty: no legend entry
+    std::vector<double> X, Y;       // the points, X ascending
+    std::vector<double> Low, High;  // empty, or one per point; NaN where a point has none
+};
+
+struct TChartData {
+    std::string Title, XTitle, YTitle;  // UTF-8
+    bool WholeX = false;                // x values are whole numbers (turns): no fractions on the axis
+    bool Markers = false;               // a marker on every point (for few points)
+    TSpread Spread = TSpread::None;
+    std::vector<TChartLine> Lines;
+};
+
+// The six statistics of the statistics line, in its order, with their column names in a sweep
+// file and their Russian titles.
+constexpr int StatColumnCount = 6;
+struct TStatColumn {
+    const char* Name;   // "mean_gdp"
+    const char* Title;  // "Средний ВВП"
+};
+extern const TStatColumn StatColumns[StatColumnCount];
+
+// Index in StatColumns of a column name, or -1.
+int FindStatColumn(const std::string& name);
+
+// The value of statistic `column` in a statistics line.
+double StatValue(const TStatsLine& line, int column);
+
+// The Russian title of the turn axis.
+extern const char* const TurnAxisTitle;
+
+// Statistic `column` of one world against the turn: one line, no legend.
+TChartData WorldChart(const std::vector<TStatsLine>& lines, int column);
+
+// The series of one world as CSV: `turn` and the six statistics columns (LF line ends, reals as
+// the shortest text that reads back to the same double).
+std::string WorldCsv(const std::vector<TStatsLine>& lines);
+
+// The same for one statistic: `turn` and that column.
+std::string WorldColumnCsv(const std::vector<TStatsLine>& lines, int column);
+
+}  // namespace quorvath
