@@ -12,6 +12,7 @@
 #include "batch/output_files.h"
 #include "batch/single_run.h"
 #include "batch/sweep.h"
+#include "version/version.h"
 
 using namespace quorvath;
 
@@ -74,6 +75,10 @@ int main(int argc, char** argv) {
     if (auto err = ParseBatchOptions(std::vector<std::string>(argv + 1, argv + argc), opt)) return BadInput(*err);
     if (opt.Help) {
         std::fputs(BatchUsage().c_str(), stdout);
+        return 0;
+    }
+    if (opt.Version) {
+        std::fputs(VersionText("quorvath-batch").c_str(), stdout);
         return 0;
     }
     return opt.Sweep ? Sweep(opt) : Single(opt);

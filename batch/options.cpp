@@ -78,6 +78,7 @@ std::string BatchUsage() {
            "  --shard K/N          only every N-th run, starting at run K (0 <= K < N)\n"
            "\n"
            "  --help               this text\n"
+           "  --version            the version and the source revision it was built from\n"
            "\n"
            "Exit codes: 0 done; 1 a turn raised a floating-point error (in a sweep: some runs failed)\n"
            "or an output could not be written; 2 bad input, nothing was run.\n";
@@ -89,6 +90,10 @@ std::optional<std::string> ParseBatchOptions(const std::vector<std::string>& arg
         const std::string& name = args[i];
         if (name == "--help" || name == "-h") {
             out.Help = true;
+            continue;
+        }
+        if (name == "--version") {
+            out.Version = true;
             continue;
         }
         if (name.rfind("--", 0) != 0) return "unexpected argument '" + name + "'";

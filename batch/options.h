@@ -31,6 +31,7 @@ struct TBatchOptions {
     long long ShardCount = 1;
 
     bool Help = false;
+    bool Version = false;
 };
 
 // Parses the arguments (without the program name). Returns an error text, or nothing on success.

@@ -11,6 +11,7 @@
 
 #include "batch/progress.h"
 #include "engine/engine.h"
+#include "version/version.h"
 
 namespace quorvath {
 
@@ -130,7 +131,8 @@ class TSweepRunner {
         if (S_.Summary) out.Summary = SummaryRow(key, turns, turns ? &last : nullptr, statesAfter, error);
         if (!error.empty())
             out.Failure = "quorvath-batch: run " + std::to_string(run.Index) + " failed at " + error +
-                          " (replay: quorvath-batch " + ReplayOptions(run, S_.Plan.Turns) + ")";
+                          " (replay with " + VersionLine("quorvath-batch") + ": quorvath-batch " +
+                          ReplayOptions(run, S_.Plan.Turns) + ")";
         return out;
     }
 };

@@ -2,23 +2,12 @@
 # The command line of quorvath-batch: bad input, determinism, floating-point errors, sweeps over
 # several threads, failed runs and the progress bar. Usage: cli_test.sh path/to/quorvath-batch
 set -uo pipefail
+# shellcheck source=../check.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../check.sh"
 BATCH="$(realpath "$1")"
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 cd "$WORK"
-
-passed=0
-failed=0
-check() {  # check DESCRIPTION CONDITION...
-    local what="$1"
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAILED: $what"
-    fi
-}
 
 # ---- Bad input: exit code 2, one line on standard error, nothing on standard output, no file
 # created and an existing file left as it was.
@@ -106,12 +95,22 @@ check "sweep: the progress bar is drawn on a terminal" grep -q '12/12 runs' tty.
 check "sweep: the progress bar gives the rate" grep -q 'runs/s' tty.txt
 check "sweep: the progress bar stays out of the file" cmp -s out-1.csv out-tty.csv
 
+# ---- --version: GNU style (the version after the last space of the first line), then the revision.
+"$BATCH" --version > version.txt 2> version.err
+check "--version exits with 0 and writes only to standard output" test $? -eq 0 -a ! -s version.err
+check "--version names the program and the version" grep -qx 'quorvath-batch (Quorvath) [0-9][0-9.]*' <(head -n 1 version.txt)
+check "--version names the source revision" grep -qx 'Source revision: [^ ]\+' <(sed -n 2p version.txt)
+version="$(head -n 1 version.txt | awk '{print $NF}')"
+revision="$(sed -n 2p version.txt | cut -d' ' -f3-)"
+
 # ---- Failed runs are reported, keep their rows, and the sweep goes on; the exit code says so.
 "$BATCH" --seeds 1-3 --depreciation 0.9,10 --turns 60 --jobs 2 --out fail.csv --summary fail-sum.csv 2> fail.err
 check "a sweep with failed runs exits with 1" test $? -eq 1
 check "three failed runs are reported" test "$(grep -c 'failed at turn' fail.err)" -eq 3
 check "a failed run is reported with its seed and parameters" \
-    grep -q 'run 3 failed at turn [0-9]*: Floating point overflow (replay: quorvath-batch --seed 1 --turns 60 .*--depreciation 10 ' fail.err
+    grep -q 'run 3 failed at turn [0-9]*: Floating point overflow (replay with quorvath-batch [^:]*: quorvath-batch --seed 1 --turns 60 .*--depreciation 10 ' fail.err
+check "the replay names the version and revision of --version" \
+    grep -qF "(replay with quorvath-batch $version, revision $revision: quorvath-batch --seed" fail.err
 check "the count of failed runs closes the report" test "$(tail -n 1 fail.err)" = "quorvath-batch: 3 of 6 runs failed"
 check "the runs after a failed one are all there" test "$(grep -c '^5,3,' fail-sum.csv)" -eq 1
 for run in 3 4 5; do
@@ -119,5 +118,4 @@ for run in 3 4 5; do
     check "failed run $run keeps its $turns rows" test "$(grep -c "^$run," fail.csv)" -eq "$turns"
 done
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+check_summary

@@ -1,0 +1,13 @@
+// The options that only print something (--help, --version): answered before the application
+// object exists, so they work without a display.
+#pragma once
+
+#include <optional>
+
+namespace quorvath {
+
+// Prints the usage or the version when the arguments ask for it and returns the exit code;
+// nothing when the window is to open.
+std::optional<int> AnswerInfoOptions(int argc, char** argv);
+
+}  // namespace quorvath

@@ -1,0 +1,18 @@
+# Counted checks for the shell tests: source it, call check for each condition, end with
+# check_summary (prints "N passed, N failed" and fails when any check did).
+passed=0
+failed=0
+check() {  # check DESCRIPTION CONDITION...
+    local what="$1"
+    shift
+    if "$@"; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAILED: $what"
+    fi
+}
+check_summary() {
+    echo "$passed passed, $failed failed"
+    [ "$failed" -eq 0 ]
+}

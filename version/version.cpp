@@ -1,0 +1,13 @@
+#include "version/version.h"
+
+namespace quorvath {
+
+std::string VersionText(const std::string& program) {
+    return program + " (Quorvath) " + ProjectVersion + "\nSource revision: " + SourceRevision + "\n";
+}
+
+std::string VersionLine(const std::string& program) {
+    return program + ' ' + ProjectVersion + ", revision " + SourceRevision;
+}
+
+}  // namespace quorvath
