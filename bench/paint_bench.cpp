@@ -1,11 +1,14 @@
-// Speed of the window: a full board paint on the image, and a batch of 300 turns played by
-// the window (statistics file included) against the engine alone. Runs offscreen by default.
+// Speed of the window: a full board paint on the image, a batch of 300 turns played by the
+// window (statistics file included) against the engine alone, and timer-driven play with the
+// paint events it causes. Runs offscreen by default.
 #include <benchmark/benchmark.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <memory>
 
 #include "app/application.h"
@@ -83,8 +86,38 @@ void BM_WindowBatch300(benchmark::State& state) {
         if (form.World->TurnCount != 300) state.SkipWithError("the batch did not reach turn 300");
     }
     QDir::setCurrent(old);
+    state.counters["turns/s"] = benchmark::Counter(300, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_WindowBatch300)->Unit(benchmark::kMillisecond);
+
+// Timer-driven play: one tick (a turn, its statistics line, its paint) and the paint events that
+// follow it, as the auto-run plays them; args: labels and histograms shown.
+void BM_TimerTurn(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    {
+        TForm1 form;
+        form.resize(1047, 768);
+        form.show();
+        QCoreApplication::processEvents();
+        form.CheckBox1->setChecked(state.range(0) != 0);
+        form.CheckBox4->setChecked(state.range(0) != 0);
+        int turns = 0;
+        for (auto _ : state) {
+            if (turns++ % 200 == 0) {
+                state.PauseTiming();
+                form.Button1Click(&form);
+                QCoreApplication::processEvents();
+                state.ResumeTiming();
+            }
+            form.Timer1Timer(form.Timer1);
+            QCoreApplication::processEvents();
+        }
+    }
+    QDir::setCurrent(old);
+}
+BENCHMARK(BM_TimerTurn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
