@@ -1,7 +1,9 @@
 #include "app/unit1.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -9,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
@@ -16,6 +19,7 @@
 #include <ctime>
 
 #include "app/application.h"
+#include "app/batch_progress.h"
 #include "app/conversions.h"
 #include "app/dialogs.h"
 #include "app/image.h"
@@ -109,6 +113,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), World(std::make_unique<TW
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(1200);
+    StopShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    StopShortcut->setEnabled(false);  // Esc keeps its usual meaning outside a batch
 
     Stats_.OnError = [this](const std::string& text) {
         ShowMessage(this, QString::fromStdString(text));
@@ -201,17 +207,23 @@ void TForm1::BuildPanel2() {
     Label1->hide();
     Edit1 = MakeEdit(p, "Edit1", QStringLiteral("50"), 650, 20, 40);
     Edit1->hide();
+    // Between the turn number and "Просчитать ходов:", above the speed label.
+    BatchProgress = MakeLabel(p, "BatchProgress", QString(), 206, 2, 218, 27);
+    BatchProgress->setWordWrap(false);
+    BatchProgress->setToolTip(QStringLiteral("Esc или снятый флажок «Просчитать ходов:» останавливают расчёт"));
+    BatchProgress->hide();
 }
 
 void TForm1::BindEvents() {
-    connect(Button1, &QPushButton::clicked, this, [this] { Run([this] { Button1Click(Button1); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { RunAfterBatch([this] { Button1Click(Button1); }); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { Run([this] { BitBtn1Click(BitBtn1); }); });
     connect(Timer1, &QTimer::timeout, this, [this] { Run([this] { Timer1Timer(Timer1); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { Run([this] { Button2Click(Button2); }); });
     connect(TrackBar1, &QSlider::valueChanged, this, [this] { Run([this] { TrackBar1Change(TrackBar1); }); });
     connect(CheckBox1, &QCheckBox::toggled, this, [this] { Run([this] { FormPaint(CheckBox1); }); });
     connect(CheckBox4, &QCheckBox::toggled, this, [this] { Run([this] { CheckBox4Click(CheckBox4); }); });
-    connect(Button4, &QPushButton::clicked, this, [this] { Run([this] { Button4Click(Button4); }); });
+    connect(Button4, &QPushButton::clicked, this, [this] { RunAfterBatch([this] { Button4Click(Button4); }); });
+    connect(StopShortcut, &QShortcut::activated, this, [this] { StopBatch(); });
     connect(ComboBox1, &QComboBox::editTextChanged, this, [this] { Run([this] { ComboBox1Change(ComboBox1); }); });
     connect(Button6, &QPushButton::clicked, this, [this] { Run([this] { Button6Click(Button6); }); });
     Image1->OnMouseMove = [this](Qt::KeyboardModifiers shift, int x, int y) {
@@ -257,12 +269,30 @@ bool TForm1::eventFilter(QObject* watched, QEvent* e) {
     return QMainWindow::eventFilter(watched, e);
 }
 
+void TForm1::closeEvent(QCloseEvent* e) {
+    StopBatch();  // the window goes: a batch must not go on playing unseen
+    QMainWindow::closeEvent(e);
+}
+
 void TForm1::Run(const std::function<void()>& handler) {
     try {
         handler();
     } catch (...) {
         ShowError(std::current_exception());
     }
+}
+
+void TForm1::RunAfterBatch(const std::function<void()>& handler) {
+    if (BatchRunning_)
+        Held_.push_back(handler);
+    else
+        Run(handler);
+}
+
+void TForm1::RunHeld() {
+    std::vector<std::function<void()>> held;
+    held.swap(Held_);
+    for (const auto& handler : held) Run(handler);
 }
 
 void TForm1::ShowError(std::exception_ptr error) {
@@ -286,6 +316,7 @@ void TForm1::Button1Click(QObject*) {
     PlaceHoverPanel();
     BuildWorld(*World, TimeSeed(), setup);
     FormPaint(this);
+    ShowNewState();
 }
 
 void TForm1::PlayOneTurn() {
@@ -294,30 +325,99 @@ void TForm1::PlayOneTurn() {
     Button6Click(this);
 }
 
+void TForm1::ShowNewState() { RefreshHoverPanel(); }
+
+void TForm1::RefreshHoverPanel() {
+    // The cell at the place of the last refresh, which the pointer has not left by more than
+    // two pixels if it is still on the board.
+    if (!HoverShown_) return;
+    const int cell = HitTest(*World, LastMouseX, LastMouseY);
+    Label17->setText(cell ? HoverText(*World, cell) : QString());
+}
+
+void TForm1::StopBatch() {
+    if (BatchRunning_) StopAsked_ = true;
+}
+
+bool TForm1::BatchGoesOn() const {
+    // A statistics line that could not be written ends a batch too: one message, not one per turn.
+    return !StatsFailed_ && !StopAsked_ && CheckBox5->isChecked() && World->TurnCount < LeadingInt(Edit24->text());
+}
+
 void TForm1::BitBtn1Click(QObject*) {
     if (Busy_) return;  // a tick or a click that arrived while a turn is in progress
     TFlagScope busy(Busy_);
     StatsFailed_ = false;
-    bool batchTurnPlayed = false;
     try {
         PlayOneTurn();
-        // Batch: turns follow in one loop until the count is reached; the board is drawn at the end.
-        // A statistics line that could not be written ends it too: one message, not one per turn.
-        while (!StatsFailed_ && CheckBox5->isChecked() && World->TurnCount < LeadingInt(Edit24->text())) {
-            Timer1->stop();
-            Label12->setText(IntToStr(World->TurnCount));
-            Label12->repaint();
-            FormPaint(this);  // the batch guard holds: nothing is drawn
-            batchTurnPlayed = true;
-            PlayOneTurn();
+        if (BatchGoesOn()) {
+            PlayBatch();
+            return;
         }
     } catch (const EFloatingPointError&) {
-        // The engine has put the world back as it was before the failing turn: show that world.
+        // The engine has put the world back as it was before the failing turn, which the board
+        // still shows. An auto-run stops, so that the error is shown once.
+        Timer1->stop();
         Label12->setText(IntToStr(World->TurnCount));
-        if (batchTurnPlayed) PaintPicture();
         throw;
     }
     FormPaint(this);
+    ShowNewState();
+}
+
+void TForm1::PlayBatch() {
+    // Turns follow in one loop until the count is reached; the board is drawn at the end. The
+    // window answers between turns at a bounded rate; a click that would change the world waits
+    // for the end, so the batch plays exactly the turns it would play alone.
+    TBatchClock clock(World->TurnCount - 1);
+    BatchRunning_ = true;
+    StopShortcut->setEnabled(true);
+    const auto end = [this] {
+        BatchRunning_ = false;
+        StopAsked_ = false;
+        StopShortcut->setEnabled(false);
+        BatchProgress->hide();
+        if (!Held_.empty()) QTimer::singleShot(0, this, [this] { RunHeld(); });
+    };
+    try {
+        do {
+            Timer1->stop();
+            Label12->setText(IntToStr(World->TurnCount));
+            Image1->update();  // the paint draws nothing while the batch is under way
+            if (clock.EventsDue()) {
+                AnswerDuringBatch(clock);
+                if (!BatchGoesOn()) break;
+            }
+            PlayOneTurn();
+        } while (BatchGoesOn());
+    } catch (const EFloatingPointError&) {
+        // The batch stops at the failing turn; the board shows the world as it was before it.
+        Timer1->stop();
+        end();
+        PaintPicture();
+        ShowNewState();
+        throw;
+    }
+    end();
+    // Stopped before its count (Esc, a closed window, a statistics line not written) the batch
+    // is painted all the same, as at its normal end.
+    if (BatchGuardHolds())  // stopped: the guard would keep the old picture
+        PaintPicture();
+    else
+        FormPaint(this);
+    ShowNewState();
+}
+
+void TForm1::AnswerDuringBatch(TBatchClock& clock) {
+    if (clock.ShowDue()) {
+        ShowNewState();
+        if (clock.ProgressDue()) {
+            BatchProgress->setText(
+                BatchProgressText(clock.StartTurn(), World->TurnCount, LeadingInt(Edit24->text()), clock.ElapsedMs()));
+            BatchProgress->show();
+        }
+    }
+    QCoreApplication::processEvents();
 }
 
 void TForm1::Timer1Timer(QObject*) { BitBtn1Click(this); }
@@ -394,6 +494,7 @@ void TForm1::Image1MouseMove(QObject*, Qt::KeyboardModifiers, int X, int Y) {
     Label17->show();
     LastMouseX = X;
     LastMouseY = Y;
+    HoverShown_ = true;
 }
 
 void TForm1::ComboBox1Change(QObject*) {

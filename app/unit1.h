@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "stats/stats.h"
 #include "world/world.h"
@@ -15,12 +16,14 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QShortcut;
 class QSlider;
 class QTimer;
 
 namespace quorvath {
 
 class TImage;
+class TBatchClock;
 
 class TForm1 : public QMainWindow {
    public:
@@ -67,8 +70,13 @@ class TForm1 : public QMainWindow {
     QPushButton* Button1;
     QLabel* Label1;
     QLineEdit* Edit1;
+    // Not of the design: the progress of a batch that runs longer than half a second, in the
+    // free space of the bottom panel; hidden otherwise.
+    QLabel* BatchProgress;
 
     QTimer* Timer1;
+    // Esc while a batch runs: the batch stops after the turn in progress.
+    QShortcut* StopShortcut;
 
     // The model shown by the window.
     std::unique_ptr<TWorld> World;
@@ -88,6 +96,11 @@ class TForm1 : public QMainWindow {
     void ComboBox1Change(QObject* Sender);
     void Button6Click(QObject* Sender);
 
+    // True while a batch of turns is under way.
+    bool BatchRunning() const { return BatchRunning_; }
+    // Ends a running batch after the turn in progress; its turns and lines stay.
+    void StopBatch();
+
     // Paints that got past the batch guard since the window was made.
     int CompletedPaints() const { return CompletedPaints_; }
     // The statistics file of the worlds of this window.
@@ -97,14 +110,19 @@ class TForm1 : public QMainWindow {
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
    private:
     bool Busy_ = false;             // a turn, or an error box, is in progress
     bool FirstWorldBuilt_ = false;  // the first activation has built a world
     bool StatsFailed_ = false;      // the statistics line of this turn could not be written
+    bool BatchRunning_ = false;     // turns follow one another until the batch count
+    bool StopAsked_ = false;        // Esc or closing: the batch ends after the turn in progress
+    bool HoverShown_ = false;       // Label17 has shown the place under the pointer at least once
     int CompletedPaints_ = 0;
     TStatsLine TurnLine_;
     TStatsFile Stats_;
+    std::vector<std::function<void()>> Held_;  // world-changing clicks made during a batch
 
     void BuildPanel1();
     void BuildPanel2();
@@ -112,10 +130,22 @@ class TForm1 : public QMainWindow {
 
     // Runs a handler bound to an event; an error it raises goes to the error box.
     void Run(const std::function<void()>& handler);
+    // As Run; during a batch the handler waits for the batch's end, as it did when a batch
+    // held the window (it changes the world, which must stay the batch's own).
+    void RunAfterBatch(const std::function<void()>& handler);
+    void RunHeld();
     void ShowError(std::exception_ptr error);
 
     void PlaceHoverPanel();
+    // Every turn played by the window passes here: the turn, its number and its statistics line.
     void PlayOneTurn();
+    // The window shows a new state of the world: after a turn or a batch is painted, after a new
+    // world, and during a batch at most about ten times a second.
+    void ShowNewState();
+    void RefreshHoverPanel();
+    bool BatchGoesOn() const;
+    void PlayBatch();
+    void AnswerDuringBatch(TBatchClock& clock);
     bool BatchGuardHolds() const;
     void PaintPicture();
 };

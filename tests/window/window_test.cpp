@@ -22,8 +22,11 @@
 #include <iostream>
 #include <vector>
 
+#include "app/batch_progress.h"
 #include "app/image.h"
 #include "app/unit1.h"
+#include "display/inspect.h"
+#include "engine/engine.h"
 #include "world/tables.h"
 
 using namespace quorvath;
@@ -389,38 +392,141 @@ TEST_F(WindowTest, FloatingPointErrorKeepsTheWorldBeforeTheTurn) {
     EXPECT_EQ(Form->Label12->text(), "1");
 }
 
-// Breaks the model when the turn label is drawn with a given number, in the middle of a batch.
-class TBreakAtTurn : public QObject {
-   public:
-    TBreakAtTurn(TWorld& w, int turn) : World_(w), Turn_(turn) {}
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint && World_.TurnCount == Turn_) World_.Params.Lambda2 = 1e308;
-        return false;
-    }
-
-   private:
-    TWorld& World_;
-    int Turn_;
-};
+TEST_F(WindowTest, FloatingPointErrorOnAutoRunStopsTheTimerWithOneBox) {
+    Click(Form->BitBtn1);
+    Form->Edit20->setText("1e308");
+    Click(Form->Button4);
+    const std::vector<char> world = Bytes(W());
+    Form->TrackBar1->setValue(0);  // a tick every millisecond
+    const auto shown = CloseBoxes(
+        [&] {
+            Click(Form->Button2);
+            QTest::qWait(100);
+        },
+        100);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].Name, "ErrorBox");
+    EXPECT_FALSE(Form->Timer1->isActive());
+    EXPECT_TRUE(Bytes(W()) == world);
+    EXPECT_EQ(Form->Label12->text(), "1");
+}
 
 TEST_F(WindowTest, FloatingPointErrorInABatchShowsTheWorldBeforeTheFailingTurn) {
     Form->CheckBox5->setChecked(true);
-    Form->Edit24->setText("10");
-    TBreakAtTurn breaker(W(), 3);
-    Form->Label12->installEventFilter(&breaker);
+    Form->Edit24->setText("100000000");
+    Click(Form->Button2);
+    // The window answers during the batch: the model breaks between two turns
+    QTimer::singleShot(100, Form.get(), [&] { W().Params.Lambda2 = 1e308; });
     const int paints = Form->CompletedPaints();
     const auto shown = CloseBoxes([&] { Click(Form->BitBtn1); });
-    Form->Label12->removeEventFilter(&breaker);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].Name, "ErrorBox");
-    EXPECT_EQ(W().TurnCount, 3);
-    EXPECT_EQ(Form->Label12->text(), "3");
-    EXPECT_EQ(FileLines("TMP1.csv").size(), 4);
+    const int turn = W().TurnCount;
+    EXPECT_GT(turn, 1);
+    EXPECT_EQ(Form->Label12->text(), QString::number(turn));
+    EXPECT_EQ(FileLines("TMP1.csv").size(), turn + 1);
     EXPECT_EQ(Form->CompletedPaints(), paints + 1);
+    EXPECT_FALSE(Form->Timer1->isActive());
+    EXPECT_FALSE(Form->BatchRunning());
     const QImage picture = Form->Image1->Picture;
     Form->Edit24->setText("0");
     Form->FormPaint(Form.get());
-    EXPECT_TRUE(Form->Image1->Picture == picture) << "the picture is the world of turn 3";
+    EXPECT_TRUE(Form->Image1->Picture == picture) << "the picture is the world of the last turn played";
+}
+
+struct TStopCase {
+    const char* Name;
+    bool ByEsc;  // else by unchecking "Просчитать ходов:"
+};
+
+TEST_F(WindowTest, LongBatchShowsProgressAndStopsAfterTheTurnInProgress) {
+    for (const TStopCase& c : {TStopCase{"Esc", true}, TStopCase{"uncheck", false}}) {
+        SCOPED_TRACE(c.Name);
+        Form->CheckBox5->setChecked(false);
+        Click(Form->Button1);
+        Form->CheckBox5->setChecked(true);
+        Form->Edit24->setText("100000000");
+        const int paints = Form->CompletedPaints();
+        QString progress;
+        int labelDuring = 0;
+        QTimer::singleShot(700, Form.get(), [&] {
+            progress = Form->BatchProgress->isVisible() ? Form->BatchProgress->text() : QString();
+            labelDuring = Form->Label12->text().toInt();
+            if (c.ByEsc) {
+                Click(Form->Button1);  // a new world waits for the batch's end
+                QTest::keyClick(Form->BitBtn1, Qt::Key_Escape);
+            } else {
+                Click(Form->CheckBox5);
+            }
+        });
+        Click(Form->BitBtn1);
+        EXPECT_FALSE(Form->BatchRunning());
+        EXPECT_FALSE(Form->BatchProgress->isVisible());
+        EXPECT_TRUE(progress.startsWith(QStringLiteral("Ход "))) << progress.toStdString();
+        EXPECT_TRUE(progress.contains(QStringLiteral(" из 100000000\n"))) << progress.toStdString();
+        EXPECT_TRUE(progress.contains(QStringLiteral(" ход/с, осталось "))) << progress.toStdString();
+        EXPECT_GT(labelDuring, 1) << "the turn label moved during the batch";
+        const int turn = W().TurnCount;
+        EXPECT_GE(turn, labelDuring);
+        EXPECT_LT(turn, 100000000);
+        EXPECT_EQ(Form->Label12->text(), QString::number(turn));
+        EXPECT_EQ(Form->CompletedPaints(), paints + 1) << "painted once, as at a normal end";
+        const QString name = QString::fromStdString(Form->StatsFile().FileName());
+        const QStringList lines = FileLines(name);
+        ASSERT_EQ(lines.size(), turn + 1);
+        EXPECT_TRUE(lines.last().startsWith(QString::number(turn) + ";"));
+        if (c.ByEsc) {
+            // The held click builds its world once the batch is over
+            EXPECT_TRUE(QTest::qWaitFor([&] { return W().TurnCount == 0; }, 1000));
+            EXPECT_EQ(FileLines(name).size(), turn + 1);
+        }
+    }
+}
+
+TEST(BatchProgressTest, TurnsPaceAndTimeLeft) {
+    struct TCase {
+        int Start, Turn, Target;
+        qint64 Ms;
+        const char* Text;
+    };
+    const TCase cases[] = {
+        {0, 1234, 100000, 500, "Ход 1234 из 100000\n2468 ход/с, осталось 0:40"},
+        {100, 36100, 2147483647, 1000, "Ход 36100 из 2147483647\n36000 ход/с, осталось 16:34:11"},
+        {10, 10, 300, 600, "Ход 10 из 300"},  // nothing played yet: no pace
+        {0, 50, 50, 800, "Ход 50 из 50\n63 ход/с, осталось 0:00"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(BatchProgressText(c.Start, c.Turn, c.Target, c.Ms).toStdString(), c.Text) << c.Turn;
+}
+
+TEST_F(WindowTest, BatchInTheWindowPlaysWhatTheEngineAlonePlays) {
+    auto alone = std::make_unique<TWorld>(W());
+    Form->CheckBox5->setChecked(true);
+    Form->Edit24->setText("3000");
+    // Pointer moves and check box clicks are answered during the batch; they change nothing
+    QTimer poke;
+    poke.setInterval(10);
+    int pokes = 0;
+    QObject::connect(&poke, &QTimer::timeout, [&] {
+        QTest::mouseMove(Form->Image1, QPoint(100 + 37 * (pokes % 2), 200));
+        Form->CheckBox4->setChecked(!Form->CheckBox4->isChecked());
+        ++pokes;
+    });
+    poke.start();
+    Click(Form->BitBtn1);
+    poke.stop();
+    EXPECT_GT(pokes, 0) << "the window answered during the batch";
+    ASSERT_EQ(W().TurnCount, 3000);
+    std::string expected = StatsHeader();
+    for (int t = 0; t < 3000; ++t) expected += FormatStatsLine(PlayTurn(*alone));
+    QFile f(Dir.filePath("TMP1.csv"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().toStdString() == expected);
+    for (int i = 1; i < CellSlots; ++i) {  // the positions come from the paints, the rest from the turns
+        alone->Cells[i].X = W().Cells[i].X;
+        alone->Cells[i].Y = W().Cells[i].Y;
+    }
+    EXPECT_TRUE(Bytes(W()) == Bytes(*alone));
 }
 
 TEST_F(WindowTest, MessageDialogDropsTicksAndActivations) {
@@ -479,6 +585,23 @@ TEST_F(WindowTest, HoverPanelShowsTheCellUnderThePointer) {
     EXPECT_EQ(lines[11], QStringLiteral("кол-во вассалов = 2"));
     W().Cells[7].VassalCount = 0;
     EXPECT_EQ(HoverAt(W().Cells[7].X, W().Cells[7].Y).split('\n').size(), 16);
+}
+
+TEST_F(WindowTest, HoverPanelFollowsTurnsAndNewWorlds) {
+    EXPECT_EQ(Form->Label17->text(), QStringLiteral("Параметры клетки"));
+    Click(Form->BitBtn1);
+    EXPECT_EQ(Form->Label17->text(), QStringLiteral("Параметры клетки")) << "no place shown yet";
+    const QString before = HoverAt(369, 87);
+    ASSERT_TRUE(before.startsWith(QStringLiteral("Номер клетки3\n")));
+    for (QAbstractButton* b :
+         {static_cast<QAbstractButton*>(Form->BitBtn1), static_cast<QAbstractButton*>(Form->Button1)}) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        Click(b);
+        EXPECT_EQ(Form->Label17->text(), HoverText(W(), 3));
+    }
+    EXPECT_EQ(HoverAt(5, 5), QString());
+    Click(Form->BitBtn1);
+    EXPECT_EQ(Form->Label17->text(), QString()) << "no cell under the pointer: the empty box stays";
 }
 
 TEST_F(WindowTest, HoverRefreshesOnlyAfterMoreThanTwoPixels) {

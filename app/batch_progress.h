@@ -1,0 +1,39 @@
+// The pace of a batch of turns played by the window: when the window answers its events, when
+// it shows the batch's progress, and the progress text.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QString>
+
+namespace quorvath {
+
+class TBatchClock {
+   public:
+    static constexpr qint64 EventsEveryMs = 40;     // the window answers clicks and keys
+    static constexpr qint64 ShowEveryMs = 100;      // views and progress follow the world
+    static constexpr qint64 ProgressAfterMs = 500;  // a shorter batch shows no progress
+
+    // A batch that starts after turn `startTurn`.
+    explicit TBatchClock(int startTurn);
+
+    // True once per EventsEveryMs; cheap enough to ask after every turn.
+    bool EventsDue();
+    // True once per ShowEveryMs; asked when events are due.
+    bool ShowDue();
+    bool ProgressDue() const { return Clock_.elapsed() >= ProgressAfterMs; }
+
+    int StartTurn() const { return StartTurn_; }
+    qint64 ElapsedMs() const { return Clock_.elapsed(); }
+
+   private:
+    QElapsedTimer Clock_;
+    qint64 NextEvents_ = EventsEveryMs;
+    qint64 NextShow_ = ShowEveryMs;
+    int StartTurn_;
+};
+
+// "Ход 1234 из 100000" and "2480 ход/с, осталось 0:38" on two lines: the turn reached and the
+// batch count, the turns per second since the start and the time the rest will take at that pace.
+QString BatchProgressText(int startTurn, int turn, int target, qint64 elapsedMs);
+
+}  // namespace quorvath
