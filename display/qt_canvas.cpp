@@ -27,6 +27,9 @@ void TQtCanvas::Polygon(const TPoint* points, int count) {
     for (int i = 0; i < count; ++i) polygon.setPoint(i, points[i].X, points[i].Y);
     UsePenAndBrush();
     Painter_.drawPolygon(polygon);
+    // Qt's one-pixel outline leaves out some vertices (the inner corners of the crown, one corner
+    // of a flat-topped hexagon); the outline passes through every vertex.
+    Painter_.drawPoints(polygon);
 }
 
 void TQtCanvas::Rectangle(int x1, int y1, int x2, int y2) {

@@ -1,13 +1,16 @@
 // The board's geometry and texts, read back exactly from a recording canvas.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "display/board.h"
 #include "display/hexagon.h"
 #include "display/inspect.h"
 #include "display/overlay.h"
+#include "display/qt_canvas.h"
 #include "display/recording_canvas.h"
 #include "world/tables.h"
 
@@ -84,6 +87,34 @@ TEST(DrawCapitalMarkerTest, CrownAndBandForSize50) {
         EXPECT_EQ(r.Brush, clWhite);
         EXPECT_EQ(r.Pen, clBlack);
     }
+}
+
+// Every vertex of a primitive, drawn on an image, carries the outline colour.
+TEST(DrawPrimitivesTest, OutlinePassesThroughEveryVertexOnTheImage) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TCanvas&, int x, int y, int size)> Draw;
+    };
+    const TCase cases[] = {
+        {"crown", [](TCanvas& c, int x, int y, int size) { DrawCapitalMarker(c, x, y, size, clWhite, clBlack); }},
+        {"pointy", [](TCanvas& c, int x, int y, int size) { DrawHexagon(c, x, y, size, clWhite, clBlack, 1); }},
+        {"flat", [](TCanvas& c, int x, int y, int size) { DrawHexagon(c, x, y, size, clWhite, clBlack, 0); }},
+    };
+    for (const TCase& c : cases)
+        for (int size : {50, 49, 47, 30})
+            for (const TPoint centre : {TPoint{197, 85}, TPoint{154, 160}, TPoint{100, 101}, TPoint{103, 102}}) {
+                SCOPED_TRACE(testing::Message() << c.Name << " size " << size << " at " << centre.X << "," << centre.Y);
+                QImage image(300, 250, QImage::Format_RGB32);
+                image.fill(Qt::gray);
+                {
+                    TQtCanvas canvas(image, QFont());
+                    c.Draw(canvas, centre.X, centre.Y, size);
+                }
+                TRecordingCanvas recorded;
+                c.Draw(recorded, centre.X, centre.Y, size);
+                for (const TPoint& v : recorded.Records[0].Points)
+                    EXPECT_EQ(image.pixelColor(v.X, v.Y), QColor(Qt::black)) << "vertex " << v.X << "," << v.Y;
+            }
 }
 
 TEST(DrawPrimitivesTest, CanvasKeepsItsColours) {
