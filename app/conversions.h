@@ -1,9 +1,11 @@
-// Text conversions of the window: strict and lenient text-to-number conversions and the general
-// text form of real numbers, in the user's locale.
+// Text conversions of the window: strict and lenient text-to-number conversions, and the
+// numbers' texts shared with the board.
 #pragma once
 
 #include <QString>
 #include <stdexcept>
+
+#include "text/number_text.h"
 
 namespace quorvath {
 
@@ -26,11 +28,5 @@ bool TryStrToFloat(const QString& text, double& value);
 // The value of the leading whole number of a text (optional sign, then digits), or 0 when the
 // text does not begin with one. Never fails; saturates at the limits of int.
 int LeadingInt(const QString& text);
-
-QString IntToStr(int value);
-
-// The general form: up to 15 significant digits, no trailing zeros, the locale's decimal
-// separator, an exponent only when the number is too large or too small for fixed notation.
-QString FloatToStr(long double value);
 
 }  // namespace quorvath

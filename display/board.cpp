@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "app/conversions.h"
 #include "display/hexagon.h"
 #include "display/overlay.h"
+#include "text/number_text.h"
 #include "world/numeric.h"
 #include "world/tables.h"
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/conversions.h"
 #include "display/board.h"
+#include "text/number_text.h"
 #include "world/numeric.h"
 
 namespace quorvath {

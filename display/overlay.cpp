@@ -1,6 +1,6 @@
 #include "display/overlay.h"
 
-#include "app/conversions.h"
+#include "text/number_text.h"
 #include "world/numeric.h"
 
 namespace quorvath {
