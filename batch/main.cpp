@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "batch/merge.h"
 #include "batch/options.h"
 #include "batch/output_files.h"
 #include "batch/single_run.h"
@@ -81,5 +82,6 @@ int main(int argc, char** argv) {
         std::fputs(VersionText("quorvath-batch").c_str(), stdout);
         return 0;
     }
+    if (!opt.MergePaths.empty()) return MergeShards(opt, stderr);
     return opt.Sweep ? Sweep(opt) : Single(opt);
 }

@@ -76,6 +76,9 @@ std::string BatchUsage() {
            "  --summary FILE       one CSV row per run with its final values\n"
            "  --jobs N             parallel threads (default: the number of cores)\n"
            "  --shard K/N          only every N-th run, starting at run K (0 <= K < N)\n"
+           "  --merge FILE...      join the --out (or --summary) files of all the shards of this\n"
+           "                       sweep into --out FILE (or --summary FILE), checking that every\n"
+           "                       run is there once; nothing is written if one is not\n"
            "\n"
            "  --help               this text\n"
            "  --version            the version and the source revision it was built from\n"
@@ -94,6 +97,13 @@ std::optional<std::string> ParseBatchOptions(const std::vector<std::string>& arg
         }
         if (name == "--version") {
             out.Version = true;
+            continue;
+        }
+        if (name == "--merge") {  // every file up to the next option
+            const std::size_t first = i + 1;
+            for (; i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0; ++i) out.MergePaths.push_back(args[i + 1]);
+            if (i + 1 == first) return "option --merge needs the files to merge";
+            out.Sweep = true;
             continue;
         }
         if (name.rfind("--", 0) != 0) return "unexpected argument '" + name + "'";

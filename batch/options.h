@@ -29,6 +29,8 @@ struct TBatchOptions {
     int Jobs = 0;  // 0: one per core
     long long ShardIndex = 0;
     long long ShardCount = 1;
+    // --merge: the files of the sweep's shards, joined into --out or --summary.
+    std::vector<std::string> MergePaths;
 
     bool Help = false;
     bool Version = false;

@@ -106,9 +106,7 @@ class TSweepRunner {
     TRunOutput Play(TWorld& w, unsigned long long j) {
         const TSweepRun run = RunAt(S_.Plan, S_.ShardIndex + j * S_.ShardCount);
         const std::string key = RunKey(run);
-        ClearWorld(w);
-        w.Params = run.Params;
-        BuildWorld(w, run.Seed, SetupOf(run.Params));
+        BuildRunWorld(w, run);
 
         TRunOutput out;
         TStatsLine last;

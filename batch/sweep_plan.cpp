@@ -56,6 +56,12 @@ TSweepRun RunAt(const TSweepPlan& plan, unsigned long long index) {
     return run;
 }
 
+void BuildRunWorld(TWorld& w, const TSweepRun& run) {
+    ClearWorld(w);
+    w.Params = run.Params;
+    BuildWorld(w, run.Seed, SetupOf(run.Params));
+}
+
 unsigned long long ShardRunCount(unsigned long long total, unsigned long long index, unsigned long long count) {
     return total > index ? (total - index - 1) / count + 1 : 0;
 }

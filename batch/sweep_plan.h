@@ -33,6 +33,9 @@ unsigned long long RunCount(const TSweepPlan& plan);
 
 TSweepRun RunAt(const TSweepPlan& plan, unsigned long long index);
 
+// Builds the run's world, ready for its first turn.
+void BuildRunWorld(TWorld& w, const TSweepRun& run);
+
 // How many of `total` runs shard `index` of `count` holds: index, index + count, ...
 unsigned long long ShardRunCount(unsigned long long total, unsigned long long index, unsigned long long count);
 

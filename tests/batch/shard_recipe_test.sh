@@ -9,13 +9,15 @@ command -v parallel > /dev/null || { echo "GNU parallel is missing (scripts/setu
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 cd "$WORK"
+export HOME="$WORK"  # parallel keeps its notes in ~/.parallel
 export PATH="$(dirname "$BATCH"):$PATH"
 
-# The first sh block after the heading, without the lines that set the sweep, hosts and shards.
+# The sh block of the section that holds the parallel line, without the lines that set the
+# sweep, hosts and shards.
 awk '/^### Sharding over machines/ { section = 1 }
-     section && /^```sh/ { block = 1; next }
-     block && /^```/ { exit }
-     block' "$README" | grep -v -E '^(SWEEP|HOSTS|SHARDS)=' > recipe.sh
+     section && /^```sh/ { block = ""; inside = 1; next }
+     inside && /^```/ { inside = 0; if (block ~ /\nparallel /) { printf "%s", block; exit } next }
+     inside { block = block "\n" $0 }' "$README" | grep -v -E '^(SWEEP|HOSTS|SHARDS)=' > recipe.sh
 grep -q '^parallel ' recipe.sh || { echo "no parallel command found in the README's recipe"; exit 1; }
 
 # Seven seeds at two depreciations, the second making every run fail part way: shards of
@@ -23,16 +25,16 @@ grep -q '^parallel ' recipe.sh || { echo "no parallel command found in the READM
 SWEEP='--seeds 1-7 --depreciation 0.9,10 --turns 50 --jobs 2'
 HOSTS=':'
 SHARDS=3
-# The shards exit with 1 for their failed runs, so parallel reports them; the merge still follows.
+# The shards exit with 1 for their failed runs, so parallel reports them; the merges still follow.
 set +e
 SWEEP="$SWEEP" HOSTS="$HOSTS" SHARDS="$SHARDS" bash -x recipe.sh 2> recipe.log
 set -e
 ls shard-0.csv shard-1.csv shard-2.csv > /dev/null
 
 # shellcheck disable=SC2086
-quorvath-batch $SWEEP --out single.csv 2> /dev/null || test $? -eq 1
+quorvath-batch $SWEEP --out single.csv --summary single-summary.csv 2> /dev/null || test $? -eq 1
 test "$(wc -l < single.csv)" -gt 300
-if cmp single.csv sweep.csv; then
+if cmp single.csv sweep.csv && cmp single-summary.csv summary.csv; then
     echo "1 passed, 0 failed"
 else
     cat recipe.log
