@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The files installed beside the programs: the desktop entry passes desktop-file-validate without
+# a warning and names the installed program and icon, the icon is well-formed SVG, CITATION.cff is
+# valid. Usage: files_test.sh SOURCE_DIR PROJECT_VERSION
+set -uo pipefail
+# shellcheck source=../check.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../check.sh"
+SRC="$1"
+VERSION="$2"
+ENTRY="$SRC/packaging/quorvath.desktop"
+
+validation="$(desktop-file-validate "$ENTRY" 2>&1)"
+check "desktop-file-validate accepts the entry" test $? -eq 0
+check "desktop-file-validate gives no error or warning" \
+    test -z "$(grep -E ': (error|warning): ' <<< "$validation")"
+check "the entry starts the installed program" grep -qx 'Exec=quorvath' "$ENTRY"
+check "the entry uses the installed icon" grep -qx 'Icon=quorvath' "$ENTRY"
+check "the entry has a Russian name" grep -q '^Name\[ru\]=.' "$ENTRY"
+check "the entry is in Education and Science" grep -qx 'Categories=Education;Science;.*' "$ENTRY"
+check "the icon is well-formed SVG" python3 -c '
+import sys, xml.etree.ElementTree as ET
+sys.exit(ET.parse(sys.argv[1]).getroot().tag != "{http://www.w3.org/2000/svg}svg")' "$SRC/packaging/quorvath.svg"
+check "CITATION.cff is valid" python3 "$(dirname "${BASH_SOURCE[0]}")/citation_check.py" "$SRC/CITATION.cff" "$VERSION"
+
+check_summary
