@@ -1,15 +1,40 @@
 #!/usr/bin/env bash
 # Installs what the project needs on Debian 12 (as root, or with sudo) and builds it into build/.
+# Usage: scripts/setup.sh [--tests]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 PACKAGES="cmake g++ make qt6-base-dev qt6-charts-dev qt6-svg-dev libqt6opengl6-dev libgl-dev libgtest-dev libgmock-dev googletest libbenchmark-dev fonts-dejavu-core parallel locales dpkg-dev file help2man desktop-file-utils python3-yaml"
+# With --tests (scripts/test.sh): the servers the cluster recipe tests start on their own: sshd,
+# and a one-node Slurm with munge.
+TEST_PACKAGES="openssh-server openssh-client rsync munge slurm-wlm"
+[ "${1:-}" = "--tests" ] && PACKAGES="$PACKAGES $TEST_PACKAGES"
 missing=""
 for p in $PACKAGES; do dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"; done
 if [ -n "$missing" ]; then
   $SUDO apt-get update -qq
+  # The install scripts of sshd, munge and Slurm start their daemons; a policy that refuses every
+  # start keeps them stopped (one already in place is left as it is).
+  POLICY=/usr/sbin/policy-rc.d
+  if [ ! -e "$POLICY" ]; then
+    printf '#!/bin/sh\n# scripts/setup.sh: no daemon starts while it installs packages.\nexit 101\n' | $SUDO tee "$POLICY" >/dev/null
+    $SUDO chmod 755 "$POLICY"
+    trap '$SUDO rm -f "$POLICY"' EXIT
+  fi
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing
+  # Nor do they start at the next boot, when this installed them.
+  if [ -d /run/systemd/system ]; then
+    units=""
+    for p in $missing; do
+      case "$p" in
+        openssh-server) units="$units ssh.service" ;;
+        munge) units="$units munge.service" ;;
+        slurm-wlm) units="$units slurmd.service slurmctld.service" ;;
+      esac
+    done
+    [ -z "$units" ] || $SUDO systemctl disable -q $units || true
+  fi
 fi
 # The statistics tests check the full stop under a comma locale.
 if ! locale -a 2>/dev/null | grep -qix 'ru_RU.utf8'; then

@@ -5,6 +5,8 @@
 set -euo pipefail
 BATCH="$(realpath "$1")"
 README="$(realpath "$2")"
+# shellcheck source=readme_block.sh
+source "$(dirname "${BASH_SOURCE[0]}")/readme_block.sh"
 command -v parallel > /dev/null || { echo "GNU parallel is missing (scripts/setup.sh installs it)"; exit 1; }
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
@@ -12,12 +14,8 @@ cd "$WORK"
 export HOME="$WORK"  # parallel keeps its notes in ~/.parallel
 export PATH="$(dirname "$BATCH"):$PATH"
 
-# The sh block of the section that holds the parallel line, without the lines that set the
-# sweep, hosts and shards.
-awk '/^### Sharding over machines/ { section = 1 }
-     section && /^```sh/ { block = ""; inside = 1; next }
-     inside && /^```/ { inside = 0; if (block ~ /\nparallel /) { printf "%s", block; exit } next }
-     inside { block = block "\n" $0 }' "$README" | grep -v -E '^(SWEEP|HOSTS|SHARDS)=' > recipe.sh
+# The README's parallel recipe without the lines that set the sweep, hosts and shards.
+readme_block "$README" '^parallel ' | grep -v -E '^(SWEEP|HOSTS|SHARDS)=' > recipe.sh
 grep -q '^parallel ' recipe.sh || { echo "no parallel command found in the README's recipe"; exit 1; }
 
 # Seven seeds at two depreciations, the second making every run fail part way: shards of
