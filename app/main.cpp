@@ -1,15 +1,19 @@
-// Start-up: the application object, its title, the main window, the message loop.
+// Start-up: the application object, its title, the command line, the main window, the message loop.
 #include "app/application.h"
 #include "app/dialogs.h"
 #include "app/info_options.h"
 #include "app/unit1.h"
+#include "app/world_options.h"
 
 int main(int argc, char** argv) {
     if (const auto code = quorvath::AnswerInfoOptions(argc, argv)) return *code;
-    quorvath::TApplication app(argc, argv);
+    quorvath::TApplication app(argc, argv);  // takes Qt's own options out of argv
+    quorvath::TBatchOptions options;
+    if (const int code = quorvath::ReadWorldOptions({argv + 1, argv + argc}, options)) return code;
     try {
         quorvath::TForm1 form;
         quorvath::Form1 = &form;
+        quorvath::ApplyWorldOptions(form, options);
         form.ShowOnStart();
         app.exec();
         return 0;

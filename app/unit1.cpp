@@ -314,7 +314,9 @@ void TForm1::Button1Click(QObject*) {
 
     FirstWorldBuilt_ = true;
     PlaceHoverPanel();
-    BuildWorld(*World, TimeSeed(), setup);
+    const std::uint32_t seed = NextSeed.value_or(TimeSeed());
+    NextSeed.reset();
+    BuildWorld(*World, seed, setup);
     FormPaint(this);
     ShowNewState();
 }

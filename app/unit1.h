@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "stats/stats.h"
@@ -82,6 +83,8 @@ class TForm1 : public QMainWindow {
     std::unique_ptr<TWorld> World;
     int LastMouseX = 0;
     int LastMouseY = 0;
+    // The seed of the next world built, when the command line gave one; then the time again.
+    std::optional<std::uint32_t> NextSeed;
 
     // Handlers. Called directly they raise their errors; bound to events they show them.
     void Button1Click(QObject* Sender);

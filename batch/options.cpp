@@ -43,31 +43,41 @@ std::optional<std::string> ParseParamValues(int k, const std::string& value, TBa
     return std::nullopt;
 }
 
+// The lines of the ten parameter options, shared by both usage texts.
+const char* const ParamUsage =
+    "  --tribute X          tribute percent (default 10)\n"
+    "  --depreciation X     depreciation of reserves (default 0.9)\n"
+    "  --catastrophe X      catastrophe probability (default 0.4)\n"
+    "  --lambda1 X          exponent of the reserve in GDP (default 0.5)\n"
+    "  --lambda2 X          exponent of the population in GDP (default 0.5)\n"
+    "  --g X                distance constant G (default 2)\n"
+    "  --resource-mean N    mean of the initial resources (default 7)\n"
+    "  --resource-spread N  standard deviation of the initial resources (default 2)\n"
+    "  --altruism-mean N    mean of the initial altruism (default 7)\n"
+    "  --altruism-spread N  standard deviation of the initial altruism (default 2)\n";
+
+// The options of one world: whatever the window does not take is refused.
+bool IsWorldOption(const std::string& name) {
+    return name == "--seed" || name == "--turns" || FindParamOption(name) >= 0;
+}
+
 }  // namespace
 
 std::string BatchUsage() {
-    return "Usage: quorvath-batch [options]\n"
-           "Builds worlds and plays their turns without a window: one run, or a sweep of many.\n"
-           "\n"
-           "One run:\n"
-           "  --seed N             seed of the world, 0..4294967295 (default: the current time)\n"
-           "  --turns T            turns to play after construction (default 300)\n"
-           "  --stats FILE         statistics file, '-' for standard output\n"
-           "                       (default: standard output when no --trace is given)\n"
-           "  --trace FILE         per-cell CSV of turn 0 and of every turn after its actions\n"
-           "\n"
-           "Parameters (a single value, or for a sweep a list such as 0.2,0.4,0.6 and ranges\n"
-           "start:end:step such as 1:3:0.5, end included when a whole number of steps reaches it):\n"
-           "  --tribute X          tribute percent (default 10)\n"
-           "  --depreciation X     depreciation of reserves (default 0.9)\n"
-           "  --catastrophe X      catastrophe probability (default 0.4)\n"
-           "  --lambda1 X          exponent of the reserve in GDP (default 0.5)\n"
-           "  --lambda2 X          exponent of the population in GDP (default 0.5)\n"
-           "  --g X                distance constant G (default 2)\n"
-           "  --resource-mean N    mean of the initial resources (default 7)\n"
-           "  --resource-spread N  standard deviation of the initial resources (default 2)\n"
-           "  --altruism-mean N    mean of the initial altruism (default 7)\n"
-           "  --altruism-spread N  standard deviation of the initial altruism (default 2)\n"
+    return std::string(
+               "Usage: quorvath-batch [options]\n"
+               "Builds worlds and plays their turns without a window: one run, or a sweep of many.\n"
+               "\n"
+               "One run:\n"
+               "  --seed N             seed of the world, 0..4294967295 (default: the current time)\n"
+               "  --turns T            turns to play after construction (default 300)\n"
+               "  --stats FILE         statistics file, '-' for standard output\n"
+               "                       (default: standard output when no --trace is given)\n"
+               "  --trace FILE         per-cell CSV of turn 0 and of every turn after its actions\n"
+               "\n"
+               "Parameters (a single value, or for a sweep a list such as 0.2,0.4,0.6 and ranges\n"
+               "start:end:step such as 1:3:0.5, end included when a whole number of steps reaches it):\n") +
+           ParamUsage +
            "\n"
            "Sweep (every combination of the seeds and the parameter values is one run):\n"
            "  --seeds LIST         seeds: 1-1000, 1,5,9, 0:100:10 or a mix (default: the current time)\n"
@@ -168,6 +178,24 @@ std::optional<std::string> ParseBatchOptions(const std::vector<std::string>& arg
         if (out.StatsPath.empty() && out.TracePath.empty()) out.StatsPath = "-";
         if (out.StatsPath == out.TracePath) return "--stats and --trace name the same file";
     }
+    return std::nullopt;
+}
+
+std::string WorldOptionsUsage() {
+    return std::string(
+               "  --seed N             seed of the first world, 0..4294967295 (default: the current time)\n"
+               "  --turns T            the count of \"Просчитать ходов:\" (default 300)\n") +
+           ParamUsage;
+}
+
+std::optional<std::string> ParseWorldOptions(const std::vector<std::string>& args, TBatchOptions& out) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (!IsValueOption(args[i])) continue;
+        if (!IsWorldOption(args[i])) return "option " + args[i] + " is taken only by quorvath-batch";
+        ++i;  // its value
+    }
+    if (auto err = ParseBatchOptions(args, out)) return err;
+    if (out.Sweep) return "the window shows one world: give every parameter a single value";
     return std::nullopt;
 }
 

@@ -41,4 +41,11 @@ std::optional<std::string> ParseBatchOptions(const std::vector<std::string>& arg
 
 std::string BatchUsage();
 
+// The options of the window's first world: --seed, --turns and the parameters with one value each,
+// checked by ParseBatchOptions with its texts; options of files and sweeps are refused.
+std::optional<std::string> ParseWorldOptions(const std::vector<std::string>& args, TBatchOptions& out);
+
+// The lines of --help that tell these options.
+std::string WorldOptionsUsage();
+
 }  // namespace quorvath
