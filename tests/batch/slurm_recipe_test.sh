@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# Runs the README's Slurm job-array recipe on a one-node Slurm cluster started here: a generated
+# slurm.conf for this machine with 2 CPUs, a throwaway munge key, munged, slurmctld and slurmd on
+# loopback ports, all in a temporary folder and stopped by their process ids at the end. The merged
+# files must be those of the sweep run in one piece. Then one array task is cancelled midway: its
+# state and exit code show it, the merge refuses the set, and submitting that task again with the
+# recipe gives the same files. Usage: slurm_recipe_test.sh path/to/quorvath-batch path/to/README.md
+set -uo pipefail
+BATCH="$(realpath "$1")"
+README="$(realpath "$2")"
+# shellcheck source=../check.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../check.sh"
+# shellcheck source=readme_block.sh
+source "$(dirname "${BASH_SOURCE[0]}")/readme_block.sh"
+[ "$(id -u)" -eq 0 ] || { echo "skipped: this Slurm runs as root"; exit 77; }
+for tool in munged slurmctld slurmd sbatch squeue scontrol scancel sinfo; do
+    command -v "$tool" > /dev/null || { echo "$tool is missing (scripts/setup.sh --tests installs it)"; exit 1; }
+done
+
+WORK="$(mktemp -d)"
+export SLURM_CONF="$WORK/slurm.conf"
+DAEMONS=()  # slurmd, slurmctld, munged: stopped in this order
+started=""
+stop() {
+    cd /
+    if [ -n "$started" ]; then
+        scancel --full --quiet --user=root 2> /dev/null
+        for _ in $(seq 50); do [ -z "$(squeue -h 2> /dev/null)" ] && break; sleep 0.1; done
+    fi
+    for pid in "${DAEMONS[@]}"; do
+        kill "$pid" 2> /dev/null
+        wait "$pid" 2> /dev/null
+    done
+    # Job steps left by a failure (slurmstepd and its tasks work in this folder) go too.
+    local p
+    for p in /proc/[0-9]*; do
+        case "$(readlink "$p/cwd" 2> /dev/null)" in "$WORK" | "$WORK"/*) kill -KILL "${p#/proc/}" 2> /dev/null ;; esac
+    done
+    rm -rf "$WORK"
+}
+trap stop EXIT
+cd "$WORK"
+mkdir munge state spool here
+export PATH="$(dirname "$BATCH"):$PATH"
+
+# ---- munge with a key of its own on a socket of its own.
+chmod 700 munge
+head -c 1024 /dev/urandom > munge/munge.key
+chmod 400 munge/munge.key
+munged --foreground --force --socket="$WORK/munge/socket" --key-file="$WORK/munge/munge.key" \
+    --pid-file="$WORK/munge/munged.pid" --log-file="$WORK/munge/munged.log" --seed-file="$WORK/munge/seed" \
+    2> munged.log &
+DAEMONS=($!)
+for _ in $(seq 50); do [ -S munge/socket ] && break; sleep 0.1; done
+
+# ---- slurmctld and slurmd for the node "localhost" at 127.0.0.1, on two free ports.
+start_slurm() {  # start_slurm PORT: true once the node is idle
+    local port="$1"
+    cat > slurm.conf << EOF
+ClusterName=quorvath-test
+SlurmctldHost=localhost(127.0.0.1)
+SlurmctldPort=$port
+SlurmdPort=$((port + 1))
+SlurmUser=root
+SlurmdUser=root
+AuthType=auth/munge
+AuthInfo=socket=$WORK/munge/socket
+CredType=cred/munge
+StateSaveLocation=$WORK/state
+SlurmdSpoolDir=$WORK/spool
+SlurmctldPidFile=$WORK/slurmctld.pid
+SlurmdPidFile=$WORK/slurmd.pid
+SlurmctldLogFile=$WORK/slurmctld.log
+SlurmdLogFile=$WORK/slurmd.log
+SlurmdParameters=config_overrides
+ProctrackType=proctrack/linuxproc
+TaskPlugin=task/none
+JobAcctGatherType=jobacct_gather/none
+AccountingStorageType=accounting_storage/none
+JobCompType=jobcomp/none
+MpiDefault=none
+MailProg=/bin/true
+SchedulerType=sched/builtin
+SelectType=select/cons_tres
+SelectTypeParameters=CR_CPU
+ReturnToService=2
+NodeName=localhost NodeAddr=127.0.0.1 CPUs=2 State=UNKNOWN
+PartitionName=test Nodes=localhost Default=YES MaxTime=INFINITE State=UP
+EOF
+    slurmctld -D -i -f "$SLURM_CONF" > slurmctld.out 2>&1 &
+    CTLD=$!
+    slurmd -D -N localhost -f "$SLURM_CONF" > slurmd.out 2>&1 &
+    SLURMD=$!
+    for _ in $(seq 100); do
+        [ "$(sinfo -h -o %T 2> /dev/null)" = idle ] && return 0
+        kill -0 "$CTLD" 2> /dev/null && kill -0 "$SLURMD" 2> /dev/null || break
+        sleep 0.1
+    done
+    kill "$SLURMD" "$CTLD" 2> /dev/null
+    wait "$SLURMD" "$CTLD" 2> /dev/null
+    return 1
+}
+for port in $(shuf -i 20000-60000 -n 10); do
+    if start_slurm "$port"; then
+        DAEMONS=("$SLURMD" "$CTLD" "${DAEMONS[@]}")
+        started=yes
+        break
+    fi
+done
+if [ -z "$started" ]; then
+    tail -n 20 munged.log slurmctld.out slurmd.out slurmctld.log slurmd.log 2> /dev/null
+    echo "Slurm did not start"
+    exit 1
+fi
+
+# ---- The recipe as written, for a sweep of four shards.
+readme_block "$README" '^sbatch ' | grep -v -E '^(SWEEP|SHARDS)=' > recipe.sh
+check "the README has the Slurm recipe" grep -q '^sbatch ' recipe.sh
+grep -v '^TODO=' recipe.sh > again.sh  # the same lines for the array tasks named in TODO
+export SWEEP='--seeds 1-40 --g 1,2 --turns 300 --jobs 1' SHARDS=4
+cd here
+bash -x ../recipe.sh > ../recipe.log 2>&1
+check "the recipe exits with 0" test $? -eq 0
+# shellcheck disable=SC2086
+quorvath-batch $SWEEP --out ../single.csv --summary ../single-summary.csv
+check "the merged file is the single-machine file" cmp ../single.csv sweep.csv
+check "the merged summary is the single-machine summary" cmp ../single-summary.csv summary.csv
+check "every array task wrote its log" test "$(ls shard-*.log | wc -l)" -eq 4
+
+# ---- Task 1 cancelled midway, once its file has rows.
+rm shard-1.csv summary-1.csv sweep.csv summary.csv
+TODO=1 bash -x ../again.sh > ../cancelled.log 2>&1 &
+RECIPE=$!
+job=""
+for _ in $(seq 600); do
+    job=$(squeue -h -t RUNNING -o %A 2> /dev/null | head -n 1)
+    [ -n "$job" ] && [ -s shard-1.csv ] && scancel "$job" && break
+    job=""
+    sleep 0.05
+done
+check "task 1 is cancelled while it plays" test -n "$job"
+wait "$RECIPE"
+check "the recipe with a cancelled task fails" test $? -ne 0
+check "the task's log says it was cancelled" grep -q 'CANCELLED' shard-1.log
+scontrol show job "$job" > ../job.txt 2>&1
+check "the task's state is CANCELLED" grep -q 'JobState=CANCELLED' ../job.txt
+check "the task's exit code gives its signal" grep -Eq 'ExitCode=0:(9|15)' ../job.txt
+check "the merge after the cancel writes no file" test ! -e sweep.csv
+check "the merge names the cut file of shard 1" grep -q 'quorvath-batch: shard-1.csv' ../cancelled.log
+rm -f shard-1.csv
+# shellcheck disable=SC2086
+quorvath-batch $SWEEP --merge shard-*.csv --out sweep.csv 2> ../without.log
+check "the merge without shard 1 is refused" test $? -eq 1
+check "the merge without shard 1 names its runs" grep -q 'the runs of --shard 1/4)' ../without.log
+
+# ---- Task 1 submitted again with the recipe: the same files.
+TODO=1 bash -x ../again.sh > ../again.log 2>&1
+check "submitting task 1 again exits with 0" test $? -eq 0
+check "the merged file is again the single-machine file" cmp ../single.csv sweep.csv
+check "the merged summary is again the single-machine summary" cmp ../single-summary.csv summary.csv
+
+if [ "$failed" -ne 0 ]; then
+    for log in ../recipe.log ../cancelled.log ../job.txt ../without.log ../again.log ../slurmctld.log ../slurmd.log; do
+        echo "---- $log"
+        tail -n 30 "$log"
+    done
+fi
+check_summary
