@@ -5,8 +5,8 @@
 set -euo pipefail
 BATCH="$(realpath "$1")"
 README="$(realpath "$2")"
-# shellcheck source=readme_block.sh
-source "$(dirname "${BASH_SOURCE[0]}")/readme_block.sh"
+# shellcheck source=recipe_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/recipe_lib.sh"
 command -v parallel > /dev/null || { echo "GNU parallel is missing (scripts/setup.sh installs it)"; exit 1; }
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT

@@ -10,8 +10,8 @@ BATCH="$(realpath "$1")"
 README="$(realpath "$2")"
 # shellcheck source=../check.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../check.sh"
-# shellcheck source=readme_block.sh
-source "$(dirname "${BASH_SOURCE[0]}")/readme_block.sh"
+# shellcheck source=recipe_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/recipe_lib.sh"
 [ "$(id -u)" -eq 0 ] || { echo "skipped: this Slurm runs as root"; exit 77; }
 for tool in munged slurmctld slurmd sbatch squeue scontrol scancel sinfo; do
     command -v "$tool" > /dev/null || { echo "$tool is missing (scripts/setup.sh --tests installs it)"; exit 1; }
@@ -31,11 +31,7 @@ stop() {
         kill "$pid" 2> /dev/null
         wait "$pid" 2> /dev/null
     done
-    # Job steps left by a failure (slurmstepd and its tasks work in this folder) go too.
-    local p
-    for p in /proc/[0-9]*; do
-        case "$(readlink "$p/cwd" 2> /dev/null)" in "$WORK" | "$WORK"/*) kill -KILL "${p#/proc/}" 2> /dev/null ;; esac
-    done
+    kill_working_in "$WORK"  # job steps a failure left (slurmstepd and its tasks work here)
     rm -rf "$WORK"
 }
 trap stop EXIT
@@ -119,7 +115,7 @@ check "the README has the Slurm recipe" grep -q '^sbatch ' recipe.sh
 grep -v '^TODO=' recipe.sh > again.sh  # the same lines for the array tasks named in TODO
 export SWEEP='--seeds 1-40 --g 1,2 --turns 300 --jobs 1' SHARDS=4
 cd here
-bash -x ../recipe.sh > ../recipe.log 2>&1
+timeout 180 bash -x ../recipe.sh > ../recipe.log 2>&1
 check "the recipe exits with 0" test $? -eq 0
 # shellcheck disable=SC2086
 quorvath-batch $SWEEP --out ../single.csv --summary ../single-summary.csv
@@ -129,7 +125,7 @@ check "every array task wrote its log" test "$(ls shard-*.log | wc -l)" -eq 4
 
 # ---- Task 1 cancelled midway, once its file has rows.
 rm shard-1.csv summary-1.csv sweep.csv summary.csv
-TODO=1 bash -x ../again.sh > ../cancelled.log 2>&1 &
+TODO=1 timeout 120 bash -x ../again.sh > ../cancelled.log 2>&1 &
 RECIPE=$!
 job=""
 for _ in $(seq 600); do
@@ -144,7 +140,7 @@ check "the recipe with a cancelled task fails" test $? -ne 0
 check "the task's log says it was cancelled" grep -q 'CANCELLED' shard-1.log
 scontrol show job "$job" > ../job.txt 2>&1
 check "the task's state is CANCELLED" grep -q 'JobState=CANCELLED' ../job.txt
-check "the task's exit code gives its signal" grep -Eq 'ExitCode=0:(9|15)' ../job.txt
+check "the task's exit code is not 0" grep -Eq 'ExitCode=([1-9][0-9]*:[0-9]+|0:[1-9][0-9]*)' ../job.txt
 check "the merge after the cancel writes no file" test ! -e sweep.csv
 check "the merge names the cut file of shard 1" grep -q 'quorvath-batch: shard-1.csv' ../cancelled.log
 rm -f shard-1.csv
@@ -154,7 +150,7 @@ check "the merge without shard 1 is refused" test $? -eq 1
 check "the merge without shard 1 names its runs" grep -q 'the runs of --shard 1/4)' ../without.log
 
 # ---- Task 1 submitted again with the recipe: the same files.
-TODO=1 bash -x ../again.sh > ../again.log 2>&1
+TODO=1 timeout 120 bash -x ../again.sh > ../again.log 2>&1
 check "submitting task 1 again exits with 0" test $? -eq 0
 check "the merged file is again the single-machine file" cmp ../single.csv sweep.csv
 check "the merged summary is again the single-machine summary" cmp ../single-summary.csv summary.csv

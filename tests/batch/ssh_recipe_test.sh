@@ -10,8 +10,8 @@ BATCH="$(realpath "$1")"
 README="$(realpath "$2")"
 # shellcheck source=../check.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../check.sh"
-# shellcheck source=readme_block.sh
-source "$(dirname "${BASH_SOURCE[0]}")/readme_block.sh"
+# shellcheck source=recipe_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/recipe_lib.sh"
 [ "$(id -u)" -eq 0 ] || { echo "skipped: sshd needs root"; exit 77; }
 for tool in /usr/sbin/sshd ssh ssh-keygen parallel rsync unshare; do
     command -v "$tool" > /dev/null || { echo "$tool is missing (scripts/setup.sh installs it)"; exit 1; }
@@ -20,6 +20,8 @@ done
 WORK="$(mktemp -d)"
 SSHD_PID=""
 stop() {
+    cd /
+    kill_working_in "$WORK"  # jobs a failure left on the hosts or here
     if [ -n "$SSHD_PID" ]; then
         kill "$SSHD_PID" 2> /dev/null
         wait "$SSHD_PID" 2> /dev/null
@@ -90,7 +92,7 @@ grep -v '^TODO=' recipe.sh > again.sh  # the same lines for the shards named in 
 export SWEEP='--seeds 1-40 --g 1,2 --turns 300 --jobs 1' HOSTS=node1,node2 SHARDS=4
 mkdir here
 cd here
-bash -x ../recipe.sh > ../recipe.log 2>&1
+timeout 120 bash -x ../recipe.sh > ../recipe.log 2>&1
 check "the recipe exits with 0" test $? -eq 0
 # shellcheck disable=SC2086
 quorvath-batch $SWEEP --out ../single.csv --summary ../single-summary.csv
@@ -102,24 +104,22 @@ check "the hosts' folders hold no shard file" test -z "$(find ../node1 ../node2 
 # ---- Shard 1 killed midway: its job is found by its working folder on its host, and killed once
 # its file has rows.
 rm shard-1.csv summary-1.csv sweep.csv summary.csv
-kill_shard() {  # kill_shard K: kills the job of shard K when it has written rows
-    local p cmd
-    for _ in $(seq 1000); do
-        for p in /proc/[0-9]*; do
-            cmd="$(tr '\0' ' ' 2> /dev/null < "$p/cmdline")"
-            case "$cmd" in quorvath-batch*"--shard $1/"*) ;; *) continue ;; esac
-            case "$(readlink "$p/cwd")" in "$WORK"/node[12]) ;; *) continue ;; esac
-            if [ -s "$(readlink "$p/cwd")/shard-$1.csv" ]; then
-                kill -KILL "${p#/proc/}" && return 0
-            fi
+kill_shard() {  # kill_shard K PID: kills shard K's job once it has written rows; false if PID ended first
+    local pid dir
+    for _ in $(seq 3000); do
+        for pid in $(pgrep -f -- "^quorvath-batch .*--shard $1/"); do
+            dir="$(readlink "/proc/$pid/cwd")"
+            case "$dir" in "$WORK"/node[12]) ;; *) continue ;; esac
+            [ -s "$dir/shard-$1.csv" ] && kill -KILL "$pid" && return 0
         done
-        sleep 0.01
+        kill -0 "$2" 2> /dev/null || return 1
+        sleep 0.02
     done
     return 1
 }
-TODO=1 bash -x ../again.sh > ../killed.log 2>&1 &
+TODO=1 timeout 60 bash -x ../again.sh > ../killed.log 2>&1 &
 RECIPE_PID=$!
-kill_shard 1
+kill_shard 1 "$RECIPE_PID"
 check "shard 1's job is killed while it plays" test $? -eq 0
 wait "$RECIPE_PID"
 check "the recipe with a killed shard fails" test $? -ne 0
@@ -133,7 +133,7 @@ check "the merge without shard 1 names its runs" grep -q 'the runs of --shard 1/
 check "the merge without shard 1 writes no file" test ! -e sweep.csv
 
 # ---- Shard 1 played again with the recipe: the same files.
-TODO=1 bash -x ../again.sh > ../again.log 2>&1
+TODO=1 timeout 60 bash -x ../again.sh > ../again.log 2>&1
 check "playing shard 1 again exits with 0" test $? -eq 0
 check "the merged file is again the single-machine file" cmp ../single.csv sweep.csv
 check "the merged summary is again the single-machine summary" cmp ../single-summary.csv summary.csv
