@@ -19,7 +19,9 @@ done
 
 WORK="$(mktemp -d)"
 export SLURM_CONF="$WORK/slurm.conf"
-DAEMONS=()  # slurmd, slurmctld, munged: stopped in this order
+# slurmd, slurmctld, munged: stopped in this order; each also gets SIGTERM should this test be
+# killed before its trap can stop them.
+DAEMONS=()
 started=""
 stop() {
     cd /
@@ -43,7 +45,7 @@ export PATH="$(dirname "$BATCH"):$PATH"
 chmod 700 munge
 head -c 1024 /dev/urandom > munge/munge.key
 chmod 400 munge/munge.key
-munged --foreground --force --socket="$WORK/munge/socket" --key-file="$WORK/munge/munge.key" \
+setpriv --pdeathsig TERM munged --foreground --force --socket="$WORK/munge/socket" --key-file="$WORK/munge/munge.key" \
     --pid-file="$WORK/munge/munged.pid" --log-file="$WORK/munge/munged.log" --seed-file="$WORK/munge/seed" \
     2> munged.log &
 DAEMONS=($!)
@@ -83,9 +85,9 @@ ReturnToService=2
 NodeName=localhost NodeAddr=127.0.0.1 CPUs=2 State=UNKNOWN
 PartitionName=test Nodes=localhost Default=YES MaxTime=INFINITE State=UP
 EOF
-    slurmctld -D -i -f "$SLURM_CONF" > slurmctld.out 2>&1 &
+    setpriv --pdeathsig TERM slurmctld -D -i -f "$SLURM_CONF" > slurmctld.out 2>&1 &
     CTLD=$!
-    slurmd -D -N localhost -f "$SLURM_CONF" > slurmd.out 2>&1 &
+    setpriv --pdeathsig TERM slurmd -D -N localhost -f "$SLURM_CONF" > slurmd.out 2>&1 &
     SLURMD=$!
     for _ in $(seq 100); do
         [ "$(sinfo -h -o %T 2> /dev/null)" = idle ] && return 0
@@ -115,7 +117,7 @@ check "the README has the Slurm recipe" grep -q '^sbatch ' recipe.sh
 grep -v '^TODO=' recipe.sh > again.sh  # the same lines for the array tasks named in TODO
 export SWEEP='--seeds 1-40 --g 1,2 --turns 300 --jobs 1' SHARDS=4
 cd here
-timeout 180 bash -x ../recipe.sh > ../recipe.log 2>&1
+setpriv --pdeathsig TERM timeout 180 bash -x ../recipe.sh > ../recipe.log 2>&1
 check "the recipe exits with 0" test $? -eq 0
 # shellcheck disable=SC2086
 quorvath-batch $SWEEP --out ../single.csv --summary ../single-summary.csv
@@ -125,7 +127,7 @@ check "every array task wrote its log" test "$(ls shard-*.log | wc -l)" -eq 4
 
 # ---- Task 1 cancelled midway, once its file has rows.
 rm shard-1.csv summary-1.csv sweep.csv summary.csv
-TODO=1 timeout 120 bash -x ../again.sh > ../cancelled.log 2>&1 &
+TODO=1 setpriv --pdeathsig TERM timeout 120 bash -x ../again.sh > ../cancelled.log 2>&1 &
 RECIPE=$!
 job=""
 for _ in $(seq 600); do
@@ -150,7 +152,7 @@ check "the merge without shard 1 is refused" test $? -eq 1
 check "the merge without shard 1 names its runs" grep -q 'the runs of --shard 1/4)' ../without.log
 
 # ---- Task 1 submitted again with the recipe: the same files.
-TODO=1 timeout 120 bash -x ../again.sh > ../again.log 2>&1
+TODO=1 setpriv --pdeathsig TERM timeout 120 bash -x ../again.sh > ../again.log 2>&1
 check "submitting task 1 again exits with 0" test $? -eq 0
 check "the merged file is again the single-machine file" cmp ../single.csv sweep.csv
 check "the merged summary is again the single-machine summary" cmp ../single-summary.csv summary.csv

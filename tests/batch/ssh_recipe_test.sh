@@ -62,7 +62,8 @@ start_sshd() {  # start_sshd PORT: true once it listens on both addresses
     } > ssh/config
     for a in 127.0.0.1 127.0.0.2; do echo "[$a]:$port $(cat ssh/host_key.pub)"; done > ssh/known_hosts
     : > sshd.log
-    unshare --mount sh -c 'mount -t tmpfs -o mode=755 quorvath-test-run /run && mkdir -m 755 /run/sshd && exec "$@"' \
+    # It gets SIGTERM should this test be killed before its trap can stop it.
+    setpriv --pdeathsig TERM unshare --mount sh -c 'mount -t tmpfs -o mode=755 quorvath-test-run /run && mkdir -m 755 /run/sshd && exec "$@"' \
         sh /usr/sbin/sshd -D -e -f "$WORK/ssh/sshd_config" 2>> sshd.log &
     SSHD_PID=$!
     for _ in $(seq 100); do
@@ -92,7 +93,7 @@ grep -v '^TODO=' recipe.sh > again.sh  # the same lines for the shards named in 
 export SWEEP='--seeds 1-40 --g 1,2 --turns 300 --jobs 1' HOSTS=node1,node2 SHARDS=4
 mkdir here
 cd here
-timeout 120 bash -x ../recipe.sh > ../recipe.log 2>&1
+setpriv --pdeathsig TERM timeout 120 bash -x ../recipe.sh > ../recipe.log 2>&1
 check "the recipe exits with 0" test $? -eq 0
 # shellcheck disable=SC2086
 quorvath-batch $SWEEP --out ../single.csv --summary ../single-summary.csv
@@ -117,7 +118,7 @@ kill_shard() {  # kill_shard K PID: kills shard K's job once it has written rows
     done
     return 1
 }
-TODO=1 timeout 60 bash -x ../again.sh > ../killed.log 2>&1 &
+TODO=1 setpriv --pdeathsig TERM timeout 60 bash -x ../again.sh > ../killed.log 2>&1 &
 RECIPE_PID=$!
 kill_shard 1 "$RECIPE_PID"
 check "shard 1's job is killed while it plays" test $? -eq 0
@@ -133,7 +134,7 @@ check "the merge without shard 1 names its runs" grep -q 'the runs of --shard 1/
 check "the merge without shard 1 writes no file" test ! -e sweep.csv
 
 # ---- Shard 1 played again with the recipe: the same files.
-TODO=1 timeout 60 bash -x ../again.sh > ../again.log 2>&1
+TODO=1 setpriv --pdeathsig TERM timeout 60 bash -x ../again.sh > ../again.log 2>&1
 check "playing shard 1 again exits with 0" test $? -eq 0
 check "the merged file is again the single-machine file" cmp ../single.csv sweep.csv
 check "the merged summary is again the single-machine summary" cmp ../single-summary.csv summary.csv
