@@ -65,7 +65,8 @@ void AddSeries(QChart* chart, QAbstractSeries* series, QValueAxis* ax, QValueAxi
     series->attachAxis(ay);
 }
 
-void AddLine(QChart* chart, const TChartData& data, int index, QValueAxis* ax, QValueAxis* ay) {
+// The band of line `index`, if the chart has bands and the line has one.
+void AddBand(QChart* chart, const TChartData& data, int index, QValueAxis* ax, QValueAxis* ay) {
     const TChartLine& line = data.Lines[static_cast<std::size_t>(index)];
     const QColor color = LineColor(index);
 
@@ -81,13 +82,19 @@ void AddLine(QChart* chart, const TChartData& data, int index, QValueAxis* ax, Q
         upper->setParent(band);
         lower->setParent(band);
         QColor fill = color;
-        fill.setAlpha(55);
+        fill.setAlpha(data.Lines.size() > 2 ? 30 : 55);  // many bands overlap
         band->setBrush(fill);
         band->setPen(Qt::NoPen);
         Tag(band, index, BandRole);
         AddSeries(chart, band, ax, ay);
         HideFromLegend(chart, band);
     }
+}
+
+// Line `index` itself with its error bars, if the chart has them.
+void AddLine(QChart* chart, const TChartData& data, int index, QValueAxis* ax, QValueAxis* ay) {
+    const TChartLine& line = data.Lines[static_cast<std::size_t>(index)];
+    const QColor color = LineColor(index);
 
     auto* main = new QLineSeries;
     main->setName(Text(line.Name));
@@ -152,10 +159,14 @@ void SetSeries(QChart* chart, const TChartData& data) {
     chart->removeAllSeries();
     auto* ax = static_cast<QValueAxis*>(chart->axes(Qt::Horizontal).front());
     auto* ay = static_cast<QValueAxis*>(chart->axes(Qt::Vertical).front());
+    // Every band below every line, so that no band hides a line.
+    for (int i = 0; i < static_cast<int>(data.Lines.size()); ++i) AddBand(chart, data, i, ax, ay);
     for (int i = 0; i < static_cast<int>(data.Lines.size()); ++i) AddLine(chart, data, i, ax, ay);
     bool named = false;
     for (const TChartLine& line : data.Lines) named = named || !line.Name.empty();
     chart->legend()->setVisible(named);
+    // A row of more than three names would cut them short; a column on the right keeps them whole.
+    chart->legend()->setAlignment(data.Lines.size() > 3 ? Qt::AlignRight : Qt::AlignBottom);
 }
 
 // True when the chart's series have the shape `data` needs, so only their points change.
@@ -222,7 +233,6 @@ QChart* BuildChart(const TChartData& data) {
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
     titleFont.setBold(true);
     chart->setTitleFont(titleFont);
-    chart->legend()->setAlignment(Qt::AlignBottom);
     auto* ax = new QValueAxis;
     auto* ay = new QValueAxis;
     chart->addAxis(ax, Qt::AlignBottom);

@@ -1,0 +1,28 @@
+// The sweep charts and their CSV tables, from the aggregates: what quorvath-plot writes and the
+// window shows for a sweep file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "charts/aggregate.h"
+#include "charts/chart_data.h"
+
+namespace quorvath {
+
+// Statistic `column` against the turn: one line per combination (the mean) with a band from the
+// 10th to the 90th percentile; the legend names the varying parameters.
+TChartData SweepTurnChart(const TSweepData& sweep, const std::vector<TTurnSeries>& series, int column);
+
+// Its table: the varying parameters (by their sweep names), turn, runs, mean, p10, p90.
+std::string SweepTurnCsv(const TSweepData& sweep, const std::vector<TTurnSeries>& series);
+
+// Statistic `column` at `turn` against parameter `param`: the mean with 95% confidence intervals
+// as error bars, one line per combination of the other varying parameters.
+TChartData SweepByChart(const TSweepData& sweep, const std::vector<TByLine>& lines, int column, int param, int turn);
+
+// Its table: the other varying parameters, the parameter, runs, mean, ci_low, ci_high (empty
+// where fewer than two runs give no interval).
+std::string SweepByCsv(const TSweepData& sweep, const std::vector<TByLine>& lines, int param);
+
+}  // namespace quorvath

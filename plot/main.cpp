@@ -1,0 +1,53 @@
+// quorvath-plot: charts from files, for servers and scripts: a sweep's per-turn means with their
+// percentile bands, or values at one turn against a parameter, or one world's statistics, as PNG,
+// SVG and CSV. Needs no display.
+#include <QApplication>
+#include <QtGlobal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "plot/plot_output.h"
+
+using namespace quorvath;
+
+namespace {
+
+int Fail(int code, const std::string& text) {
+    std::fprintf(stderr, "quorvath-plot: %s\n", text.c_str());
+    return code;
+}
+
+QtMessageHandler QtDefaultHandler = nullptr;
+
+// Qt's note about a missing runtime folder says nothing to a user of a command-line tool.
+void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtDebugMsg || type == QtInfoMsg || message.contains(QLatin1String("XDG_RUNTIME_DIR"))) return;
+    QtDefaultHandler(type, context, message);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    TPlotOptions opt;
+    if (auto err = ParsePlotOptions(std::vector<std::string>(argv + 1, argv + argc), opt)) return Fail(2, *err);
+    if (opt.Help) {
+        std::fputs(PlotUsage().c_str(), stdout);
+        return 0;
+    }
+
+    // Everything is read and checked before anything is drawn or written.
+    TPlotInput input;
+    if (auto err = ReadPlotInput(opt.Input, input)) return Fail(2, *err);
+    std::vector<TPlotChart> charts;
+    if (auto err = PlanCharts(opt, input, charts)) return Fail(2, *err);
+
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QtDefaultHandler = qInstallMessageHandler(QuietHandler);
+    int qtArgc = 1;  // Qt must not take the tool's arguments for its own
+    QApplication app(qtArgc, argv);
+
+    const std::vector<TPlotFile> files = RenderPlotFiles(charts, QSize(opt.Width, opt.Height), opt.OutDir);
+    if (auto err = WritePlotFiles(opt.OutDir, files)) return Fail(1, *err);
+    return 0;
+}

@@ -1,0 +1,24 @@
+// The command line of quorvath-plot.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvath {
+
+struct TPlotOptions {
+    std::string Input;  // "-": standard input
+    std::string OutDir;
+    std::vector<std::string> By;  // parameter names, in order, without repeats
+    int Turn = 0;                 // 0: the last turn
+    int Width = 800, Height = 500;
+    bool Help = false;
+};
+
+std::string PlotUsage();
+
+// Reads the arguments; an error text (without the program name) for bad ones.
+std::optional<std::string> ParsePlotOptions(const std::vector<std::string>& args, TPlotOptions& out);
+
+}  // namespace quorvath

@@ -1,0 +1,25 @@
+// The files quorvath-plot writes: a PNG, an SVG and a CSV per chart, all drawn in memory first
+// and then written one by one, each whole or not at all.
+#pragma once
+
+#include <QSize>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "plot/plot_plan.h"
+
+namespace quorvath {
+
+struct TPlotFile {
+    std::string Path;
+    std::string Bytes;
+};
+
+// DIR/<name>.png, .svg and .csv of every chart, in memory. Needs a QApplication.
+std::vector<TPlotFile> RenderPlotFiles(const std::vector<TPlotChart>& charts, QSize size, const std::string& dir);
+
+// Makes the folder if missing and writes the files atomically; the text of the first failure.
+std::optional<std::string> WritePlotFiles(const std::string& dir, const std::vector<TPlotFile>& files);
+
+}  // namespace quorvath

@@ -1,0 +1,25 @@
+// What quorvath-plot draws from its input: the charts and tables to write, all worked out before
+// anything is drawn or written, so that bad input writes nothing.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "charts/chart_data.h"
+#include "charts/sweep_data.h"
+#include "plot/plot_options.h"
+
+namespace quorvath {
+
+struct TPlotChart {
+    std::string Name;  // file name without extension: "states", "states-by-g"
+    TChartData Chart;
+    std::string Csv;
+};
+
+// The charts of the input as the options ask; an error text for bad input (a --by parameter that
+// is unknown or does not vary, --by on one world's statistics, a turn no run reached).
+std::optional<std::string> PlanCharts(const TPlotOptions& opt, const TPlotInput& input, std::vector<TPlotChart>& out);
+
+}  // namespace quorvath

@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# The command line of quorvath-plot on files made by quorvath-batch: the charts and tables of a
+# sweep, of a sweep against a parameter and of one world; bad input that writes nothing; outputs
+# that cannot be written. Usage: plot_cli_test.sh path/to/quorvath-plot path/to/quorvath-batch
+set -uo pipefail
+PLOT="$(realpath "$1")"
+BATCH="$(realpath "$2")"
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+cd "$WORK"
+
+passed=0
+failed=0
+check() {  # check DESCRIPTION CONDITION...
+    local what="$1"
+    shift
+    if "$@"; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAILED: $what"
+    fi
+}
+# Runs the tool with no display at all, as on a server.
+plot() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$PLOT" "$@"; }
+listing() { (cd "$1" && ls -A | tr '\n' ' '); }
+names() {  # names SUFFIX: the 18 file names of the six columns
+    for c in dispersion gdp_per_head mean_altruism mean_gdp population states; do
+        printf '%s%s.csv %s%s.png %s%s.svg ' "$c" "$1" "$c" "$1" "$c" "$1"
+    done
+}
+line_groups() { grep -c 'stroke-width="2"' "$1"; }  # the main lines of a chart; bands and bars differ
+png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{print $3*256+$4 "x" $7*256+$8}'; }
+
+"$BATCH" --seeds 1-4 --g 1,2,3 --catastrophe 0.2,0.4 --turns 15 --out sweep.csv --jobs 2
+"$BATCH" --seed 3 --turns 10 --stats stats.csv
+
+# ---- A sweep: per column a chart with one line and band per combination, and its table.
+plot sweep.csv --out charts --width 640 --height 400 > stdout.txt 2> stderr.txt
+check "sweep: exit 0" test $? -eq 0
+check "sweep: silent" test ! -s stdout.txt -a ! -s stderr.txt
+check "sweep: the 18 files and nothing else" test "$(listing charts)" = "$(names '')"
+check "sweep: PNG of the asked size" test "$(png_size charts/states.png)" = "640x400"
+check "sweep: one line per combination in the SVG" test "$(line_groups charts/states.svg)" -eq 6
+for g in 1 2 3; do
+    for c in 0.2 0.4; do
+        check "sweep: legend names catastrophe = $c, g = $g" \
+            test "$(grep -c "catastrophe = $c, g = $g<" charts/mean_gdp.svg)" -eq 1
+    done
+done
+check "sweep: table header" test "$(head -n 1 charts/states.csv)" = "catastrophe,g,turn,runs,mean,p10,p90"
+check "sweep: a row per combination and turn" test "$(wc -l < charts/states.csv)" -eq $((1 + 6 * 15))
+check "sweep: four runs at every turn" test "$(cut -d, -f4 charts/states.csv | sort -u | tr '\n' ' ')" = "4 runs "
+
+# The same file through standard input gives the same tables.
+plot - --out piped < sweep.csv
+check "standard input: same table" cmp -s charts/mean_gdp.csv piped/mean_gdp.csv
+
+# ---- Against parameters, at a chosen turn.
+plot sweep.csv --out by --by g --by catastrophe --turn 10 2> stderr.txt
+check "by: exit 0" test $? -eq 0
+expected_by="$({ names -by-catastrophe; names -by-g; } | tr " " "\n" | sed "/^$/d" | sort | tr "\n" " ")"
+check "by: 36 files" test "$(listing by)" = "$expected_by"
+check "by: one line per other parameter's value" test "$(line_groups by/states-by-g.svg)" -eq 2
+check "by g: table" test "$(head -n 1 by/states-by-g.csv)" = "catastrophe,g,runs,mean,ci_low,ci_high"
+check "by g: a row per combination" test "$(wc -l < by/states-by-g.csv)" -eq 7
+check "by catastrophe: table" test "$(head -n 1 by/mean_gdp-by-catastrophe.csv)" = "g,catastrophe,runs,mean,ci_low,ci_high"
+check "by: the title names the turn" grep -q "на ходу 10:" by/states-by-g.svg
+
+# ---- One world's statistics file (the window's TMPn.csv has the same form).
+plot stats.csv --out world 2> stderr.txt
+check "world: exit 0" test $? -eq 0
+check "world: the 18 files" test "$(listing world)" = "$(names '')"
+check "world: table" test "$(head -n 1 world/states.csv)" = "turn,states"
+check "world: a row per turn" test "$(wc -l < world/population.csv)" -eq 11
+check "world: one line" test "$(line_groups world/states.svg)" -eq 1
+
+# ---- Bad input: exit 2, one line on standard error, nothing written in DIR.
+head -n 5 sweep.csv > short.csv
+awk -F, -v OFS=, 'NR == 4 { $14 = "abc" } 1' short.csv > not-a-number.csv
+awk -F, -v OFS=, 'NR == 3 { NF = 19 } 1' short.csv > ragged.csv
+sed '1s/mean_gdp/gdp_mean/' short.csv > unknown-column.csv
+sed '1s/,states_after//; s/,[0-9]*$//' short.csv > missing-column.csv
+: > empty.csv
+bad_cases=(
+    "not-a-number.csv|not-a-number.csv:4: column 'mean_gdp': 'abc' is not a number"
+    "ragged.csv|ragged.csv:3: 19 fields, the header has 20"
+    "unknown-column.csv|unknown-column.csv:1: unknown column 'gdp_mean'"
+    "missing-column.csv|missing-column.csv:1: missing column 'states_after'"
+    "empty.csv|empty.csv: the file is empty"
+    "sweep.csv --by tribute|sweep.csv: --by tribute: the parameter does not vary in this sweep (every run has tribute = 10)"
+    "sweep.csv --by colour|--by colour: no such parameter"
+    "sweep.csv --by g --turn 16|sweep.csv: no run reached turn 16 (the last turn is 15)"
+    "stats.csv --by g|stats.csv: --by needs a sweep file"
+    "no-such.csv|no-such.csv: cannot open"
+    "sweep.csv --width 20|option --width: '20' is not a number of pixels"
+    "sweep.csv --turn 5|--turn chooses the turn of the --by charts"
+    "sweep.csv --colour red|unknown option '--colour'"
+)
+for case in "${bad_cases[@]}"; do
+    args="${case%%|*}"
+    message="${case#*|}"
+    rm -rf out fresh
+    mkdir out
+    printf 'earlier results\n' > out/states.csv
+    # shellcheck disable=SC2086
+    plot $args --out out > stdout.txt 2> stderr.txt
+    code=$?
+    check "[$args] exits with 2 (got $code)" test "$code" -eq 2
+    check "[$args] one line on stderr" test "$(wc -l < stderr.txt)" -eq 1
+    check "[$args] says what is wrong: $(cat stderr.txt)" grep -qF "quorvath-plot: $message" stderr.txt
+    check "[$args] writes nothing on stdout" test ! -s stdout.txt
+    check "[$args] leaves DIR untouched" test "$(listing out)" = "states.csv " -a "$(cat out/states.csv)" = "earlier results"
+    # shellcheck disable=SC2086
+    plot $args --out fresh 2> /dev/null
+    check "[$args] makes no folder" test ! -e fresh
+done
+plot sweep.csv > /dev/null 2> stderr.txt
+check "no --out: exit 2" test $? -eq 2
+
+# ---- Outputs that cannot be written: exit 1, a clear message, no partial or temporary file.
+rm -rf out
+mkdir -p out/states.png
+plot sweep.csv --out out 2> stderr.txt
+code=$?
+check "unwritable file: exit 1 (got $code)" test "$code" -eq 1
+check "unwritable file: names it" grep -q "^quorvath-plot: cannot write 'out/states.png': " stderr.txt
+check "unwritable file: no temporary file left" test -z "$(find out -name '.*')"
+check "unwritable file: the folder in the way is kept" test -d out/states.png
+printf 'x\n' > a-file
+plot sweep.csv --out a-file/charts 2> stderr.txt
+check "folder under a file: exit 1" test $? -eq 1
+check "folder under a file: says so" grep -q "^quorvath-plot: cannot make the folder 'a-file/charts'" stderr.txt
+if [ "$(id -u)" -ne 0 ]; then  # permissions do not bind root
+    mkdir locked && chmod 555 locked
+    plot sweep.csv --out locked 2> /dev/null
+    check "read-only folder: exit 1" test $? -eq 1
+    check "read-only folder: nothing written" test -z "$(ls -A locked)"
+fi
+
+# ---- Help on standard output.
+plot --help > stdout.txt 2> stderr.txt
+check "--help: exit 0" test $? -eq 0
+check "--help: usage on stdout" grep -q '^Usage: quorvath-plot' stdout.txt
+check "--help: nothing on stderr" test ! -s stderr.txt
+
+echo "$passed passed, $failed failed"
+test "$failed" -eq 0
