@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plot/plot_output.h"
+#include "version/version.h"
 
 using namespace quorvath;
 
@@ -33,6 +34,10 @@ int main(int argc, char** argv) {
     if (auto err = ParsePlotOptions(std::vector<std::string>(argv + 1, argv + argc), opt)) return Fail(2, *err);
     if (opt.Help) {
         std::fputs(PlotUsage().c_str(), stdout);
+        return 0;
+    }
+    if (opt.Version) {
+        std::fputs(VersionText("quorvath-plot").c_str(), stdout);
         return 0;
     }
 

@@ -46,6 +46,7 @@ std::string PlotUsage() {
            "  --width N     image width in pixels (default 800)\n"
            "  --height N    image height in pixels (default 500)\n"
            "  --help        this text\n"
+           "  --version     the version and the source revision it was built from\n"
            "\n"
            "Percentiles interpolate linearly between the closest ranks, at position (n - 1) q.\n"
            "Every file is written whole or not at all. Needs no display.\n"
@@ -59,6 +60,10 @@ std::optional<std::string> ParsePlotOptions(const std::vector<std::string>& args
         const std::string& name = args[i];
         if (name == "--help" || name == "-h") {
             out.Help = true;
+            continue;
+        }
+        if (name == "--version") {
+            out.Version = true;
             continue;
         }
         if (name == "-" || name.rfind("-", 0) != 0) {
@@ -86,7 +91,7 @@ std::optional<std::string> ParsePlotOptions(const std::vector<std::string>& args
             return err;
         }
     }
-    if (out.Help) return std::nullopt;
+    if (out.Help || out.Version) return std::nullopt;
     if (!inputGiven) return "no input file (see --help)";
     if (out.OutDir.empty()) return "no output folder: give --out DIR";
     if (turnGiven && out.By.empty()) return "--turn chooses the turn of the --by charts; give --by PARAM";

@@ -14,6 +14,7 @@ struct TPlotOptions {
     int Turn = 0;                 // 0: the last turn
     int Width = 800, Height = 500;
     bool Help = false;
+    bool Version = false;
 };
 
 std::string PlotUsage();

@@ -3,24 +3,14 @@
 # sweep, of a sweep against a parameter and of one world; bad input that writes nothing; outputs
 # that cannot be written. Usage: plot_cli_test.sh path/to/quorvath-plot path/to/quorvath-batch
 set -uo pipefail
+# shellcheck source=../check.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../check.sh"
 PLOT="$(realpath "$1")"
 BATCH="$(realpath "$2")"
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 cd "$WORK"
 
-passed=0
-failed=0
-check() {  # check DESCRIPTION CONDITION...
-    local what="$1"
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAILED: $what"
-    fi
-}
 # Runs the tool with no display at all, as on a server.
 plot() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$PLOT" "$@"; }
 listing() { (cd "$1" && ls -A | tr '\n' ' '); }
@@ -143,6 +133,10 @@ plot --help > stdout.txt 2> stderr.txt
 check "--help: exit 0" test $? -eq 0
 check "--help: usage on stdout" grep -q '^Usage: quorvath-plot' stdout.txt
 check "--help: nothing on stderr" test ! -s stderr.txt
+check "--help: lists --version" grep -q -- '--version' stdout.txt
+plot --version > stdout.txt 2> stderr.txt
+check "--version: exit 0" test $? -eq 0
+check "--version: program and version" grep -qx 'quorvath-plot (Quorvath) [0-9][0-9.]*' <<< "$(head -n 1 stdout.txt)"
+check "--version: nothing on stderr" test ! -s stderr.txt
 
-echo "$passed passed, $failed failed"
-test "$failed" -eq 0
+check_summary
