@@ -132,7 +132,7 @@ void FitAxis(QValueAxis* axis, double lo, double hi, bool whole, bool pad) {
     }
     axis->setRange(lo, hi);
     axis->applyNiceNumbers();
-    axis->setLabelFormat(whole && axis->max() - axis->min() >= axis->tickCount() - 1 ? "%.0f" : "%.4g");
+    axis->setLabelFormat(whole && axis->max() - axis->min() >= axis->tickCount() - 1 ? "%.0f" : "%.6g");
 }
 
 void FitAxes(QChart* chart, const TChartData& data) {
