@@ -8,7 +8,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../check.sh"
 BATCH="$(realpath "$1")"
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
-cd "$WORK"
+cd "$WORK" || exit 1
 
 # Seven seeds at two depreciations, the second making every run fail part way (runs 7..13), so
 # runs have different numbers of rows. Shard 1 of 3 holds runs 1, 4, 7, 10 and 13.
@@ -27,7 +27,7 @@ done
 # shellcheck disable=SC2086
 "$BATCH" $SWEEP --out single.csv --summary single-summary.csv 2> /dev/null
 check "the sweep has failed runs" grep -q 'Floating point overflow' single-summary.csv
-cd shards
+cd shards || exit 1
 
 # ---- The good sets: the merge is the single-machine file, whatever the order of the files.
 for order in "shard-0.csv shard-1.csv shard-2.csv" "shard-2.csv shard-0.csv shard-1.csv"; do
@@ -116,7 +116,7 @@ check "a merge without seeds asks for them" grep -q "needs the sweep's seeds" er
 check "shard 2 is left as it was" cmp -s shard-2.csv ../shard-2-before.csv
 
 # ---- More shards than the merge holds open at once, given in a shuffled order.
-cd "$WORK"
+cd "$WORK" || exit 1
 mkdir many
 MANY='--seeds 1-35 --g 1,2,3,4 --turns 3 --jobs 1'
 for k in $(seq 0 69); do

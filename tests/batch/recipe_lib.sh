@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the recipe tests.
 
 # readme_block README REGEX: the first sh block of the README's section "Sharding over machines"

@@ -37,9 +37,10 @@ stop() {
     rm -rf "$WORK"
 }
 trap stop EXIT
-cd "$WORK"
+cd "$WORK" || exit 1
 mkdir munge state spool here
-export PATH="$(dirname "$BATCH"):$PATH"
+PATH="$(dirname "$BATCH"):$PATH"
+export PATH
 
 # ---- munge with a key of its own on a socket of its own.
 chmod 700 munge
@@ -116,7 +117,7 @@ readme_block "$README" '^sbatch ' | grep -v -E '^(SWEEP|SHARDS)=' > recipe.sh
 check "the README has the Slurm recipe" grep -q '^sbatch ' recipe.sh
 grep -v '^TODO=' recipe.sh > again.sh  # the same lines for the array tasks named in TODO
 export SWEEP='--seeds 1-40 --g 1,2 --turns 300 --jobs 1' SHARDS=4
-cd here
+cd here || exit 1
 setpriv --pdeathsig TERM timeout 180 bash -x ../recipe.sh > ../recipe.log 2>&1
 check "the recipe exits with 0" test $? -eq 0
 # shellcheck disable=SC2086

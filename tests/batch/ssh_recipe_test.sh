@@ -29,11 +29,12 @@ stop() {
     rm -rf "$WORK"
 }
 trap stop EXIT
-cd "$WORK"
+cd "$WORK" || exit 1
 mkdir ssh node1 node2 local tmp
 # This machine's side keeps its files here too: parallel its notes in ~/.parallel, its temporary files.
 export HOME="$WORK/local" TMPDIR="$WORK/tmp"
-export PATH="$(dirname "$BATCH"):$PATH"
+PATH="$(dirname "$BATCH"):$PATH"
+export PATH
 
 # ---- The sshd: keys, a config that gives each login address its own working folder and HOME,
 # started in a mount namespace of its own whose /run holds the privilege separation folder it
@@ -92,7 +93,7 @@ check "the README has the parallel recipe" grep -q '^parallel ' recipe.sh
 grep -v '^TODO=' recipe.sh > again.sh  # the same lines for the shards named in TODO
 export SWEEP='--seeds 1-40 --g 1,2 --turns 300 --jobs 1' HOSTS=node1,node2 SHARDS=4
 mkdir here
-cd here
+cd here || exit 1
 setpriv --pdeathsig TERM timeout 120 bash -x ../recipe.sh > ../recipe.log 2>&1
 check "the recipe exits with 0" test $? -eq 0
 # shellcheck disable=SC2086
