@@ -433,13 +433,23 @@ int MergeShards(const TBatchOptions& opt, std::FILE* messages) {
         return BadMerge(messages, "--merge writes a file (--out FILE or --summary FILE), not standard output");
     if (opt.ShardCount != 1) return BadMerge(messages, "--merge takes the options of the whole sweep, without --shard");
     if (opt.Seeds.empty()) return BadMerge(messages, "--merge needs the sweep's seeds (--seeds or --seed)");
+    // The merge renames a new file over the target: through a symbolic link to the file it names,
+    // and never over a device such as /dev/null.
+    std::string written = target;
     struct stat targetStat, fileStat;
-    if (stat(target.c_str(), &targetStat) == 0)
+    if (stat(target.c_str(), &targetStat) == 0) {
+        if (!S_ISREG(targetStat.st_mode))
+            return BadMerge(messages, "--merge writes a regular file, and '" + target + "' is not one");
         for (const std::string& path : opt.MergePaths)
             if (stat(path.c_str(), &fileStat) == 0 && SameFile(targetStat, fileStat))
                 return BadMerge(messages, "the output file '" + target + "' is also one of the files to merge");
+        if (char* real = realpath(target.c_str(), nullptr)) {
+            written = real;
+            std::free(real);
+        }
+    }
 
-    TTempOutput output(target);
+    TTempOutput output(written);
     if (auto err = output.Create()) return BadMerge(messages, *err);
     TMerger merger(opt, messages);
     if (!merger.Run(output.File)) {

@@ -100,6 +100,7 @@ bad_options=(
     "--merge shard-0.csv shard-1.csv shard-2.csv --out ../bad.csv --summary ../bad2.csv|writes one file"
     "--merge --out ../bad.csv|needs the files to merge"
     "--merge shard-0.csv shard-1.csv shard-2.csv --out shard-2.csv|is also one of the files to merge"
+    "--merge shard-0.csv shard-1.csv shard-2.csv --out /dev/null|writes a regular file, and '/dev/null' is not one"
 )
 for case in "${bad_options[@]}"; do
     IFS='|' read -r args message <<< "$case"
@@ -113,6 +114,12 @@ done
 "$BATCH" --g 1,2 --turns 5 --merge shard-0.csv --out ../bad.csv 2> err.txt
 check "a merge without seeds exits with 2" test $? -eq 2
 check "a merge without seeds asks for them" grep -q "needs the sweep's seeds" err.txt
+check "/dev/null is still a device" test -c /dev/null
+printf 'earlier results\n' > ../linked-target.csv
+ln -s linked-target.csv ../link.csv
+merge --out ../link.csv shard-0.csv shard-1.csv shard-2.csv
+check "a merge through a symbolic link writes the file it names" cmp -s ../linked-target.csv ../single.csv
+check "a merge through a symbolic link keeps the link" test -L ../link.csv
 check "shard 2 is left as it was" cmp -s shard-2.csv ../shard-2-before.csv
 
 # ---- More shards than the merge holds open at once, given in a shuffled order.
