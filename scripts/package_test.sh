@@ -67,6 +67,14 @@ check "a short run of the installed quorvath-batch succeeds" test $? -eq 0
 "$BUILD_DIR/batch/quorvath-batch" --seed 7 --turns 30 --stats built.csv --trace built-trace.csv
 check "the installed program gives the build's statistics, byte for byte" cmp -s installed.csv built.csv
 check "the installed program gives the build's trace, byte for byte" cmp -s installed-trace.csv built-trace.csv
+if grep -qx /usr/bin/quorvath-plot "$WORK/contents"; then
+    check "the installed quorvath-plot --version is the build's" \
+        test "$(quorvath-plot --version)" = "$("$BUILD_DIR/plot/quorvath-plot" --version)"
+    QT_QPA_PLATFORM=offscreen quorvath-plot installed.csv --out charts > plot.log 2>&1
+    check "the installed quorvath-plot charts the short run" test $? -eq 0
+    check "the installed quorvath-plot writes PNG and SVG charts" \
+        test -n "$(ls charts/*.png 2> /dev/null)" -a -n "$(ls charts/*.svg 2> /dev/null)"
+fi
 check "quorvath --version answers offscreen" \
     grep -qx "quorvath (Quorvath) $version" <(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen quorvath --version)
 # The window itself: still running after a few seconds means its platform plugin and libraries
