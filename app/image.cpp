@@ -11,6 +11,7 @@ TImage::TImage(QWidget* parent) : QWidget(parent) {
 }
 
 void TImage::paintEvent(QPaintEvent* event) {
+    if (OnPaint) OnPaint();
     QPainter painter(this);
     painter.fillRect(event->rect(), palette().color(QPalette::Window));
     painter.drawImage(0, 0, Picture);
@@ -28,8 +29,7 @@ void TImage::resizeEvent(QResizeEvent*) {
         QPainter painter(&picture);
         painter.drawImage(0, 0, Picture);
     }
-    Picture = picture;
-    if (OnResize) OnResize();
+    Picture = picture;  // the old pixels where they fit, until the paint event that follows
 }
 
 }  // namespace quorvath

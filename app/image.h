@@ -1,5 +1,6 @@
 // The board's image control: a picture of its own size that persists between paints, shown
-// as it is, with the pointer's moves reported in picture coordinates.
+// after its owner has had the chance to redraw it, with the pointer's moves reported in picture
+// coordinates.
 #pragma once
 
 #include <QImage>
@@ -14,9 +15,9 @@ class TImage : public QWidget {
 
     QImage Picture;
 
+    // At the start of every paint event, before the picture is shown.
+    std::function<void()> OnPaint;
     std::function<void(Qt::KeyboardModifiers shift, int x, int y)> OnMouseMove;
-    // After a resize; the picture has the new size and keeps the old pixels where they fit.
-    std::function<void()> OnResize;
 
    protected:
     void paintEvent(QPaintEvent* event) override;

@@ -16,6 +16,7 @@
 #include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cstring>
 #include <ctime>
 
 #include "app/application.h"
@@ -229,10 +230,8 @@ void TForm1::BindEvents() {
     Image1->OnMouseMove = [this](Qt::KeyboardModifiers shift, int x, int y) {
         Run([&] { Image1MouseMove(Image1, shift, x, y); });
     };
-    // The picture gets the window's size: a new size is painted afresh.
-    Image1->OnResize = [this] {
-        if (FirstWorldBuilt_) Run([this] { FormPaint(this); });
-    };
+    // The picture gets the window's size; its paint event, which follows, paints it afresh.
+    Image1->OnPaint = [this] { Image1Paint(); };
 }
 
 void TForm1::ShowOnStart() {
@@ -470,21 +469,57 @@ void TForm1::FormPaint(QObject*) {
     PaintPicture();
 }
 
-void TForm1::PaintPicture() {
+TBoardView TForm1::CurrentView(int cellSizeText) const {
     TBoardView view;
-    view.CellSizeText = StrToInt(Edit1->text());
+    view.CellSizeText = cellSizeText;
     view.Width = Image1->Picture.width();
     view.Height = Image1->Picture.height();
     view.Background = FromQColor(palette().color(QPalette::Window));
     view.ShowLabels = CheckBox1->isChecked();
     view.ShowHistograms = CheckBox4->isChecked();
+    return view;
+}
+
+void TForm1::PaintPicture() {
+    const TBoardView view = CurrentView(StrToInt(Edit1->text()));
     {
         TQtCanvas canvas(Image1->Picture, font());
         PaintBoard(canvas, *World, view);
     }
     Label12->setText(IntToStr(World->TurnCount));
     ++CompletedPaints_;
+    PaintEventFailed_ = false;
+    if (!Painted_) Painted_ = std::make_unique<TPaintInputs>();
+    Painted_->View = view;
+    Painted_->Font = font();
+    Painted_->CellSize = World->Params.CellSize;
+    Painted_->TurnCount = World->TurnCount;
+    std::memcpy(Painted_->Cells, World->Cells, sizeof World->Cells);
     Image1->update();
+}
+
+bool TForm1::PictureIsCurrent() const {
+    // Painting reads only these: the cells, the cell size, the turn number and the view. The
+    // cells are compared as bytes, so a value that is not a number still compares equal to itself.
+    int cellSizeText = 0;
+    if (!Painted_ || !TryStrToInt(Edit1->text(), cellSizeText)) return false;
+    return Painted_->View == CurrentView(cellSizeText) && Painted_->Font == font() &&
+           Painted_->CellSize == World->Params.CellSize && Painted_->TurnCount == World->TurnCount &&
+           std::memcmp(Painted_->Cells, World->Cells, sizeof World->Cells) == 0;
+}
+
+void TForm1::Image1Paint() {
+    // Before the first world there is nothing to draw. A picture that shows what FormPaint would
+    // draw now is shown as it is: a turn already painted is not painted twice.
+    if (!FirstWorldBuilt_ || PaintEventFailed_ || PictureIsCurrent()) return;
+    try {
+        FormPaint(this);
+    } catch (...) {
+        // No box inside a paint event: it opens once the event is over. Paint events stop trying
+        // until a paint succeeds, or every repaint after the box would open another.
+        PaintEventFailed_ = true;
+        QTimer::singleShot(0, this, [this, error = std::current_exception()] { ShowError(error); });
+    }
 }
 
 void TForm1::Image1MouseMove(QObject*, Qt::KeyboardModifiers, int X, int Y) {

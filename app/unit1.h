@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "display/board.h"
 #include "stats/stats.h"
 #include "world/world.h"
 
@@ -116,16 +117,27 @@ class TForm1 : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
 
    private:
-    bool Busy_ = false;             // a turn, or an error box, is in progress
-    bool FirstWorldBuilt_ = false;  // the first activation has built a world
-    bool StatsFailed_ = false;      // the statistics line of this turn could not be written
-    bool BatchRunning_ = false;     // turns follow one another until the batch count
-    bool StopAsked_ = false;        // Esc or closing: the batch ends after the turn in progress
-    bool HoverShown_ = false;       // Label17 has shown the place under the pointer at least once
+    bool Busy_ = false;              // a turn, or an error box, is in progress
+    bool FirstWorldBuilt_ = false;   // the first activation has built a world
+    bool StatsFailed_ = false;       // the statistics line of this turn could not be written
+    bool BatchRunning_ = false;      // turns follow one another until the batch count
+    bool StopAsked_ = false;         // Esc or closing: the batch ends after the turn in progress
+    bool HoverShown_ = false;        // Label17 has shown the place under the pointer at least once
+    bool PaintEventFailed_ = false;  // a paint event's FormPaint raised an error, not yet shown again
     int CompletedPaints_ = 0;
     TStatsLine TurnLine_;
     TStatsFile Stats_;
     std::vector<std::function<void()>> Held_;  // world-changing clicks made during a batch
+    // What the last completed paint drew from: the same inputs draw the same picture.
+    struct TPaintInputs {
+        TBoardView View;
+        QFont Font;
+        int CellSize = 0;
+        int TurnCount = 0;
+        TCell Cells[CellSlots];
+    };
+    std::unique_ptr<TPaintInputs> Painted_;
+    bool PictureIsCurrent() const;
 
     void BuildPanel1();
     void BuildPanel2();
@@ -151,6 +163,9 @@ class TForm1 : public QMainWindow {
     void AnswerDuringBatch(TBatchClock& clock);
     bool BatchGuardHolds() const;
     void PaintPicture();
+    // The paint event of the board: FormPaint, unless the picture already shows what it would draw.
+    void Image1Paint();
+    TBoardView CurrentView(int cellSizeText) const;
 };
 
 extern TForm1* Form1;

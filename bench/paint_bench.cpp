@@ -80,6 +80,7 @@ void BM_WindowBatch300(benchmark::State& state) {
         for (auto _ : state) {
             state.PauseTiming();
             form.Button1Click(&form);
+            BuildWorld(*form.World, 7, TWorldSetup{});  // the same world every time
             state.ResumeTiming();
             form.BitBtn1Click(&form);
         }
@@ -108,6 +109,7 @@ void BM_TimerTurn(benchmark::State& state) {
             if (turns++ % 200 == 0) {
                 state.PauseTiming();
                 form.Button1Click(&form);
+                BuildWorld(*form.World, 7, TWorldSetup{});
                 QCoreApplication::processEvents();
                 state.ResumeTiming();
             }

@@ -14,6 +14,7 @@ struct TBoardView {
     int CellSizeText = 50;        // the whole number of the hidden cell-size box
     bool ShowLabels = false;      // "Показать параметры в клетках"
     bool ShowHistograms = false;  // "Показывать гистограммы"
+    bool operator==(const TBoardView&) const = default;
 };
 
 // The sums the overlay takes from the label pass.
