@@ -21,7 +21,10 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 QFont WindowFont() {
-    QFont font(QStringLiteral("Sans Serif"), 8);
+    // A narrow sans (metric-compatible with a common narrow face) keeps every cell's labels off
+    // its number and the texts inside their controls on a 1024 x 768 screen; the system's sans
+    // is too wide for the layout.
+    QFont font(QStringLiteral("Liberation Sans Narrow"), 8);
     font.setStyleHint(QFont::SansSerif);
     return font;
 }

@@ -13,7 +13,7 @@ class TApplication : public QApplication {
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
-// The window's font: the system's sans-serif face at 8 points (it must have Cyrillic).
+// The window's font: Liberation Sans Narrow at 8 points, installed by setup (it has Cyrillic).
 QFont WindowFont();
 
 }  // namespace quorvath

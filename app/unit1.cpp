@@ -203,7 +203,7 @@ void TForm1::BuildPanel2() {
     Edit24 = MakeEdit(p, "Edit24", QStringLiteral("300"), 560, 7, 60);
     CheckBox1 = Place(new QCheckBox(QStringLiteral("Показать параметры в клетках"), p), "CheckBox1", 428, 32, 215, 20);
     CheckBox4 = Place(new QCheckBox(QStringLiteral("Показывать гистограммы"), p), "CheckBox4", 428, 56, 215, 20);
-    Button1 = Place(new QPushButton(QStringLiteral("Задать нач. условия"), p), "Button1", 650, 40, 145, 25);
+    Button1 = Place(new QPushButton(QStringLiteral("Задать нач. условия"), p), "Button1", 650, 40, 120, 25);
     Label1 = MakeLabel(p, "Label1", QStringLiteral("Длина стороны клетки"), 650, 8, 130);
     Label1->hide();
     Edit1 = MakeEdit(p, "Edit1", QStringLiteral("50"), 650, 20, 40);
@@ -382,9 +382,10 @@ void TForm1::PlayBatch() {
     };
     try {
         do {
+            // The board is not asked to repaint: its paint would draw nothing while the batch
+            // is under way, and showing the same picture again costs the batch its pace.
             Timer1->stop();
             Label12->setText(IntToStr(World->TurnCount));
-            Image1->update();  // the paint draws nothing while the batch is under way
             if (clock.EventsDue()) {
                 AnswerDuringBatch(clock);
                 if (!BatchGoesOn()) break;

@@ -64,8 +64,10 @@ void BM_Engine300(benchmark::State& state) {
 }
 BENCHMARK(BM_Engine300)->Unit(benchmark::kMillisecond);
 
-// A press of "Ход" with the batch armed at 300: 300 turns, 300 statistics lines, one paint.
-void BM_WindowBatch300(benchmark::State& state) {
+// A press of "Ход" with the batch armed at N: N turns, N statistics lines, one paint. A batch
+// longer than the window's event interval also answers events while it runs.
+void BM_WindowBatch(benchmark::State& state) {
+    const int turns = static_cast<int>(state.range(0));
     QTemporaryDir dir;
     const QString old = QDir::currentPath();
     QDir::setCurrent(dir.path());
@@ -76,7 +78,7 @@ void BM_WindowBatch300(benchmark::State& state) {
         form.CheckBox1->setChecked(true);
         form.CheckBox4->setChecked(true);
         form.CheckBox5->setChecked(true);
-        form.Edit24->setText("300");
+        form.Edit24->setText(QString::number(turns));
         for (auto _ : state) {
             state.PauseTiming();
             form.Button1Click(&form);
@@ -84,12 +86,12 @@ void BM_WindowBatch300(benchmark::State& state) {
             state.ResumeTiming();
             form.BitBtn1Click(&form);
         }
-        if (form.World->TurnCount != 300) state.SkipWithError("the batch did not reach turn 300");
+        if (form.World->TurnCount != turns) state.SkipWithError("the batch did not reach its count");
     }
     QDir::setCurrent(old);
-    state.counters["turns/s"] = benchmark::Counter(300, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["turns/s"] = benchmark::Counter(turns, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_WindowBatch300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowBatch)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 // Timer-driven play: one tick (a turn, its statistics line, its paint) and the paint events that
 // follow it, as the auto-run plays them; args: labels and histograms shown.

@@ -11,6 +11,10 @@ TColor FromQColor(const QColor& c) {
     return static_cast<TColor>(c.red()) | static_cast<TColor>(c.green()) << 8 | static_cast<TColor>(c.blue()) << 16;
 }
 
+QRect TextBox(const QFontMetrics& metrics, int x, int y, const QString& text) {
+    return QRect(x, y, metrics.horizontalAdvance(text), metrics.height());
+}
+
 TQtCanvas::TQtCanvas(QImage& image, const QFont& font) : Painter_(&image), Ascent_(QFontMetrics(font).ascent()) {
     Painter_.setRenderHint(QPainter::Antialiasing, false);
     Painter_.setFont(font);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 
@@ -11,6 +12,9 @@ namespace quorvath {
 
 QColor ToQColor(TColor c);
 TColor FromQColor(const QColor& c);
+
+// The box a text's background fills when the canvas draws it with its top-left corner at (x, y).
+QRect TextBox(const QFontMetrics& metrics, int x, int y, const QString& text);
 
 class TQtCanvas : public TCanvas {
    public:

@@ -1,6 +1,9 @@
 // A canvas that draws nothing and keeps every operation with its coordinates and colours.
 #pragma once
 
+#include <QFont>
+#include <QRect>
+#include <optional>
 #include <vector>
 
 #include "display/canvas.h"
@@ -15,10 +18,18 @@ struct TCanvasRecord {
     QString Text;
     TColor Brush;
     TColor Pen;
+    // A text's extents in the canvas's font, when it has one: the box its background fills and
+    // the bounding box of its glyphs.
+    QRect Box;
+    QRect Ink;
 };
 
 class TRecordingCanvas : public TCanvas {
    public:
+    TRecordingCanvas() = default;
+    // Texts are measured in `font` as the image's canvas draws them.
+    explicit TRecordingCanvas(const QFont& font) : Font_(font) {}
+
     std::vector<TCanvasRecord> Records;
 
     void Polygon(const TPoint* points, int count) override;
@@ -31,6 +42,11 @@ class TRecordingCanvas : public TCanvas {
     std::vector<TCanvasRecord> Of(TCanvasOp op) const;
     // The first text record whose text begins with `prefix`, or nullptr.
     const TCanvasRecord* FindText(const QString& prefix) const;
+
+   private:
+    std::optional<QFont> Font_;
+
+    TCanvasRecord& Add(TCanvasOp op, std::vector<TPoint> points);
 };
 
 }  // namespace quorvath

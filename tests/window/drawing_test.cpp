@@ -1,17 +1,20 @@
 // The board's geometry and texts, read back exactly from a recording canvas.
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
 #include <QImage>
 #include <QStringList>
 #include <functional>
 #include <memory>
 
+#include "app/application.h"
 #include "display/board.h"
 #include "display/hexagon.h"
 #include "display/inspect.h"
 #include "display/overlay.h"
 #include "display/qt_canvas.h"
 #include "display/recording_canvas.h"
+#include "engine/engine.h"
 #include "world/tables.h"
 
 using namespace quorvath;
@@ -238,6 +241,108 @@ TEST(PaintBoardTest, NumbersAndLabelsOfCellOne) {
             }
         EXPECT_TRUE(found);
     }
+}
+
+// The labels and numbers of a board painted in the window's font, with their recorded extents.
+struct TBoardTexts {
+    std::vector<TCanvasRecord> Numbers;
+    std::vector<TCanvasRecord> Labels;
+};
+
+TBoardTexts TextsOf(TWorld& w) {
+    TRecordingCanvas canvas(WindowFont());
+    PaintBoard(canvas, w, View(true, false));
+    TBoardTexts t;
+    const QStringList prefixes = {"F=", "f=", "Cr=", "A=", "K=", "N=", "E=", "V=", "B="};
+    for (const TCanvasRecord& r : canvas.Of(TCanvasOp::TextOut)) {
+        bool whole = false;
+        r.Text.toInt(&whole);
+        if (whole && r.Brush == 0xEFEFEF) t.Numbers.push_back(r);
+        for (const QString& p : prefixes)
+            if (r.Text.startsWith(p)) t.Labels.push_back(r);
+    }
+    return t;
+}
+
+// Labels are drawn after the numbers on boxes of their own: neither may a label's box cover a
+// number's glyphs nor a label's glyphs reach into a number's box.
+void ExpectLabelsOffTheNumbers(const TBoardTexts& t) {
+    ASSERT_EQ(t.Numbers.size(), 37u);
+    ASSERT_EQ(t.Labels.size(), 37u * 9);
+    for (const TCanvasRecord& n : t.Numbers)
+        for (const TCanvasRecord& l : t.Labels) {
+            EXPECT_FALSE(l.Box.intersects(n.Ink))
+                << l.Text.toStdString() << " covers the number " << n.Text.toStdString();
+            EXPECT_FALSE(l.Ink.intersects(n.Box))
+                << l.Text.toStdString() << " reaches into the box of " << n.Text.toStdString();
+        }
+}
+
+TEST(BoardTextsTest, WindowFontIsTheNarrowSans) {
+    EXPECT_EQ(QFontInfo(WindowFont()).family().toStdString(), "Liberation Sans Narrow")
+        << "fonts-liberation, installed by scripts/setup.sh";
+}
+
+TEST(BoardTextsTest, LabelsKeepOffTheNumbersOnTypicalWorlds) {
+    for (std::uint32_t seed : {1u, 2u, 3u}) {
+        auto w = BuiltWorld(seed);
+        int played = 0;
+        for (int turns : {0, 20, 300}) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << ", turn " << turns);
+            for (; played < turns; ++played) PlayTurn(*w);
+            ExpectLabelsOffTheNumbers(TextsOf(*w));
+        }
+    }
+}
+
+TEST(BoardTextsTest, LabelsKeepOffTheNumbersAtTheirWidestTypicalValues) {
+    // Every cell at once with the widest values a typical world shows; the numbers 10..37 are
+    // the widest, two digits.
+    struct TCase {
+        const char* Label;
+        void (*Set)(TCell&);
+    };
+    const TCase cases[] = {
+        {"f=99,9", [](TCell& c) { c.Reserve = 99.94; }},       {"f=-9,9", [](TCell& c) { c.Reserve = -9.94; }},
+        {"A=10,55", [](TCell& c) { c.Altruism = 10.554; }},    {"Cr=10", [](TCell& c) { c.Cruelty = 10; }},
+        {"F=15", [](TCell& c) { c.Resources = 15; }},          {"K=10", [](TCell& c) { c.Marker = 10; }},
+        {"N=999,99", [](TCell& c) { c.Population = 999.99; }}, {"E=0,99", [](TCell& c) { c.Influence = 0.99; }},
+        {"V=999,99", [](TCell& c) { c.Gdp = 999.99; }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Label);
+        auto w = BuiltWorld();
+        for (int i = 1; i < CellSlots; ++i) c.Set(w->Cells[i]);
+        const TBoardTexts t = TextsOf(*w);
+        bool drawn = false;
+        for (const TCanvasRecord& l : t.Labels) drawn = drawn || l.Text == QString::fromUtf8(c.Label);
+        EXPECT_TRUE(drawn);
+        ExpectLabelsOffTheNumbers(t);
+    }
+}
+
+TEST(BoardTextsTest, RecordedExtentsAreWhatTheImageShows) {
+    QImage image(120, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const QFont font = WindowFont();
+    {
+        TQtCanvas canvas(image, font);
+        canvas.BrushColor = clRed;
+        canvas.TextOut(10, 12, "f=12,3");
+    }
+    TRecordingCanvas recorded(font);
+    recorded.TextOut(10, 12, "f=12,3");
+    const TCanvasRecord& r = recorded.Records[0];
+    QRect box, ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c != Qt::white) box |= QRect(x, y, 1, 1);
+            if (c.red() < 128 && c.green() < 128) ink |= QRect(x, y, 1, 1);
+        }
+    EXPECT_EQ(box, r.Box);
+    EXPECT_TRUE(r.Ink.contains(ink)) << "glyphs at " << ink.x() << "," << ink.y() << " " << ink.width() << "x"
+                                     << ink.height();
 }
 
 TEST(PaintBoardTest, CellSizeComesFromTheHiddenBoxAfterTheLayoutSteps) {

@@ -157,6 +157,36 @@ TEST_F(WindowTest, StartsWithAPaintedWorld) {
     EXPECT_TRUE(QFontMetrics(Form->font()).inFont(QChar(0x0416)));
 }
 
+TEST_F(WindowTest, TextsFitTheirControlsOnA1024By768Screen) {
+    // Maximised on 1024 x 768, less a window manager's borders and title
+    Form->showNormal();
+    Form->resize(1016, 738);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Form->Panel2->width() == 1016 - 240; }));
+    Form->BatchProgress->setText(BatchProgressText(0, 123456789, 2147483647, 10000));
+    Form->BatchProgress->show();
+    const QFontMetrics metrics(Form->font());
+    for (QWidget* w : Form->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w == Form->Label17) continue;
+        const std::string name = w->objectName().toStdString();
+        int needed = 0;
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            needed = button->sizeHint().width();
+        } else if (auto* label = qobject_cast<QLabel*>(w)) {
+            if (label->wordWrap()) {
+                EXPECT_LE(label->heightForWidth(label->width()), label->height()) << name;
+                continue;
+            }
+            for (const QString& line : label->text().split('\n'))
+                needed = std::max(needed, metrics.horizontalAdvance(line));
+            EXPECT_LE(metrics.height() * (label->text().count('\n') + 1), label->height()) << name;
+        } else {
+            continue;
+        }
+        EXPECT_LE(needed, w->width()) << name << " is cut";
+        EXPECT_TRUE(w->parentWidget()->contentsRect().contains(w->geometry())) << name << " leaves its panel";
+    }
+}
+
 TEST_F(WindowTest, ActivationAfterStartBuildsNothing) {
     Click(Form->BitBtn1);
     ASSERT_EQ(W().TurnCount, 1);
