@@ -47,7 +47,7 @@ fi
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "Package: $(basename "$deb"), $(du -k "$deb" | cut -f1) KiB, installed $(dpkg-deb -f "$deb" Installed-Size) KiB"
 echo "Depends: $depends"
-for d in libc6 libstdc++6 libqt6widgets6 qt6-qpa-plugins; do
+for d in libc6 libstdc++6 libqt6widgets6 qt6-qpa-plugins fonts-liberation; do
     check "the package depends on $d" grep -q "\(^\|, \)$d\( \|,\|$\)" <<< "$depends"
 done
 
