@@ -399,6 +399,9 @@ void TForm1::PlayBatch() {
         PaintPicture();
         ShowNewState();
         throw;
+    } catch (...) {
+        end();
+        throw;
     }
     end();
     // Stopped before its count (Esc, a closed window, a statistics line not written) the batch
