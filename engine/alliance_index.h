@@ -19,7 +19,9 @@ inline void BuildAllianceIndex(const TWorld& w, TAllianceIndex& index) {
         if (w.Cells[j].InAlliance) index.Members[w.Cells[j].Capital] |= std::uint64_t{1} << j;
 }
 
-// EvaluateLottery with the alliance members of cell's state given as a bit set.
-void EvaluateLotteryOf(TWorld& w, int cell, int partner, std::uint64_t allianceMembers);
+// EvaluateLottery with the alliance members of cell's state given as a bit set. The rows of
+// OutcomeIncome and OutcomeWealth are written only with fillTables: a turn reads only the
+// utilities.
+void EvaluateLotteryOf(TWorld& w, int cell, int partner, std::uint64_t allianceMembers, bool fillTables = false);
 
 }  // namespace quorvath

@@ -1,5 +1,7 @@
 // The catastrophe lottery: up to five member slots, each struck independently; the utility of an
 // outcome is the logarithm of one share's wealth, weighted by the outcome's probability.
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -14,10 +16,6 @@ namespace quorvath {
 
 namespace {
 
-// For each pattern of the low bits, the smallest pattern with as many bits set.
-constexpr int FirstWithAsManyStruck[OutcomeCount] = {0, 1, 1, 3, 1, 3, 3, 7, 1, 3, 3, 7, 3, 7, 7, 15,
-                                                     1, 3, 3, 7, 3, 7, 7, 15, 3, 7, 7, 15, 7, 15, 15, 31};
-
 // Slot s is struck in outcome k when bit (4 - s) of k is set.
 constexpr bool Struck(int k, int s) { return (k >> (SlotMax - 1 - s)) & 1; }
 
@@ -26,19 +24,24 @@ void FillSlot(TLottery& L, int slot, double good, const TCell& x) {
     L.BadYield[slot] = static_cast<double>(good * (1 - static_cast<ld>(x.Influence)));
 }
 
-// Whether every value within 2^-20 units in the last place of f from p rounds to the float f,
-// as p did: f is normal and not a power of two (whose lower neighbour is closer), and p lies
-// inside f's rounding interval by more than that margin. The products of the double logarithm
-// differ from those of the extended one by far less (about 2^-26 units of f).
-bool RoundsSafely(double p, float f) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    const std::uint32_t exponent = (bits >> 23) & 0xFF;
-    const std::uint32_t ulpBits = (exponent - 23) << 23;  // 2^(exponent - 150), f's unit in the last place
-    float ulp;
-    std::memcpy(&ulp, &ulpBits, sizeof ulp);
-    const bool normal = exponent >= 25 && exponent != 0xFF && (bits & 0x7FFFFF) != 0;
-    return normal & (std::fabs(p - static_cast<double>(f)) < static_cast<double>(ulp) * (0.5 - 0x1p-20));
+// Stores the floats of the two double products p of a double logarithm and a probability and
+// returns a bit for each (bit 0 for the first) whose float the extended rule,
+// float((long double)log * probability), might not give. It surely gives it where every value
+// within 2^-50 |p| of p rounds to that float: the double logarithm and the extended one rounded to
+// double both lie within a unit in the last place of the true one, and each product rounds once
+// more, so the extended product lies within about 2^-51 |p| of p (the bounds p -+ margin are
+// themselves within 2^-53 |p| of their exact values) and, rounding being monotone, rounds to the
+// same float as p. Products below 2^-1000 (zero included), whose rounding is no longer relative,
+// are left to the rule.
+int UnsafeProducts(__m128d p, float* out) {
+    const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), p);
+    const __m128d margin = _mm_mul_pd(magnitude, _mm_set1_pd(0x1p-50));
+    const __m128 f = _mm_cvtpd_ps(p);
+    _mm_storel_pi(reinterpret_cast<__m64*>(out), f);
+    const __m128 same = _mm_and_ps(_mm_cmpeq_ps(_mm_cvtpd_ps(_mm_sub_pd(p, margin)), f),
+                                   _mm_cmpeq_ps(_mm_cvtpd_ps(_mm_add_pd(p, margin)), f));
+    const int large = _mm_movemask_pd(_mm_cmpge_pd(magnitude, _mm_set1_pd(0x1p-1000)));
+    return ~(_mm_movemask_ps(same) & large) & 3;
 }
 
 }  // namespace
@@ -58,10 +61,10 @@ void EvaluateLottery(TWorld& w, int cell, int partner) {
     std::uint64_t members = 0;
     for (int j = 1; j < CellSlots; ++j)
         if (w.Cells[j].Capital == w.Cells[cell].Capital && w.Cells[j].InAlliance) members |= std::uint64_t{1} << j;
-    EvaluateLotteryOf(w, cell, partner, members);
+    EvaluateLotteryOf(w, cell, partner, members, true);
 }
 
-void EvaluateLotteryOf(TWorld& w, int cell, int partner, std::uint64_t allianceMembers) {
+void EvaluateLotteryOf(TWorld& w, int cell, int partner, std::uint64_t allianceMembers, bool fillTables) {
     TLottery& L = w.Lottery;
     const TCell& C = w.Cells[cell];
     const double c = static_cast<double>(1 - static_cast<ld>(w.Params.Depreciation));
@@ -93,81 +96,92 @@ void EvaluateLotteryOf(TWorld& w, int cell, int partner, std::uint64_t allianceM
     const int shares = L.SlotCount < 1 ? 1 : L.SlotCount;
     L.ShareCount[cell] = shares;
 
-    // Only the used slots can differ between outcomes (empty slots add 0 either way), so there
-    // are at most 2^used distinct wealths: take each logarithm once.
+    // Only the used slots can differ between outcomes (empty slots add 0 either way): outcome k
+    // belongs to pattern k >> shift, and each pattern's wealth and logarithm are taken once.
     const int used = L.SlotCount;
     const int shift = SlotMax - used;
-    float* income = L.OutcomeIncome[cell];
-    float* wealth = L.OutcomeWealth[cell];
-    float* utility = L.OutcomeUtility[cell];
+    const int lows = 1 << shift;
+    float incomeOf[OutcomeCount], wealthOf[OutcomeCount];
+    double quickOf[OutcomeCount];
     for (int pattern = 0; pattern < (1 << used); ++pattern) {
         const int k = pattern << shift;
         ld sum = 0;
         for (int s = 0; s < SlotMax; ++s) sum += Struck(k, s) ? L.BadYield[s] : L.GoodYield[s];
         const float in = static_cast<float>(sum);
         const float we = static_cast<float>(static_cast<ld>(in) / shares + (Struck(k, 0) ? L.CarryBad : L.CarryGood));
-        for (int low = 0; low < (1 << shift); ++low) {
-            income[k | low] = in;
-            wealth[k | low] = we;
+        incomeOf[pattern] = in;
+        wealthOf[pattern] = we;
+        // A wealth of 0 or less has the exact utility logarithm -1000; an infinite one is left to
+        // the extended rule (a quick 0 is never safe).
+        quickOf[pattern] = !(we > 0) ? -1000.0 : std::isfinite(we) ? std::log(static_cast<double>(we)) : 0.0;
+    }
+    if (fillTables) {
+        for (int k = 0; k < OutcomeCount; ++k) {
+            L.OutcomeIncome[cell][k] = incomeOf[k >> shift];
+            L.OutcomeWealth[cell][k] = wealthOf[k >> shift];
         }
-        // The utility of an outcome is float((long double)LogUtility(we) * probability). The
-        // double logarithm (within 0.52 units in the last place) times the probability in double
-        // gives the same floats whenever every product lies clearly inside one float's rounding
-        // interval; otherwise the extended logarithm decides.
-        const double* probability = w.OutcomeProbability + k;
-        float* u = utility + k;
-        bool safe = we > 0 && std::isfinite(we);
-        // Outcomes with as many struck slots have the same probability (the table is checked, not
-        // assumed): such a product is taken from the first of them, (1 << struck) - 1.
-        if (safe) {
-            const double quick = std::log(static_cast<double>(we));
-            for (int low = 0; low < (1 << shift); ++low) {
-                const int first = FirstWithAsManyStruck[low];
-                if (first < low && probability[first] == probability[low]) {
-                    u[low] = u[first];
-                    continue;
-                }
-                const double product = quick * probability[low];
-                u[low] = static_cast<float>(product);
-                safe &= RoundsSafely(product, u[low]);
-            }
-        }
-        if (!safe) {
-            const ld exact = LogUtility(we);
-            for (int low = 0; low < (1 << shift); ++low) u[low] = static_cast<float>(exact * probability[low]);
-        }
+    }
+
+    // The utility of an outcome is float((long double)LogUtility(we) * probability). The double
+    // logarithm times the probability in double gives the same float wherever RoundsSafely says
+    // so; in a pattern where it does not, the extended logarithm decides.
+    float* utility = L.OutcomeUtility[cell];
+    std::uint32_t unsafe = 0;
+    for (int k = 0; k < OutcomeCount; k += 2) {
+        const __m128d q = _mm_set_pd(quickOf[(k + 1) >> shift], quickOf[k >> shift]);
+        unsafe |= static_cast<std::uint32_t>(
+                      UnsafeProducts(_mm_mul_pd(q, _mm_loadu_pd(w.OutcomeProbability + k)), utility + k))
+                  << k;
+    }
+    const std::uint64_t lowMask = (std::uint64_t{1} << lows) - 1;
+    for (int k = 0; unsafe != 0 && k < OutcomeCount; k += lows) {
+        if (((unsafe >> k) & lowMask) == 0) continue;
+        const ld exact = LogUtility(wealthOf[k >> shift]);
+        for (int low = 0; low < lows; ++low)
+            utility[k | low] = static_cast<float>(exact * w.OutcomeProbability[k | low]);
     }
 }
 
 namespace {
 
-int ExponentField(double v) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    return static_cast<int>((bits >> 52) & 0x7FF);
-}
-
-// Whether the exact sum of a and f fits in the 64-bit mantissa of an extended value, so that the
-// extended addition is exact and its one rounding to double equals the double addition: neither
-// is zero, subnormal or non-finite, and a's exponent is at most 10 below and at most 39 above f's
-// (a has 53 significant bits, f 24).
-bool ExactInExtended(double a, double f) {
-    const int ea = ExponentField(a), ef = ExponentField(f);
-    return ea != 0 && ef != 0 && ea != 0x7FF && ef != 0x7FF && ea - ef >= -10 && ea - ef <= 39;
+// Whether, for both lanes, the exact sum of a and f fits in the 64-bit mantissa of an extended
+// value, so that the extended addition is exact and its one rounding to double equals the double
+// addition: neither is zero, subnormal or non-finite, and a's exponent is at most 10 below and at
+// most 39 above f's (a has 53 significant bits, f 24). a holds two doubles, f two floats.
+bool ExactInExtended(__m128d a, __m128 f) {
+    const __m128i mask = _mm_set1_epi64x(0x7FF);
+    const __m128i ea = _mm_and_si128(_mm_srli_epi64(_mm_castpd_si128(a), 52), mask);
+    const __m128i ef = _mm_and_si128(_mm_srli_epi64(_mm_castpd_si128(_mm_cvtps_pd(f)), 52), mask);
+    // The fields and their difference are small: the low 32 bits of each lane hold them.
+    const __m128i d = _mm_sub_epi32(ea, ef);
+    const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi32(0x7FF);
+    __m128i ok = _mm_and_si128(_mm_cmpgt_epi32(ea, zero), _mm_cmpgt_epi32(top, ea));
+    ok = _mm_and_si128(ok, _mm_and_si128(_mm_cmpgt_epi32(ef, zero), _mm_cmpgt_epi32(top, ef)));
+    ok = _mm_and_si128(ok,
+                       _mm_and_si128(_mm_cmpgt_epi32(d, _mm_set1_epi32(-11)), _mm_cmpgt_epi32(_mm_set1_epi32(40), d)));
+    return (_mm_movemask_ps(_mm_castsi128_ps(ok)) & 5) == 5;
 }
 
 }  // namespace
 
 double ExpectedUtility(const TWorld& w, int cell) {
     const float* utility = w.Lottery.OutcomeUtility[cell];
-    // Each step is (double)((long double)sum + utility[k]). The sum runs in doubles while every
-    // step is one where both give the same; otherwise it is done again in extended.
+    // Each step is (double)((long double)sum + utility[k]). The sum runs in doubles; where every
+    // step is one where both give the same (checked afterwards on the kept partial sums, apart
+    // from the chain of additions) it stands, otherwise it is done again in extended.
+    double partial[OutcomeCount];
     double sum = utility[0];
-    bool exact = true;
     for (int k = 1; k < OutcomeCount; ++k) {
-        exact &= ExactInExtended(sum, utility[k]);
+        partial[k - 1] = sum;
         sum += utility[k];
     }
+    // The steps k = 1..31 two at a time: 1 and 2, ..., 29 and 30, then 30 and 31.
+    auto exactSteps = [&](int k) {
+        const __m128 f = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(utility + k)));
+        return ExactInExtended(_mm_loadu_pd(partial + k - 1), f);
+    };
+    bool exact = exactSteps(OutcomeCount - 2);
+    for (int k = 1; k < OutcomeCount - 1; k += 2) exact &= exactSteps(k);
     if (!exact) {
         sum = 0;
         for (int k = 0; k < OutcomeCount; ++k) sum = static_cast<double>(static_cast<ld>(sum) + utility[k]);

@@ -27,8 +27,9 @@ double Uniform(std::mt19937_64& g) { return std::ldexp(static_cast<double>(g() >
 TEST(Exactness, ExtendedLogEqualsTheLibraryLogl) {
     std::mt19937_64 g(11);
     // Both sides of the switch between fyl2xp1 and fyl2x at |x - 1| = 0.29, and exact 1.
-    for (ld x : {static_cast<ld>(1.0), static_cast<ld>(1.29), static_cast<ld>(0.71), std::nextafter(static_cast<ld>(1.29), 2.0L),
-                 std::nextafter(static_cast<ld>(0.71), 0.0L), std::nextafter(static_cast<ld>(1.0), 2.0L), static_cast<ld>(1e-300), static_cast<ld>(1e300)})
+    for (ld x : {static_cast<ld>(1.0), static_cast<ld>(1.29), static_cast<ld>(0.71),
+                 std::nextafter(static_cast<ld>(1.29), 2.0L), std::nextafter(static_cast<ld>(0.71), 0.0L),
+                 std::nextafter(static_cast<ld>(1.0), 2.0L), static_cast<ld>(1e-300), static_cast<ld>(1e300)})
         EXPECT_TRUE(SameBits(ExtendedLog(x), std::log(x))) << static_cast<double>(x);
     for (int i = 0; i < 2000000; ++i) {
         const double x = i % 2 ? Uniform(g) * std::pow(10.0, static_cast<int>(g() % 12) - 4) : 0.7 + Uniform(g) * 0.6;
@@ -60,11 +61,58 @@ TEST(Exactness, LotteryRowsEqualThePlainRules) {
             const float wealth = L.OutcomeWealth[cell][k];
             const double log = wealth > 0 ? static_cast<double>(std::log(static_cast<ld>(wealth))) : -1000;
             const float utility = static_cast<float>(static_cast<ld>(log) * w->OutcomeProbability[k]);
-            ASSERT_EQ(std::memcmp(&utility, &L.OutcomeUtility[cell][k], sizeof utility), 0) << "trial " << trial << " k " << k;
+            ASSERT_EQ(std::memcmp(&utility, &L.OutcomeUtility[cell][k], sizeof utility), 0)
+                << "trial " << trial << " k " << k;
             sum = static_cast<double>(static_cast<ld>(sum) + utility);
         }
         ASSERT_TRUE(SameBits(ExpectedUtility(*w, cell), sum < 0 ? 0 : sum)) << "trial " << trial;
     }
+}
+
+// The lottery's quick utilities where they would be wrong: wealths whose double logarithm is
+// not the extended one rounded to double, and outcome probabilities chosen so that the two
+// products lie on either side of a halfway point between two floats. A lone cell without
+// influence has the same wealth in every outcome.
+TEST(Exactness, LotteryUtilitiesAcrossFloatHalfwaysEqualThePlainRule) {
+    auto w = std::make_unique<TWorld>();
+    ClearWorld(*w);
+    w->Params = DefaultParams();
+    BuildWorld(*w, 5, TWorldSetup{});
+    TCell& C = w->Cells[1];
+    C.Capital = 1, C.InAlliance = false, C.AllyCount = 0, C.Resources = 1, C.Influence = 0;
+    const double c = static_cast<double>(1 - static_cast<ld>(w->Params.Depreciation));
+    int wealths = 0, apart = 0;
+    for (float wealth = 0.25f; wealths < 40; wealth = std::nextafter(wealth, 100.0f)) {
+        const double quick = std::log(static_cast<double>(wealth));
+        const double exact = static_cast<double>(std::log(static_cast<ld>(wealth)));
+        if (quick == exact) continue;
+        ++wealths;
+        for (int k = 0; k < OutcomeCount; ++k) {
+            // A halfway point near quick * (0.01 + 0.03 k) and the probabilities around h / exact.
+            const float f = static_cast<float>(quick * (0.01 + 0.03 * k));
+            const double halfway = (static_cast<double>(f) + std::nextafter(f, quick > 0 ? HUGE_VALF : -HUGE_VALF)) / 2;
+            double probability = halfway / exact;
+            for (int step = 0; step < 8; ++step) {
+                const double candidate = std::nextafter(probability, step % 2 ? 2.0 : 0.0);
+                if (static_cast<float>(quick * candidate) != static_cast<float>(static_cast<ld>(exact) * candidate)) {
+                    probability = candidate;
+                    break;
+                }
+            }
+            w->OutcomeProbability[k] = probability;
+            apart +=
+                static_cast<float>(quick * probability) != static_cast<float>(static_cast<ld>(exact) * probability);
+        }
+        C.Reserve = (static_cast<double>(wealth) - 1) / c;
+        ClearLotterySlots(*w);
+        EvaluateLottery(*w, 1, 0);
+        ASSERT_EQ(w->Lottery.OutcomeWealth[1][0], wealth);
+        for (int k = 0; k < OutcomeCount; ++k) {
+            const float plain = static_cast<float>(static_cast<ld>(exact) * w->OutcomeProbability[k]);
+            ASSERT_EQ(std::memcmp(&plain, &w->Lottery.OutcomeUtility[1][k], sizeof plain), 0) << wealth << " k " << k;
+        }
+    }
+    EXPECT_GT(apart, 0) << "no case where the double logarithm gives another float";
 }
 
 // Rows of utilities with mixed signs, magnitudes far apart and cancellations.
@@ -91,8 +139,10 @@ TEST(Exactness, ExpectedUtilityEqualsTheExtendedSum) {
 TEST(Exactness, GdpEqualsThePowerRule) {
     std::mt19937_64 g(14);
     auto plain = [](double R, double P, double l1, double l2) {
-        return static_cast<double>(
-            std::floor(std::pow(static_cast<ld>(R), static_cast<ld>(l1)) * std::pow(static_cast<ld>(P), static_cast<ld>(l2)) * 100 + 0.5) * 0.01);
+        return static_cast<double>(std::floor(std::pow(static_cast<ld>(R), static_cast<ld>(l1)) *
+                                                  std::pow(static_cast<ld>(P), static_cast<ld>(l2)) * 100 +
+                                              0.5) *
+                                   0.01);
     };
     for (int n = 0; n < 200000; ++n) {
         const double P = n % 3 == 0 ? 100 : static_cast<double>(10 + g() % 5000);
@@ -110,9 +160,23 @@ TEST(Exactness, GdpEqualsThePowerRule) {
 
 TEST(Exactness, FloorEqualsTheLibraryFloor) {
     std::mt19937_64 g(15);
-    const ld edges[] = {0.0L, -0.0L, 0.5L, -0.5L, 1.0L, -1.0L, 0x1p62L, -0x1p62L, 0x1p62L - 1, 0x1p63L, 1e30L, -1e30L,
-                        std::nextafter(1.0L, 0.0L), std::nextafter(-1.0L, 0.0L), std::numeric_limits<ld>::infinity(),
-                        -std::numeric_limits<ld>::infinity(), std::numeric_limits<ld>::denorm_min()};
+    const ld edges[] = {0.0L,
+                        -0.0L,
+                        0.5L,
+                        -0.5L,
+                        1.0L,
+                        -1.0L,
+                        0x1p62L,
+                        -0x1p62L,
+                        0x1p62L - 1,
+                        0x1p63L,
+                        1e30L,
+                        -1e30L,
+                        std::nextafter(1.0L, 0.0L),
+                        std::nextafter(-1.0L, 0.0L),
+                        std::numeric_limits<ld>::infinity(),
+                        -std::numeric_limits<ld>::infinity(),
+                        std::numeric_limits<ld>::denorm_min()};
     for (ld x : edges) EXPECT_TRUE(SameBits(Floor(x), std::floor(x))) << static_cast<double>(x);
     EXPECT_TRUE(std::isnan(Floor(std::numeric_limits<ld>::quiet_NaN())));
     for (int i = 0; i < 1000000; ++i) {
