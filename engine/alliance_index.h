@@ -19,6 +19,19 @@ inline void BuildAllianceIndex(const TWorld& w, TAllianceIndex& index) {
         if (w.Cells[j].InAlliance) index.Members[w.Cells[j].Capital] |= std::uint64_t{1} << j;
 }
 
+// The pooled alliance yield that every member of a state receives, the rounded mean of its
+// members' yields, indexed by capital id (0 where a state has no members). It reads the draws,
+// altruism, resources and influence besides the alliance index, so it is built again in each
+// phase that computes reserves.
+struct TAlliancePools {
+    double Share[CellSlots] = {};
+};
+
+void BuildAlliancePools(const TWorld& w, TAlliancePools& pools);
+
+// ComputeReserve with the alliance pools of the phase.
+double ComputeReserveWith(TWorld& w, int cell, const TAlliancePools& pools);
+
 // EvaluateLottery with the alliance members of cell's state given as a bit set. The rows of
 // OutcomeIncome and OutcomeWealth are written only with fillTables: a turn reads only the
 // utilities.

@@ -2,13 +2,35 @@
 // expected transfer balance used by the war evaluation.
 #include <algorithm>
 
+#include "engine/alliance_index.h"
 #include "engine/economy.h"
 #include "engine/engine.h"
 #include "world/tables.h"
 
 namespace quorvath {
 
+void BuildAlliancePools(const TWorld& w, TAlliancePools& pools) {
+    const TEconomy e(w);
+    double sum[CellSlots] = {};
+    int count[CellSlots] = {};
+    // Each state's members in increasing id order, as the pool adds them.
+    for (int j = 1; j < CellSlots; ++j) {
+        const TCell& J = w.Cells[j];
+        if (!J.InAlliance) continue;
+        sum[J.Capital] = static_cast<double>(static_cast<ld>(sum[J.Capital]) + e.AllianceYield(J));
+        ++count[J.Capital];
+    }
+    for (int k = 1; k < CellSlots; ++k)
+        pools.Share[k] = count[k] == 0 ? 0 : Round2(static_cast<double>(sum[k] / static_cast<ld>(count[k])));
+}
+
 double ComputeReserve(TWorld& w, int cell) {
+    TAlliancePools pools;
+    BuildAlliancePools(w, pools);
+    return ComputeReserveWith(w, cell, pools);
+}
+
+double ComputeReserveWith(TWorld& w, int cell, const TAlliancePools& pools) {
     TCell& C = w.Cells[cell];
     const TEconomy e(w);
     const bool bad = e.BadYear(C);
@@ -33,16 +55,9 @@ double ComputeReserve(TWorld& w, int cell) {
     }
 
     // Alliance pool: each member receives the rounded mean yield and gives up its own.
+    // A member counts itself, so its state's pool is never empty.
     if (C.InAlliance) {
-        int n = 0;
-        double S = 0;
-        for (int j = 1; j < CellSlots; ++j) {
-            const TCell& J = w.Cells[j];
-            if (J.Capital != C.Capital || !J.InAlliance) continue;
-            ++n;
-            S = static_cast<double>(static_cast<ld>(S) + e.AllianceYield(J));
-        }
-        if (n != 0) C.Transfer = static_cast<double>(static_cast<ld>(C.Transfer) + Round2(static_cast<double>(S / static_cast<ld>(n))));
+        C.Transfer = static_cast<double>(static_cast<ld>(C.Transfer) + pools.Share[C.Capital]);
         const ld rawYield = bad ? e.Survival(C) * static_cast<ld>(C.Resources) : static_cast<ld>(C.Resources);
         C.Transfer = static_cast<double>(C.Transfer - rawYield);
     }

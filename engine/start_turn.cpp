@@ -11,18 +11,19 @@
 
 namespace quorvath {
 
-// floor(R^l1 * P^l2 * 100 + 0.5) * 0.01. For the usual l1 = 0.5 the power is replaced by sqrtl
-// (correctly rounded, while powl lies within a unit or two in the last place of it) whenever the
-// scaled value is far from a whole number: both then floor to the same integer. Otherwise, and
-// for any other l1, the power itself decides.
+// floor(R^l1 * P^l2 * 100 + 0.5) * 0.01. For the usual l1 = l2 = 0.5 the powers are replaced by
+// sqrtl (correctly rounded, while powl lies within a unit or two in the last place of it), and
+// for l1 = 0.5 alone the first one, whenever the scaled value is far from a whole number: both
+// then floor to the same integer. Otherwise, and for any other l1, the powers themselves decide.
 double GdpOf(double R, double P, double l1, double l2) {
-    const ld b = TMemo::Pow(P, l2);
     if (l1 == 0.5) {
+        const ld b = l2 == 0.5 ? std::sqrt(static_cast<ld>(P)) : TMemo::Pow(P, l2);
         const ld x = std::sqrt(static_cast<ld>(R)) * b * 100 + 0.5;
         const ld whole = Floor(x);
         const ld margin = x * 0x1p-40L;
         if (x - whole > margin && whole + 1 - x > margin) return static_cast<double>(whole * 0.01);
     }
+    const ld b = TMemo::Pow(P, l2);
     return static_cast<double>(Floor(std::pow(static_cast<ld>(R), static_cast<ld>(l1)) * b * 100 + 0.5) * 0.01);
 }
 
@@ -89,8 +90,8 @@ void StartTurn(TWorld& w) {
         if (C.Marker == capitalMarker)
             C.Discontent = 0;
         else
-            C.Discontent = static_cast<double>(
-                TMemo::Pow(std::abs(C.Marker - capitalMarker) * static_cast<ld>(0.1), C.Altruism));
+            C.Discontent =
+                static_cast<double>(TMemo::Pow(std::abs(C.Marker - capitalMarker) * static_cast<ld>(0.1), C.Altruism));
         C.LastAllianceUtility = -1;
         C.LastWarUtility = -1;
         for (int j = 1; j <= 6; ++j) C.WarUtilityOf[j] = C.AllianceUtilityOf[j] = -1;
@@ -98,9 +99,11 @@ void StartTurn(TWorld& w) {
 
     TAllianceIndex index;
     BuildAllianceIndex(w, index);
+    TAlliancePools pools;
+    BuildAlliancePools(w, pools);
     for (int i = 1; i < CellSlots; ++i) {
         TCell& C = w.Cells[i];
-        C.Reserve = ComputeReserve(w, i);
+        C.Reserve = ComputeReserveWith(w, i, pools);
         ClearLotterySlots(w);
         EvaluateLotteryOf(w, i, 0, index.Members[C.Capital]);
         C.IdleUtility = C.StayUtility = ExpectedUtility(w, i);

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/alliance_index.h"
 #include "engine/engine.h"
 #include "engine/memo.h"
 #include "world/numeric.h"
@@ -51,7 +52,8 @@ void RateWar(TWorld& w, int i, int t, double Rt, double Ti, const TWarOnState& s
     const double d = s.d;
     const double Wwon = static_cast<double>(s.Wown + Rt * (1 - delta) / (G * d) + (tau / 100) * Tc.Resources / d + Ti);
 
-    double U = static_cast<double>(s.P * static_cast<ld>(LogUtility(Wwon)) + (1 - static_cast<ld>(s.P)) * s.LostUtility);
+    double U =
+        static_cast<double>(s.P * static_cast<ld>(LogUtility(Wwon)) + (1 - static_cast<ld>(s.P)) * s.LostUtility);
     // A larger cultural distance makes the war more attractive, a higher altruism less.
     U = static_cast<double>(U * TMemo::Exp(std::abs(I.Marker - Tc.Marker) - static_cast<ld>(I.Altruism)));
 
@@ -75,11 +77,13 @@ void EvaluateWars(TWorld& w) {
     // The war flags are clear in this phase and nothing that ComputeReserve and TransferBalance
     // read changes here, so each cell's reserve is computed once; its Transfer is left as the
     // first call wrote it, as every later call would write it again.
+    TAlliancePools pools;
+    BuildAlliancePools(w, pools);
     double reserve[CellSlots];
     bool known[CellSlots] = {};
     auto reserveOf = [&](int x) {
         if (!known[x]) {
-            reserve[x] = ComputeReserve(w, x);
+            reserve[x] = ComputeReserveWith(w, x, pools);
             known[x] = true;
         }
         return reserve[x];
