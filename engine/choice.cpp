@@ -16,11 +16,32 @@ void ChooseActions(TWorld& w) {
     }
 }
 
+namespace {
+
+// Whether every frontier option of the cell is rated -1 (as for every cell that is no capital)
+// while staying is rated above it, with at least three frontier positions.
+bool RanksByDefault(const TCell& C) {
+    if (C.FrontierCount < 3 || !(C.StayUtility > -1)) return false;
+    bool all = true;
+    for (int j = 1; j <= C.FrontierCount; ++j) all &= (C.AllianceUtilityOf[j] == -1) & (C.WarUtilityOf[j] == -1);
+    return all;
+}
+
+}  // namespace
+
 void RankOptions(TWorld& w) {
     TOption table[2 * (FrontierOptions - 1) + 2];
     for (int i = 1; i < CellSlots; ++i) {
         TCell& C = w.Cells[i];
         const int F = C.FrontierCount;
+        if (RanksByDefault(C)) {
+            // The selection takes the stay option first (moving the alliance option of position
+            // 1 to its place) and then, all the rest being equal, positions 2 and 3 in order.
+            C.Ranking[1] = {C.StayUtility, 5, OptionStay};
+            C.Ranking[2] = {C.AllianceUtilityOf[2], 2, OptionAlliance};
+            C.Ranking[3] = {C.AllianceUtilityOf[3], 3, OptionAlliance};
+            continue;
+        }
         for (int j = 1; j <= F; ++j) {
             table[j] = {C.AllianceUtilityOf[j], static_cast<double>(j), OptionAlliance};
             table[F + j] = {C.WarUtilityOf[j], static_cast<double>(j), OptionWar};

@@ -3,8 +3,10 @@
 // where the shortcut switches to the plain rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <random>
@@ -131,6 +133,47 @@ TEST(Exactness, ExpectedUtilityEqualsTheExtendedSum) {
         double sum = 0;
         for (int k = 0; k < OutcomeCount; ++k) sum = static_cast<double>(static_cast<ld>(sum) + row[k]);
         ASSERT_TRUE(SameBits(ExpectedUtility(*w, 1), sum < 0 ? 0 : sum)) << "trial " << trial;
+    }
+}
+
+// The ranking of cells whose frontier options are all rated -1, taken without the selection,
+// against the selection itself: frontiers of every length, stay ratings around -1, and tables
+// where a single entry differs from -1.
+TEST(Exactness, DefaultRankingEqualsTheSelection) {
+    auto select = [](const TCell& C, TOption ranking[4]) {
+        TOption table[2 * (FrontierOptions - 1) + 2];
+        const int F = C.FrontierCount, n = 2 * F + 1;
+        for (int j = 1; j <= F; ++j) {
+            table[j] = {C.AllianceUtilityOf[j], static_cast<double>(j), OptionAlliance};
+            table[F + j] = {C.WarUtilityOf[j], static_cast<double>(j), OptionWar};
+        }
+        table[n] = {C.StayUtility, 5, OptionStay};
+        for (int p = 1; p <= std::min(2 * F - 1, 3); ++p) {
+            int b = p;
+            for (int q = p + 1; q <= n; ++q)
+                if (table[q].Value > table[b].Value) b = q;
+            std::swap(table[p], table[b]);
+        }
+        for (int r = 1; r <= 3; ++r) ranking[r] = table[r];
+    };
+    std::mt19937_64 g(16);
+    auto w = std::make_unique<TWorld>();
+    ClearWorld(*w);
+    const double stays[] = {0, 0.5, 3, -1, std::nextafter(-1.0, 0.0), -2, 1e-300};
+    const double others[] = {-1, std::nextafter(-1.0, 0.0), std::nextafter(-1.0, -2.0), 0, 2, -5};
+    for (int trial = 0; trial < 20000; ++trial) {
+        TCell& C = w->Cells[1 + trial % CellCount];
+        C.FrontierCount = 1 + static_cast<int>(g() % (FrontierOptions - 1));
+        C.StayUtility = stays[g() % std::size(stays)];
+        for (int j = 1; j < FrontierOptions; ++j) C.AllianceUtilityOf[j] = C.WarUtilityOf[j] = -1;
+        if (trial % 2) {
+            const int j = 1 + static_cast<int>(g() % C.FrontierCount);
+            (g() % 2 ? C.AllianceUtilityOf[j] : C.WarUtilityOf[j]) = others[g() % std::size(others)];
+        }
+        TOption expected[4];
+        select(C, expected);
+        RankOptions(*w);
+        ASSERT_EQ(std::memcmp(&C.Ranking[1], &expected[1], 3 * sizeof(TOption)), 0) << "trial " << trial;
     }
 }
 
