@@ -20,12 +20,16 @@ std::string TraceRows(const TWorld& w) {
     std::string out;
     out.reserve(CellCount * 200);
     const std::string turn = std::to_string(w.TurnCount);
-    auto num = [&out](double v) {
-        out += ShortestDouble(v);
+    // Numbers are written straight into the row text: the shortest double that reads back the
+    // same, and whole numbers in decimal.
+    char buf[64];
+    auto text = [&out, &buf](auto v) { out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr); };
+    auto num = [&](double v) {
+        text(v);
         out += ',';
     };
-    auto whole = [&out](long v) {
-        out += std::to_string(v);
+    auto whole = [&](long v) {
+        text(v);
         out += ',';
     };
     for (int i = 1; i < CellSlots; ++i) {
@@ -55,7 +59,7 @@ std::string TraceRows(const TWorld& w) {
         num(C.AllianceUtility);
         whole(C.AllianceTarget);
         num(C.IdleUtility);
-        out += ShortestDouble(C.Discontent);
+        text(C.Discontent);
         out += '\n';
     }
     return out;
