@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "app/application.h"
+#include "app/charts_window.h"
 #include "app/image.h"
 #include "app/unit1.h"
 
@@ -16,9 +17,9 @@ using namespace quorvath;
 
 namespace {
 
-bool Save(TForm1& form, const QString& path) {
+bool Save(QWidget& window, const QString& path) {
     QApplication::processEvents();
-    const bool ok = form.grab().save(path);
+    const bool ok = window.grab().save(path);
     std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
     return ok;
 }
@@ -42,6 +43,17 @@ int main(int argc, char** argv) {
         const TCell& cell = form.World->Cells[10];
         form.Image1MouseMove(form.Image1, Qt::NoModifier, cell.X + 5, cell.Y + 5);
         ok = Save(form, out.filePath("window-labels.png")) && ok;
+
+        // The charts of a world of a fixed seed over 200 turns.
+        form.CheckBox1->setChecked(false);
+        form.CheckBox4->setChecked(false);
+        form.NextSeed = 42;
+        form.Button1Click(&form);
+        for (int turn = 0; turn < 200; ++turn) form.BitBtn1Click(&form);
+        form.Charts->resize(1100, 760);
+        form.Charts->Open();
+        form.Charts->RefreshNow();
+        ok = Save(*form.Charts, out.filePath("charts.png")) && ok;
         status = ok ? 0 : 1;
         app.quit();
     });

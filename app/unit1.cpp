@@ -21,6 +21,7 @@
 
 #include "app/application.h"
 #include "app/batch_progress.h"
+#include "app/charts_window.h"
 #include "app/conversions.h"
 #include "app/dialogs.h"
 #include "app/image.h"
@@ -117,6 +118,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), World(std::make_unique<TW
     StopShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     StopShortcut->setEnabled(false);  // Esc keeps its usual meaning outside a batch
 
+    Charts = new TChartsWindow(this);
+
     Stats_.OnError = [this](const std::string& text) {
         ShowMessage(this, QString::fromStdString(text));
         StatsFailed_ = true;
@@ -185,6 +188,8 @@ void TForm1::BuildPanel1() {
     param(Label26, "Label26", QStringLiteral("Лямбда1"), Edit19, "Edit19", QStringLiteral("0,5"), L, 512);
     param(Label27, "Label27", QStringLiteral("Лямбда2"), Edit20, "Edit20", QStringLiteral("0,5"), R, 512);
     Button4 = Place(new QPushButton(QStringLiteral("Ок"), p), "Button4", 8, 572, 224, 25);
+    // Below everything of the panel (the hidden Button3 is never shown), so nothing moves.
+    Button7 = Place(new QPushButton(QStringLiteral("Графики"), p), "Button7", 8, 608, 224, 25);
 }
 
 void TForm1::BuildPanel2() {
@@ -227,6 +232,9 @@ void TForm1::BindEvents() {
     connect(StopShortcut, &QShortcut::activated, this, [this] { StopBatch(); });
     connect(ComboBox1, &QComboBox::editTextChanged, this, [this] { Run([this] { ComboBox1Change(ComboBox1); }); });
     connect(Button6, &QPushButton::clicked, this, [this] { Run([this] { Button6Click(Button6); }); });
+    connect(Button7, &QPushButton::clicked, Charts, &TChartsWindow::Open);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_G), this), &QShortcut::activated, Charts,
+            &TChartsWindow::Open);
     Image1->OnMouseMove = [this](Qt::KeyboardModifiers shift, int x, int y) {
         Run([&] { Image1MouseMove(Image1, shift, x, y); });
     };
@@ -316,6 +324,7 @@ void TForm1::Button1Click(QObject*) {
     const std::uint32_t seed = NextSeed.value_or(TimeSeed());
     NextSeed.reset();
     BuildWorld(*World, seed, setup);
+    Charts->WorldBuilt(seed, World->Params);
     FormPaint(this);
     ShowNewState();
 }
@@ -324,6 +333,7 @@ void TForm1::PlayOneTurn() {
     TurnLine_ = PlayTurn(*World);
     Label12->setText(IntToStr(World->TurnCount));
     Button6Click(this);
+    Charts->TurnPlayed(TurnLine_);
 }
 
 void TForm1::ShowNewState() { RefreshHoverPanel(); }
@@ -440,6 +450,7 @@ void TForm1::CheckBox4Click(QObject*) { FormPaint(this); }
 
 void TForm1::Button4Click(QObject*) {
     ApplyParametersReseed(*World, TimeSeed());
+    Charts->WorldEdited();
     TParams& P = World->Params;
     TryStrToInt(Edit2->text(), P.ResourceSpread);
     TryStrToInt(Edit3->text(), P.ResourceMean);

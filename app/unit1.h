@@ -24,6 +24,7 @@ class QTimer;
 
 namespace quorvath {
 
+class TChartsWindow;
 class TImage;
 class TBatchClock;
 
@@ -58,6 +59,7 @@ class TForm1 : public QMainWindow {
     QLabel *Label2, *Label24, *Label3, *Label23, *Label9, *Label21, *Label22, *Label31, *Label26, *Label27;
     QLineEdit *Edit2, *Edit17, *Edit3, *Edit16, *Edit9, *Edit14, *Edit15, *Edit25, *Edit19, *Edit20;
     QPushButton* Button4;
+    QPushButton* Button7;  // "Графики": opens the charts window (also Ctrl+G)
 
     // Panel2
     QLabel *Label11, *Label12;
@@ -79,6 +81,9 @@ class TForm1 : public QMainWindow {
     QTimer* Timer1;
     // Esc while a batch runs: the batch stops after the turn in progress.
     QShortcut* StopShortcut;
+
+    // The charts of the world on the board; told of every new world, turn and change by "Ок".
+    TChartsWindow* Charts;
 
     // The model shown by the window.
     std::unique_ptr<TWorld> World;

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/application.h"
+#include "app/charts_window.h"
 #include "app/unit1.h"
 #include "display/board.h"
 #include "display/qt_canvas.h"
@@ -65,9 +66,12 @@ void BM_Engine300(benchmark::State& state) {
 BENCHMARK(BM_Engine300)->Unit(benchmark::kMillisecond);
 
 // A press of "Ход" with the batch armed at N: N turns, N statistics lines, one paint. A batch
-// longer than the window's event interval also answers events while it runs.
+// longer than the window's event interval also answers events while it runs. Args: N and whether
+// the charts window is open; open, its refreshes (at most ten a second while the batch answers)
+// and its refresh and paint at the end are timed too.
 void BM_WindowBatch(benchmark::State& state) {
     const int turns = static_cast<int>(state.range(0));
+    const bool charts = state.range(1) != 0;
     QTemporaryDir dir;
     const QString old = QDir::currentPath();
     QDir::setCurrent(dir.path());
@@ -79,19 +83,33 @@ void BM_WindowBatch(benchmark::State& state) {
         form.CheckBox4->setChecked(true);
         form.CheckBox5->setChecked(true);
         form.Edit24->setText(QString::number(turns));
+        if (charts) form.Charts->Open();
         for (auto _ : state) {
             state.PauseTiming();
             form.Button1Click(&form);
             BuildWorld(*form.World, 7, TWorldSetup{});  // the same world every time
+            if (charts) {
+                form.Charts->RefreshNow();
+                form.Charts->repaint();
+            }
             state.ResumeTiming();
             form.BitBtn1Click(&form);
+            if (charts) {
+                form.Charts->RefreshNow();
+                form.Charts->repaint();
+            }
         }
         if (form.World->TurnCount != turns) state.SkipWithError("the batch did not reach its count");
     }
     QDir::setCurrent(old);
     state.counters["turns/s"] = benchmark::Counter(turns, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_WindowBatch)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowBatch)
+    ->Args({300, 0})
+    ->Args({300, 1})
+    ->Args({3000, 0})
+    ->Args({3000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // Timer-driven play: one tick (a turn, its statistics line, its paint) and the paint events that
 // follow it, as the auto-run plays them; args: labels and histograms shown.

@@ -202,15 +202,52 @@ void ReplacePoints(QChart* chart, const TChartData& data) {
     }
 }
 
-// Draws a fresh chart of `data` at `size` on `device` (a QImage or a QSvgGenerator).
-void Render(const TChartData& data, QSize size, QPaintDevice* device) {
+// Draws fresh charts of `charts`, `columns` to a row, each `cell` large, on `device` (a QImage or
+// a QSvgGenerator).
+void RenderGrid(const std::vector<const TChartData*>& charts, int columns, QSize cell, QPaintDevice* device) {
     QGraphicsScene scene;
-    QChart* chart = BuildChart(data);
-    scene.addItem(chart);  // the scene owns and deletes the chart
-    chart->setGeometry(QRectF(QPointF(0, 0), size));
+    for (std::size_t i = 0; i < charts.size(); ++i) {
+        QChart* chart = BuildChart(*charts[i]);
+        scene.addItem(chart);  // the scene owns and deletes the chart
+        const QPointF at((static_cast<int>(i) % columns) * cell.width(),
+                         (static_cast<int>(i) / columns) * cell.height());
+        chart->setGeometry(QRectF(at, cell));
+    }
+    const QRectF all(QPointF(0, 0), GridSize(static_cast<int>(charts.size()), columns, cell));
     QPainter painter(device);
     painter.setRenderHint(QPainter::Antialiasing);
-    scene.render(&painter, QRectF(QPointF(0, 0), size), QRectF(QPointF(0, 0), size));
+    scene.render(&painter, all, all);
+}
+
+QByteArray GridPng(const std::vector<const TChartData*>& charts, int columns, QSize cell) {
+    QImage image(GridSize(static_cast<int>(charts.size()), columns, cell), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    RenderGrid(charts, columns, cell, &image);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray GridSvg(const std::vector<const TChartData*>& charts, int columns, QSize cell) {
+    const QSize size = GridSize(static_cast<int>(charts.size()), columns, cell);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setSize(size);
+    svg.setViewBox(QRect(QPoint(0, 0), size));
+    if (charts.size() == 1) svg.setTitle(Text(charts.front()->Title));
+    RenderGrid(charts, columns, cell, &svg);
+    return bytes;
+}
+
+std::vector<const TChartData*> Pointers(const std::vector<TChartData>& charts) {
+    std::vector<const TChartData*> p;
+    for (const TChartData& c : charts) p.push_back(&c);
+    return p;
 }
 
 std::optional<std::string> Save(const QByteArray& bytes, const std::string& path) {
@@ -258,28 +295,24 @@ QList<QLineSeries*> ChartLines(QChart* chart) {
     return lines;
 }
 
-QByteArray RenderChartPng(const TChartData& data, QSize size) {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
-    Render(data, size, &image);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+QByteArray RenderChartPng(const TChartData& data, QSize size) { return GridPng({&data}, 1, size); }
+
+QByteArray RenderChartSvg(const TChartData& data, QSize size) { return GridSvg({&data}, 1, size); }
+
+QSize GridSize(int charts, int columns, QSize cell) {
+    columns = std::max(columns, 1);
+    return QSize(std::min(std::max(charts, 1), columns) * cell.width(),
+                 (std::max(charts, 1) + columns - 1) / columns * cell.height());
 }
 
-QByteArray RenderChartSvg(const TChartData& data, QSize size) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator svg;
-    svg.setOutputDevice(&buffer);
-    svg.setSize(size);
-    svg.setViewBox(QRect(QPoint(0, 0), size));
-    svg.setTitle(Text(data.Title));
-    Render(data, size, &svg);
-    return bytes;
+std::optional<std::string> SaveChartGridPng(const std::vector<TChartData>& charts, int columns, QSize cell,
+                                            const std::string& path) {
+    return Save(GridPng(Pointers(charts), std::max(columns, 1), cell), path);
+}
+
+std::optional<std::string> SaveChartGridSvg(const std::vector<TChartData>& charts, int columns, QSize cell,
+                                            const std::string& path) {
+    return Save(GridSvg(Pointers(charts), std::max(columns, 1), cell), path);
 }
 
 std::optional<std::string> SaveChartPng(const TChartData& data, QSize size, const std::string& path) {

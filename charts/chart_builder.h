@@ -11,6 +11,7 @@
 #include <QtCharts/QLineSeries>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "charts/chart_data.h"
 
@@ -42,6 +43,16 @@ QByteArray RenderChartSvg(const TChartData& data, QSize size);
 // "cannot write 'PATH': reason" and no file, partial or temporary, left behind.
 std::optional<std::string> SaveChartPng(const TChartData& data, QSize size, const std::string& path);
 std::optional<std::string> SaveChartSvg(const TChartData& data, QSize size, const std::string& path);
+
+// Several charts in one picture, `columns` to a row, each `cell` large, written to `path`
+// atomically as above.
+std::optional<std::string> SaveChartGridPng(const std::vector<TChartData>& charts, int columns, QSize cell,
+                                            const std::string& path);
+std::optional<std::string> SaveChartGridSvg(const std::vector<TChartData>& charts, int columns, QSize cell,
+                                            const std::string& path);
+
+// The size of such a picture of `charts` charts.
+QSize GridSize(int charts, int columns, QSize cell);
 
 // The default size of an exported chart.
 constexpr int DefaultChartWidth = 800;

@@ -1,5 +1,7 @@
 #include "charts/chart_data.h"
 
+#include <algorithm>
+
 #include "batch/trace.h"
 
 namespace quorvath {
@@ -71,6 +73,45 @@ std::string WorldColumnCsv(const std::vector<TStatsLine>& lines, int column) {
     for (const TStatsLine& line : lines)
         s += std::to_string(line.Turn) + ',' + ShortestDouble(StatValue(line, column)) + '\n';
     return s;
+}
+
+namespace {
+
+void KeepPoint(const TChartLine& from, std::size_t i, TChartLine& to) {
+    to.X.push_back(from.X[i]);
+    to.Y.push_back(from.Y[i]);
+}
+
+}  // namespace
+
+TChartData ThinnedForScreen(const TChartData& data, std::size_t maxPoints) {
+    TChartData out;
+    out.Title = data.Title, out.XTitle = data.XTitle, out.YTitle = data.YTitle;
+    out.WholeX = data.WholeX, out.Markers = data.Markers, out.Spread = data.Spread;
+    const std::size_t runs = std::max<std::size_t>(maxPoints / 2, 1);
+    for (const TChartLine& line : data.Lines) {
+        const std::size_t n = std::min(line.X.size(), line.Y.size());
+        if (n <= maxPoints || !line.Low.empty()) {
+            out.Lines.push_back(line);
+            continue;
+        }
+        TChartLine& thin = out.Lines.emplace_back();
+        thin.Name = line.Name;
+        KeepPoint(line, 0, thin);
+        for (std::size_t r = 0; r < runs; ++r) {
+            const std::size_t from = r * n / runs, to = (r + 1) * n / runs;
+            std::size_t lo = from, hi = from;
+            for (std::size_t i = from; i < to; ++i) {
+                if (line.Y[i] < line.Y[lo]) lo = i;
+                if (line.Y[i] > line.Y[hi]) hi = i;
+            }
+            for (const std::size_t i : {std::min(lo, hi), std::max(lo, hi)})
+                if (i > 0 && i < n - 1 && (thin.X.back() != line.X[i] || thin.Y.back() != line.Y[i]))
+                    KeepPoint(line, i, thin);
+        }
+        KeepPoint(line, n - 1, thin);
+    }
+    return out;
 }
 
 }  // namespace quorvath

@@ -30,6 +30,11 @@ struct TChartData {
     std::vector<TChartLine> Lines;
 };
 
+// `data` with at most about `maxPoints` points per line, for the screen: a longer line keeps its
+// first and last point and, from each of maxPoints / 2 equal runs of points, the lowest and the
+// highest in their order, so it looks the same and keeps its extremes. Lines with a spread stay whole.
+TChartData ThinnedForScreen(const TChartData& data, std::size_t maxPoints);
+
 // The six statistics of the statistics line, in its order, with their column names in a sweep
 // file and their Russian titles.
 constexpr int StatColumnCount = 6;

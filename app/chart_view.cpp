@@ -1,0 +1,83 @@
+#include "app/chart_view.h"
+
+#include <QMouseEvent>
+#include <QToolTip>
+#include <QtCharts/QLineSeries>
+#include <algorithm>
+#include <cmath>
+
+#include "charts/chart_builder.h"
+#include "text/number_text.h"
+
+namespace quorvath {
+
+namespace {
+
+// The most points a line gets on screen: about two per pixel of a small chart.
+constexpr std::size_t ScreenPoints = 2000;
+
+QString Text(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// Index of the point of `x` (ascending) nearest to `value`.
+std::size_t NearestIndex(const std::vector<double>& x, double value) {
+    const auto it = std::lower_bound(x.begin(), x.end(), value);
+    std::size_t i = static_cast<std::size_t>(it - x.begin());
+    if (i == x.size() || (i > 0 && value - x[i - 1] < x[i] - value)) --i;
+    return i;
+}
+
+}  // namespace
+
+TChartView::TChartView(QWidget* parent) : QChartView(parent) {
+    setChart(BuildChart(Data_));
+    // Six of these share a window: a title a little above the text, not the exported size.
+    QFont title = font();
+    title.setPointSizeF(title.pointSizeF() * 1.1);
+    title.setBold(true);
+    chart()->setTitleFont(title);
+    chart()->setMargins(QMargins(4, 4, 4, 4));
+    setRenderHint(QPainter::Antialiasing);
+    setMouseTracking(true);
+}
+
+void TChartView::SetData(TChartData data) {
+    Data_ = std::move(data);
+    UpdateChart(chart(), ThinnedForScreen(Data_, ScreenPoints));
+}
+
+QString TChartView::HoverText(QPointF position) const {
+    const QList<QLineSeries*> series = ChartLines(chart());
+    const QPointF at = chart()->mapFromScene(mapToScene(position.toPoint()));
+    if (series.isEmpty() || !chart()->plotArea().contains(at)) return {};
+    const QPointF value = chart()->mapToValue(at, series.front());
+    // The line whose value at the pointer's x lies nearest to the pointer.
+    const TChartLine* best = nullptr;
+    std::size_t bestIndex = 0;
+    double bestDistance = INFINITY;
+    for (const TChartLine& line : Data_.Lines) {
+        if (line.X.empty() || line.Y.size() != line.X.size()) continue;
+        const std::size_t i = NearestIndex(line.X, value.x());
+        const double d = std::abs(line.Y[i] - value.y());
+        if (d < bestDistance) best = &line, bestIndex = i, bestDistance = d;
+    }
+    if (!best) return {};
+    const QString name = best->Name.empty() ? Text(Data_.YTitle) : Text(best->Name);
+    return Text(Data_.XTitle) + ": " + FloatToStr(best->X[bestIndex]) + "\n" + name + ": " +
+           FloatToStr(best->Y[bestIndex]);
+}
+
+void TChartView::mouseMoveEvent(QMouseEvent* event) {
+    const QString text = HoverText(event->position());
+    if (text.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(event->globalPosition().toPoint(), text, this);
+    QChartView::mouseMoveEvent(event);
+}
+
+void TChartView::leaveEvent(QEvent* event) {
+    QToolTip::hideText();
+    QChartView::leaveEvent(event);
+}
+
+}  // namespace quorvath

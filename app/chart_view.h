@@ -1,0 +1,30 @@
+// One small chart of the charts window: shows a chart description through the shared chart
+// builder and, under the pointer, the x value and the value of the nearest line there.
+#pragma once
+
+#include <QtCharts/QChartView>
+
+#include "charts/chart_data.h"
+
+namespace quorvath {
+
+class TChartView : public QChartView {
+   public:
+    explicit TChartView(QWidget* parent = nullptr);
+
+    // Shows `data`; the screen may get fewer points than `data` has, the hover reads them all.
+    void SetData(TChartData data);
+    const TChartData& Data() const { return Data_; }
+
+    // The text shown for a point of the view (widget coordinates); empty off the plot area.
+    QString HoverText(QPointF position) const;
+
+   protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+   private:
+    TChartData Data_;
+};
+
+}  // namespace quorvath

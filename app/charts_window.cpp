@@ -1,0 +1,182 @@
+#include "app/charts_window.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "app/chart_view.h"
+#include "batch/parameters.h"
+#include "charts/atomic_file.h"
+#include "charts/chart_builder.h"
+
+namespace quorvath {
+
+namespace {
+
+// The Russian names of the parameter options, in the order of ParamOptions.
+const char* const ParamNames[ParamOptionCount] = {
+    "Процент дани",
+    "Амортизация",
+    "Вероятность катаклизма",
+    "Лямбда1",
+    "Лямбда2",
+    "G",
+    "Среднее ресурсов",
+    "Станд. отклонение ресурсов",
+    "Среднее альтруизма",
+    "Станд. отклонение альтруизма",
+};
+
+constexpr int GridColumns = 3;
+const QSize ExportCell(DefaultChartWidth * 3 / 4, DefaultChartHeight * 3 / 4);
+
+std::vector<TChartData> WorldCharts(const std::vector<TStatsLine>& lines) {
+    std::vector<TChartData> charts;
+    for (int k = 0; k < StatColumnCount; ++k) charts.push_back(WorldChart(lines, k));
+    return charts;
+}
+
+}  // namespace
+
+TChartsWindow::TChartsWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
+    setObjectName("ChartsWindow");
+    setWindowTitle(QStringLiteral("Графики"));
+    resize(1100, 760);
+    auto* layout = new QVBoxLayout(this);
+    Tabs_ = new QTabWidget(this);
+    Tabs_->addTab(BuildWorldPage(), QStringLiteral("Текущий мир"));
+    layout->addWidget(Tabs_);
+
+    Refresh_.setSingleShot(true);
+    connect(&Refresh_, &QTimer::timeout, this, [this] { RefreshNow(); });
+}
+
+QWidget* TChartsWindow::BuildWorldPage() {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* grid = new QGridLayout;
+    for (int k = 0; k < StatColumnCount; ++k) {
+        auto* view = new TChartView(page);
+        view->setObjectName(QString::fromLatin1(StatColumns[k].Name));
+        view->setMinimumSize(280, 200);
+        WorldViews_[static_cast<std::size_t>(k)] = view;
+        grid->addWidget(view, k / GridColumns, k % GridColumns);
+    }
+    layout->addLayout(grid, 1);
+
+    auto* bottom = new QHBoxLayout;
+    WorldInfo_ = new QPlainTextEdit(page);
+    WorldInfo_->setObjectName("WorldInfo");
+    WorldInfo_->setReadOnly(true);  // selectable and copyable all the same
+    WorldInfo_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    WorldInfo_->setFixedHeight(fontMetrics().lineSpacing() * 11);
+    bottom->addWidget(WorldInfo_, 1);
+    auto* buttons = new QVBoxLayout;
+    CopyCommand_ = new QPushButton(QStringLiteral("Копировать команду"), page);
+    CopyCommand_->setObjectName("CopyCommand");
+    connect(CopyCommand_, &QPushButton::clicked, this,
+            [this] { QApplication::clipboard()->setText(QString::fromStdString(ReplayCommand(History_))); });
+    auto* exportButton = new QPushButton(QStringLiteral("Экспорт…"), page);
+    exportButton->setObjectName("ExportWorld");
+    connect(exportButton, &QPushButton::clicked, this, [this] { ExportWorldAs(); });
+    buttons->addWidget(CopyCommand_);
+    buttons->addWidget(exportButton);
+    buttons->addStretch(1);
+    bottom->addLayout(buttons);
+    layout->addLayout(bottom);
+    return page;
+}
+
+void TChartsWindow::WorldBuilt(std::uint32_t seed, const TParams& params) {
+    StartHistory(History_, seed, params);
+    ScheduleRefresh();
+}
+
+void TChartsWindow::TurnPlayed(const TStatsLine& line) {
+    AddTurn(History_, line);
+    ScheduleRefresh();
+}
+
+void TChartsWindow::WorldEdited() {
+    MarkEdited(History_);
+    ScheduleRefresh();
+}
+
+void TChartsWindow::Open() {
+    show();
+    raise();
+    activateWindow();
+}
+
+void TChartsWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (Dirty_) RefreshNow();
+}
+
+// Turns only mark the charts stale: the refresh comes from the event loop, so a batch that does
+// not hand control back pays nothing until it ends, and one that does gets at most one refresh
+// every RefreshMs.
+void TChartsWindow::ScheduleRefresh() {
+    Dirty_ = true;
+    if (!isVisible() || Refresh_.isActive()) return;
+    const qint64 since = SinceRefresh_.isValid() ? SinceRefresh_.elapsed() : RefreshMs;
+    Refresh_.start(static_cast<int>(std::max<qint64>(0, RefreshMs - since)));
+}
+
+void TChartsWindow::RefreshNow() {
+    Refresh_.stop();
+    Dirty_ = false;
+    SinceRefresh_.restart();
+    for (int k = 0; k < StatColumnCount; ++k) WorldChart(k)->SetData(quorvath::WorldChart(History_.Lines, k));
+    WorldInfo_->setPlainText(WorldText());
+    CopyCommand_->setEnabled(!ReplayCommand(History_).empty());
+}
+
+QString TChartsWindow::WorldText() const {
+    if (!History_.Built) return QString();
+    QString text = QStringLiteral("Зерно: %1    сыграно ходов: %2\n").arg(History_.Seed).arg(History_.Lines.size());
+    for (int k = 0; k < ParamOptionCount; ++k) {
+        const TParamOption& o = ParamOptions[k];
+        text += QString::fromUtf8(ParamNames[k]) + " (" + o.Option +
+                "): " + QString::fromStdString(ParamText(History_.Params, o)) + (k % 2 ? "\n" : "    ");
+    }
+    const std::string command = ReplayCommand(History_);
+    if (command.empty())
+        text += QStringLiteral(
+            "Мир изменён не ходом (кнопка «Ок» дала клеткам новые значения альтруизма), поэтому по зерну его уже "
+            "не воспроизвести. Следующий мир («Задать нач. условия») снова можно будет повторить.");
+    else
+        text += QStringLiteral("Повторить этот мир без окна:\n") + QString::fromStdString(command);
+    return text;
+}
+
+std::optional<std::string> TChartsWindow::ExportWorld(const QString& path) const {
+    const std::string file = path.toStdString();
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == "csv") return WriteFileAtomically(file, WorldCsv(History_.Lines));
+    if (suffix == "svg") return SaveChartGridSvg(WorldCharts(History_.Lines), GridColumns, ExportCell, file);
+    if (suffix == "png") return SaveChartGridPng(WorldCharts(History_.Lines), GridColumns, ExportCell, file);
+    return "'" + file + "': имя файла должно оканчиваться на .png, .svg или .csv";
+}
+
+void TChartsWindow::ExportWorldAs() {
+    QString filter;
+    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт графиков"), QStringLiteral("world.png"),
+                                                QStringLiteral("PNG (*.png);;SVG (*.svg);;CSV (*.csv)"), &filter);
+    if (path.isEmpty()) return;
+    if (QFileInfo(path).suffix().isEmpty()) path += "." + filter.left(3).toLower();
+    if (auto err = ExportWorld(path))
+        QMessageBox::warning(this, windowTitle(), QStringLiteral("Файл не сохранён:\n") + QString::fromStdString(*err));
+}
+
+}  // namespace quorvath

@@ -1,0 +1,70 @@
+// The charts window "Графики": the six statistics of the world on the board against the turn,
+// with the seed, the parameters and the command line that replays the world headless.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <optional>
+#include <string>
+
+#include "app/world_history.h"
+#include "charts/chart_data.h"
+
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+
+namespace quorvath {
+
+class TChartView;
+
+class TChartsWindow : public QWidget {
+   public:
+    // A window of its own that closes with `owner`.
+    explicit TChartsWindow(QWidget* owner);
+
+    // What the main window tells: a new world, a turn played to its end, a change by "Ок".
+    void WorldBuilt(std::uint32_t seed, const TParams& params);
+    void TurnPlayed(const TStatsLine& line);
+    void WorldEdited();
+
+    const TWorldHistory& History() const { return History_; }
+
+    // Shows the window in front, with the charts up to date.
+    void Open();
+
+    // Brings the charts and texts up to date now (otherwise at most every RefreshMs while shown).
+    void RefreshNow();
+    static constexpr int RefreshMs = 100;
+
+    // The charts of the current world, in the order of the statistics.
+    TChartView* WorldChart(int column) const { return WorldViews_[static_cast<std::size_t>(column)]; }
+    // The seed, the parameters and the replay command as shown.
+    QString WorldText() const;
+
+    // Writes the world's six charts as one picture (.png, .svg) or its series (.csv), chosen by
+    // the name's suffix. Returns the error text, or nothing when written.
+    std::optional<std::string> ExportWorld(const QString& path) const;
+
+   protected:
+    void showEvent(QShowEvent* event) override;
+
+   private:
+    TWorldHistory History_;
+    bool Dirty_ = true;
+    QTimer Refresh_;
+    QElapsedTimer SinceRefresh_;
+
+    QTabWidget* Tabs_;
+    std::array<TChartView*, StatColumnCount> WorldViews_{};
+    QPlainTextEdit* WorldInfo_;
+    QPushButton* CopyCommand_;
+
+    QWidget* BuildWorldPage();
+    void ScheduleRefresh();
+    void ExportWorldAs();
+};
+
+}  // namespace quorvath

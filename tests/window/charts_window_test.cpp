@@ -1,0 +1,183 @@
+// The charts window following the world on the board, offscreen: a point per turn played, new
+// series for a new world, none for a rolled-back turn; the replay command; hover; export.
+#include "app/charts_window.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtCharts/QChart>
+#include <QtCharts/QLineSeries>
+#include <csignal>
+
+#include "app/chart_view.h"
+#include "app/unit1.h"
+#include "charts/chart_builder.h"
+#include "engine/engine.h"
+#include "text/number_text.h"
+
+using namespace quorvath;
+
+namespace {
+
+class ChartsWindowTest : public testing::Test {
+   protected:
+    QTemporaryDir Dir;
+    QString OldCwd;
+    std::unique_ptr<TForm1> Form;
+    TChartsWindow* Charts = nullptr;
+
+    void SetUp() override {
+        ASSERT_TRUE(Dir.isValid());
+        OldCwd = QDir::currentPath();
+        QDir::setCurrent(Dir.path());
+        Form = std::make_unique<TForm1>();
+        Form1 = Form.get();
+        Form->ShowOnStart();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Form->CompletedPaints() > 0; }));
+        Charts = Form->Charts;
+    }
+    void TearDown() override {
+        Form.reset();
+        QDir::setCurrent(OldCwd);
+    }
+
+    void Turn() { QTest::mouseClick(Form->BitBtn1, Qt::LeftButton); }
+
+    // The points drawn by chart `column`, once the window has caught up.
+    QList<QPointF> Drawn(int column) {
+        QTest::qWait(2 * TChartsWindow::RefreshMs);
+        const QList<QLineSeries*> lines = ChartLines(Charts->WorldChart(column)->chart());
+        return lines.size() == 1 ? lines.front()->points() : QList<QPointF>();
+    }
+};
+
+TEST_F(ChartsWindowTest, FollowsTurnsNewWorldsAndRolledBackTurns) {
+    QTest::keyClick(Form.get(), Qt::Key_G, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Charts->isVisible(); }));
+    EXPECT_EQ(Charts->windowTitle(), QStringLiteral("Графики"));
+    EXPECT_TRUE(Drawn(0).isEmpty());
+
+    for (int t = 0; t < 3; ++t) Turn();
+    const QList<QPointF> gdp = Drawn(0), states = Drawn(5);
+    ASSERT_EQ(gdp.size(), 3);
+    ASSERT_EQ(states.size(), 3);
+    const std::vector<TStatsLine>& lines = Charts->History().Lines;
+    for (int t = 0; t < 3; ++t) {
+        EXPECT_EQ(gdp[t], QPointF(t + 1, lines[t].MeanGdp));
+        EXPECT_EQ(states[t], QPointF(t + 1, lines[t].States));
+    }
+
+    // A turn rolled back by a floating-point error adds no point.
+    const double lambda2 = Form->World->Params.Lambda2;
+    Form->World->Params.Lambda2 = 1e308;
+    EXPECT_THROW(Form->BitBtn1Click(Form->BitBtn1), EFloatingPointError);
+    Form->World->Params.Lambda2 = lambda2;
+    EXPECT_EQ(Form->World->TurnCount, 3);
+    EXPECT_EQ(Drawn(0).size(), 3);
+    Turn();
+    EXPECT_EQ(Drawn(0).size(), 4);
+    EXPECT_EQ(Drawn(0).back().x(), 4);
+
+    // A new world starts new series; a batch shows all its turns at its end.
+    QTest::mouseClick(Form->Button1, Qt::LeftButton);
+    EXPECT_TRUE(Drawn(0).isEmpty());
+    Form->CheckBox5->setChecked(true);
+    Form->Edit24->setText("120");
+    Turn();
+    ASSERT_EQ(Form->World->TurnCount, 120);
+    EXPECT_EQ(Drawn(3).size(), 120);
+    EXPECT_EQ(Drawn(3).back(), QPointF(120, Charts->History().Lines.back().Population));
+}
+
+TEST_F(ChartsWindowTest, TheReplayCommandPlaysTheSameLinesUntilOkChangesTheWorld) {
+    Form->Edit9->setText("15");  // a parameter of the next world, through "Ок"
+    QTest::mouseClick(Form->Button4, Qt::LeftButton);
+    QTest::mouseClick(Form->Button1, Qt::LeftButton);
+    for (int t = 0; t < 25; ++t) Turn();
+    Charts->Open();
+    Charts->RefreshNow();
+    const QString text = Charts->WorldText();
+    const QString command = text.section('\n', -1);
+    ASSERT_TRUE(command.startsWith("quorvath-batch --seed ")) << text.toStdString();
+    EXPECT_TRUE(command.contains(" --turns 25 --tribute 15 ")) << command.toStdString();
+    EXPECT_TRUE(Charts->findChild<QPushButton*>("CopyCommand")->isEnabled());
+
+    QProcess batch;
+    batch.start(QStringLiteral(QUORVATH_BATCH),
+                command.section(' ', 1).split(' ') + QStringList{"--stats", Dir.filePath("replay.csv")});
+    ASSERT_TRUE(batch.waitForFinished(60000));
+    ASSERT_EQ(batch.exitCode(), 0);
+    QFile window(Dir.filePath("TMP1.csv")), replay(Dir.filePath("replay.csv"));
+    ASSERT_TRUE(window.open(QIODevice::ReadOnly) && replay.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(window.readAll() == replay.readAll());
+
+    // "Ок" draws new altruism values: no command any more, until the next world.
+    QTest::mouseClick(Form->Button4, Qt::LeftButton);
+    Charts->RefreshNow();
+    EXPECT_FALSE(Charts->WorldText().contains("quorvath-batch"));
+    EXPECT_TRUE(Charts->WorldText().contains(QStringLiteral("не воспроизвести")));
+    EXPECT_FALSE(Charts->findChild<QPushButton*>("CopyCommand")->isEnabled());
+    QTest::mouseClick(Form->Button1, Qt::LeftButton);
+    Charts->RefreshNow();
+    EXPECT_TRUE(Charts->WorldText().contains("quorvath-batch --seed "));
+}
+
+TEST_F(ChartsWindowTest, HoverShowsTheTurnAndTheValueThere) {
+    for (int t = 0; t < 10; ++t) Turn();
+    Charts->Open();
+    Charts->RefreshNow();
+    TChartView* view = Charts->WorldChart(0);
+    QChart* chart = view->chart();
+    const QPointF at = view->mapFromScene(chart->mapToScene(chart->mapToPosition(QPointF(6.2, 0))));
+    const QString text = view->HoverText(QPointF(at.x(), chart->plotArea().center().y()));
+    const QString gdp = FloatToStr(Charts->History().Lines[5].MeanGdp);
+    EXPECT_EQ(text, QStringLiteral("Ход: 6\nСредний ВВП: ") + gdp);
+    EXPECT_TRUE(view->HoverText(QPointF(1, 1)).isEmpty()) << "outside the plot area";
+}
+
+TEST_F(ChartsWindowTest, ExportWritesWholeFilesOrNone) {
+    for (int t = 0; t < 30; ++t) Turn();
+    for (const char* name : {"w.png", "w.svg", "w.csv"}) {
+        const auto err = Charts->ExportWorld(Dir.filePath(name));
+        EXPECT_FALSE(err.has_value()) << name << ": " << err.value_or("");
+    }
+    EXPECT_FALSE(QImage(Dir.filePath("w.png")).isNull());
+    QFile csv(Dir.filePath("w.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv.readAll().count('\n'), 31);
+
+    // A write that fails half way (a file size limit) and a folder that does not exist: a message
+    // naming the file, and nothing left behind.
+    QDir out(Dir.filePath("out"));
+    ASSERT_TRUE(out.mkpath("."));
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 200;
+    setrlimit(RLIMIT_FSIZE, &small);
+    std::vector<std::optional<std::string>> errors;
+    for (const char* name : {"w.png", "w.svg", "w.csv"}) errors.push_back(Charts->ExportWorld(out.filePath(name)));
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    errors.push_back(Charts->ExportWorld(out.filePath("missing/w.csv")));
+    errors.push_back(Charts->ExportWorld(out.filePath("w.txt")));
+    for (const auto& err : errors) {
+        ASSERT_TRUE(err.has_value());
+        EXPECT_NE(err->find(out.path().toStdString()), std::string::npos) << *err;
+    }
+    EXPECT_TRUE(out.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+        << out.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(' ').toStdString();
+}
+
+}  // namespace
