@@ -18,6 +18,7 @@
 #include "batch/parameters.h"
 #include "charts/atomic_file.h"
 #include "charts/chart_builder.h"
+#include "version/version.h"
 
 namespace quorvath {
 
@@ -150,6 +151,7 @@ QString TChartsWindow::WorldText() const {
         text += QString::fromUtf8(ParamNames[k]) + " (" + o.Option +
                 "): " + QString::fromStdString(ParamText(History_.Params, o)) + (k % 2 ? "\n" : "    ");
     }
+    text += QString::fromStdString(VersionLine("quorvath")) + "\n";
     const std::string command = ReplayCommand(History_);
     if (command.empty())
         text += QStringLiteral(

@@ -181,3 +181,26 @@ TEST_F(ChartsWindowTest, ExportWritesWholeFilesOrNone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ThinnedForScreen, KeepsTheEndsAndEachRunsExtremesInOrder) {
+    TChartData data;
+    data.Title = "t";
+    TChartLine line;
+    line.X = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    line.Y = {5, 1, 9, 3, 4, 2, 8, 7, 0, 6};
+    TChartLine banded = line;
+    banded.Low = banded.Y, banded.High = banded.Y;
+    data.Lines = {line, banded};
+
+    const TChartData thin = ThinnedForScreen(data, 4);  // two runs: points 0-4 and 5-9
+    EXPECT_EQ(thin.Title, "t");
+    ASSERT_EQ(thin.Lines.size(), 2u);
+    EXPECT_EQ(thin.Lines[0].X, (std::vector<double>{0, 1, 2, 6, 8, 9}));
+    EXPECT_EQ(thin.Lines[0].Y, (std::vector<double>{5, 1, 9, 8, 0, 6}));
+    EXPECT_EQ(thin.Lines[1].X.size(), 10u) << "a line with a spread stays whole";
+    EXPECT_EQ(ThinnedForScreen(data, 10).Lines[0].Y, line.Y) << "short enough already";
+}
+
+}  // namespace
