@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -11,13 +12,16 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "app/chart_view.h"
 #include "batch/parameters.h"
+#include "charts/aggregate.h"
 #include "charts/atomic_file.h"
 #include "charts/chart_builder.h"
+#include "charts/sweep_charts.h"
 #include "version/version.h"
 
 namespace quorvath {
@@ -56,6 +60,7 @@ TChartsWindow::TChartsWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
     auto* layout = new QVBoxLayout(this);
     Tabs_ = new QTabWidget(this);
     Tabs_->addTab(BuildWorldPage(), QStringLiteral("Текущий мир"));
+    Tabs_->addTab(BuildSweepPage(), QStringLiteral("Серия"));
     layout->addWidget(Tabs_);
 
     Refresh_.setSingleShot(true);
@@ -96,6 +101,73 @@ QWidget* TChartsWindow::BuildWorldPage() {
     bottom->addLayout(buttons);
     layout->addLayout(bottom);
     return page;
+}
+
+QWidget* TChartsWindow::BuildSweepPage() {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* top = new QHBoxLayout;
+    auto* open = new QPushButton(QStringLiteral("Открыть серию…"), page);
+    open->setObjectName("OpenSweep");
+    connect(open, &QPushButton::clicked, this, [this] { OpenSweepAs(); });
+    top->addWidget(open);
+    SweepFile_ = new QLabel(page);
+    top->addWidget(SweepFile_, 1);
+    top->addWidget(new QLabel(QStringLiteral("По оси X:"), page));
+    SweepBy_ = new QComboBox(page);
+    SweepBy_->setObjectName("SweepAxis");
+    connect(SweepBy_, &QComboBox::currentIndexChanged, this, [this] { ShowSweep(); });
+    top->addWidget(SweepBy_);
+    layout->addLayout(top);
+    auto* grid = new QGridLayout;
+    for (int k = 0; k < StatColumnCount; ++k) {
+        auto* view = new TChartView(page);
+        view->setMinimumSize(280, 200);
+        SweepViews_[static_cast<std::size_t>(k)] = view;
+        grid->addWidget(view, k / GridColumns, k % GridColumns);
+    }
+    layout->addLayout(grid, 1);
+    return page;
+}
+
+std::optional<std::string> TChartsWindow::OpenSweep(const QString& path) {
+    TPlotInput input;
+    if (auto err = ReadPlotInput(path.toStdString(), input)) return err;
+    if (!input.IsSweep) return path.toStdString() + ": это не файл серии (--out программы quorvath-batch)";
+    Sweep_ = std::move(input.Sweep);
+    SweepFile_->setText(QStringLiteral("%1: прогонов %2, комбинаций %3")
+                            .arg(QFileInfo(path).fileName())
+                            .arg(Sweep_.Runs)
+                            .arg(Sweep_.Combinations.size()));
+    {
+        const QSignalBlocker block(SweepBy_);
+        SweepBy_->clear();
+        SweepBy_->addItem(QString::fromUtf8(TurnAxisTitle), -1);
+        for (int param : Sweep_.Varying) SweepBy_->addItem(QString::fromLatin1(ParamOptions[param].Column), param);
+    }
+    ShowSweep();
+    Tabs_->setCurrentIndex(1);
+    return std::nullopt;
+}
+
+void TChartsWindow::ShowSweep() {
+    if (Sweep_.Combinations.empty()) return;
+    const int param = SweepBy_->currentData().toInt();
+    for (int k = 0; k < StatColumnCount; ++k) {
+        if (param < 0)
+            SweepChart(k)->SetData(SweepTurnChart(Sweep_, AggregateByTurn(Sweep_, k), k));
+        else
+            SweepChart(k)->SetData(
+                SweepByChart(Sweep_, AggregateAtTurn(Sweep_, k, param, Sweep_.LastTurn), k, param, Sweep_.LastTurn));
+    }
+}
+
+void TChartsWindow::OpenSweepAs() {
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Открыть серию"), QString(),
+                                                      QStringLiteral("CSV (*.csv);;Все файлы (*)"));
+    if (path.isEmpty()) return;
+    if (auto err = OpenSweep(path))
+        QMessageBox::warning(this, windowTitle(), QStringLiteral("Серия не открыта:\n") + QString::fromStdString(*err));
 }
 
 void TChartsWindow::WorldBuilt(std::uint32_t seed, const TParams& params) {

@@ -11,7 +11,10 @@
 
 #include "app/world_history.h"
 #include "charts/chart_data.h"
+#include "charts/sweep_data.h"
 
+class QComboBox;
+class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
@@ -48,6 +51,12 @@ class TChartsWindow : public QWidget {
     // the name's suffix. Returns the error text, or nothing when written.
     std::optional<std::string> ExportWorld(const QString& path) const;
 
+    // Reads a sweep's --out file and shows its aggregate charts; the error text, or nothing.
+    std::optional<std::string> OpenSweep(const QString& path);
+    // The sweep charts and the choice of what they stand against: "Ход" or a varying parameter.
+    TChartView* SweepChart(int column) const { return SweepViews_[static_cast<std::size_t>(column)]; }
+    QComboBox* SweepAxis() const { return SweepBy_; }
+
    protected:
     void showEvent(QShowEvent* event) override;
 
@@ -62,7 +71,15 @@ class TChartsWindow : public QWidget {
     QPlainTextEdit* WorldInfo_;
     QPushButton* CopyCommand_;
 
+    TSweepData Sweep_;
+    QLabel* SweepFile_;
+    QComboBox* SweepBy_;
+    std::array<TChartView*, StatColumnCount> SweepViews_{};
+
     QWidget* BuildWorldPage();
+    QWidget* BuildSweepPage();
+    void ShowSweep();
+    void OpenSweepAs();
     void ScheduleRefresh();
     void ExportWorldAs();
 };

@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -178,6 +179,36 @@ TEST_F(ChartsWindowTest, ExportWritesWholeFilesOrNone) {
     }
     EXPECT_TRUE(out.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
         << out.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(' ').toStdString();
+}
+
+TEST_F(ChartsWindowTest, OpensASweepAgainstTheTurnOrAVaryingParameter) {
+    QProcess batch;
+    const QString sweep = Dir.filePath("sweep.csv");
+    batch.start(QStringLiteral(QUORVATH_BATCH),
+                {"--seeds", "1-3", "--g", "1,2", "--catastrophe", "0.3", "--turns", "6", "--out", sweep});
+    ASSERT_TRUE(batch.waitForFinished(60000));
+    ASSERT_EQ(batch.exitCode(), 0);
+
+    EXPECT_TRUE(Charts->OpenSweep(Dir.filePath("missing.csv")).has_value());
+    const auto err = Charts->OpenSweep(sweep);
+    ASSERT_FALSE(err.has_value()) << *err;
+    QComboBox* axis = Charts->SweepAxis();
+    ASSERT_EQ(axis->count(), 2) << "the turn and the one parameter that varies";
+    EXPECT_EQ(axis->itemText(1), "g");
+    const TChartData& byTurn = Charts->SweepChart(5)->Data();
+    ASSERT_EQ(byTurn.Lines.size(), 2u) << "one line per value of g";
+    EXPECT_EQ(byTurn.Lines[0].Name, "g = 1");
+    EXPECT_EQ(byTurn.Lines[0].X.size(), 6u);
+
+    axis->setCurrentIndex(1);
+    const TChartData& byG = Charts->SweepChart(5)->Data();
+    ASSERT_EQ(byG.Lines.size(), 1u);
+    EXPECT_EQ(byG.Lines[0].X, (std::vector<double>{1, 2}));
+    EXPECT_EQ(ChartLines(Charts->SweepChart(5)->chart()).size(), 1);
+
+    // The window's own statistics file is one world, not a sweep.
+    for (int t = 0; t < 2; ++t) Turn();
+    EXPECT_TRUE(Charts->OpenSweep(Dir.filePath("TMP1.csv")).has_value());
 }
 
 }  // namespace
