@@ -202,17 +202,23 @@ void TChartsWindow::showEvent(QShowEvent* event) {
 void TChartsWindow::ScheduleRefresh() {
     Dirty_ = true;
     if (!isVisible() || Refresh_.isActive()) return;
-    const qint64 since = SinceRefresh_.isValid() ? SinceRefresh_.elapsed() : RefreshMs;
-    Refresh_.start(static_cast<int>(std::max<qint64>(0, RefreshMs - since)));
+    // A refresh costs at most about 3% of the time: the next waits 30 times the last one's cost.
+    const qint64 gap = std::max<qint64>(RefreshMs, 30 * LastCostMs_);
+    const qint64 since = SinceRefresh_.isValid() ? SinceRefresh_.elapsed() : gap;
+    Refresh_.start(static_cast<int>(std::max<qint64>(0, gap - since)));
 }
 
 void TChartsWindow::RefreshNow() {
     Refresh_.stop();
     Dirty_ = false;
-    SinceRefresh_.restart();
+    QElapsedTimer cost;
+    cost.start();
     for (int k = 0; k < StatColumnCount; ++k) WorldChart(k)->SetData(quorvath::WorldChart(History_.Lines, k));
     WorldInfo_->setPlainText(WorldText());
     CopyCommand_->setEnabled(!ReplayCommand(History_).empty());
+    if (isVisible()) repaint();  // painted now, so that its cost is counted
+    LastCostMs_ = cost.elapsed();
+    SinceRefresh_.restart();
 }
 
 QString TChartsWindow::WorldText() const {

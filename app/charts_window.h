@@ -38,9 +38,12 @@ class TChartsWindow : public QWidget {
     // Shows the window in front, with the charts up to date.
     void Open();
 
-    // Brings the charts and texts up to date now (otherwise at most every RefreshMs while shown).
+    // Brings the charts and texts up to date now (otherwise at most every RefreshMs while shown,
+    // and less often when a refresh is slow).
     void RefreshNow();
     static constexpr int RefreshMs = 100;
+    // Nothing shown is older than the world.
+    bool UpToDate() const { return !Dirty_; }
 
     // The charts of the current world, in the order of the statistics.
     TChartView* WorldChart(int column) const { return WorldViews_[static_cast<std::size_t>(column)]; }
@@ -65,6 +68,7 @@ class TChartsWindow : public QWidget {
     bool Dirty_ = true;
     QTimer Refresh_;
     QElapsedTimer SinceRefresh_;
+    qint64 LastCostMs_ = 0;  // what the last refresh took, painting included
 
     QTabWidget* Tabs_;
     std::array<TChartView*, StatColumnCount> WorldViews_{};

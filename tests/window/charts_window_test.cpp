@@ -56,7 +56,8 @@ class ChartsWindowTest : public testing::Test {
 
     // The points drawn by chart `column`, once the window has caught up.
     QList<QPointF> Drawn(int column) {
-        QTest::qWait(2 * TChartsWindow::RefreshMs);
+        QTest::qWait(1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Charts->UpToDate(); }, 10000));
         const QList<QLineSeries*> lines = ChartLines(Charts->WorldChart(column)->chart());
         return lines.size() == 1 ? lines.front()->points() : QList<QPointF>();
     }
