@@ -1,5 +1,7 @@
 #include "batch/options.h"
 
+#include <algorithm>
+#include <charconv>
 #include <climits>
 
 #include "batch/value_list.h"
@@ -17,11 +19,19 @@ bool IsValueOption(const std::string& name) {
     return FindParamOption(name) >= 0;
 }
 
+// "-0": a zero written with a sign, refused wherever no value can be negative.
+bool IsMinusZero(const std::string& text) {
+    long long v;
+    return !text.empty() && text[0] == '-' && ParseNumber(text, v) && v == 0;
+}
+
 std::optional<std::string> ParseShard(const std::string& value, TBatchOptions& out) {
     const std::size_t slash = value.find('/');
     if (slash == std::string::npos || !ParseNumber(value.substr(0, slash), out.ShardIndex) ||
         !ParseNumber(value.substr(slash + 1), out.ShardCount))
         return "option --shard: '" + value + "' is not K/N with whole numbers K and N";
+    for (const std::string& part : {value.substr(0, slash), value.substr(slash + 1)})
+        if (IsMinusZero(part)) return "option --shard: '" + part + "' is not a whole number without a sign";
     if (out.ShardCount < 1) return "option --shard: the number of shards N must be at least 1";
     if (out.ShardIndex < 0 || out.ShardIndex >= out.ShardCount)
         return "option --shard: shard " + std::to_string(out.ShardIndex) + " is outside 0.." +
@@ -29,18 +39,37 @@ std::optional<std::string> ParseShard(const std::string& value, TBatchOptions& o
     return std::nullopt;
 }
 
-std::optional<std::string> ParseParamValues(int k, const std::string& value, TBatchOptions& out) {
+// The turn counter of a world is an int, so a run has at most INT_MAX turns.
+std::optional<std::string> ParseTurns(const std::string& value, long& out) {
+    long long v = 0;
+    const char* end = value.data() + value.size();
+    const auto res = std::from_chars(value.data(), end, v);
+    const bool outOfRange = res.ec == std::errc::result_out_of_range;
+    if (value.empty() || res.ptr != end || (res.ec != std::errc{} && !outOfRange))
+        return "'" + value + "' is not a whole number";
+    if (IsMinusZero(value)) return "'" + value + "' is not a whole number without a sign";
+    if (value[0] == '-') return std::string("the number of turns cannot be negative");
+    if (outOfRange || v > INT_MAX) return "'" + value + "' is more than " + std::to_string(INT_MAX) + " turns";
+    out = static_cast<long>(v);
+    return std::nullopt;
+}
+
+// Checks a parameter's list and counts its values; nothing is expanded yet.
+std::optional<std::string> CountParamValues(int k, const std::string& value, unsigned long long& count) {
     const TParamOption& o = ParamOptions[k];
-    std::optional<std::string> err;
-    if (o.Real) {
-        err = ParseRealValues(value, out.Values[k]);
-    } else {
-        std::vector<long long> whole;
-        err = ParseWholeValues(value, INT_MIN, INT_MAX, whole);
-        out.Values[k].assign(whole.begin(), whole.end());
-    }
+    const auto err = o.Real ? CountRealValues(value, count) : CountWholeValues(value, INT_MIN, INT_MAX, count);
     if (err) return "option " + std::string(o.Option) + ": " + *err;
     return std::nullopt;
+}
+
+void ExpandParamValues(int k, const std::string& value, TBatchOptions& out) {
+    if (ParamOptions[k].Real) {
+        ParseRealValues(value, out.Values[k]);
+    } else {
+        std::vector<long long> whole;
+        ParseWholeValues(value, INT_MIN, INT_MAX, whole);
+        out.Values[k].assign(whole.begin(), whole.end());
+    }
 }
 
 // The lines of the ten parameter options, shared by both usage texts.
@@ -98,7 +127,11 @@ std::string BatchUsage() {
 }
 
 std::optional<std::string> ParseBatchOptions(const std::vector<std::string>& args, TBatchOptions& out) {
-    bool seedGiven = false, seedsGiven = false;
+    bool seedGiven = false;
+    std::vector<std::string> given;
+    // The lists are checked and counted first and expanded only once the whole sweep can be numbered.
+    std::string paramText[ParamOptionCount], seedsText;
+    unsigned long long runs = 1;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& name = args[i];
         if (name == "--help" || name == "-h") {
@@ -119,11 +152,17 @@ std::optional<std::string> ParseBatchOptions(const std::vector<std::string>& arg
         if (name.rfind("--", 0) != 0) return "unexpected argument '" + name + "'";
         if (!IsValueOption(name)) return "unknown option '" + name + "'";
         if (i + 1 >= args.size()) return "option " + name + " needs a value";
+        if (std::find(given.begin(), given.end(), name) != given.end()) return "option " + name + " is given twice";
+        given.push_back(name);
         const std::string& value = args[++i];
         const std::string bad = "option " + name + ": '" + value + "' is not ";
+        const bool isPath = name == "--stats" || name == "--trace" || name == "--out" || name == "--summary";
+        if (isPath && value.empty()) return "option " + name + ": the file name is empty";
 
+        unsigned long long count = 1;
         if (const int k = FindParamOption(name); k >= 0) {
-            if (auto err = ParseParamValues(k, value, out)) return err;
+            if (auto err = CountParamValues(k, value, count)) return err;
+            paramText[k] = value;
         } else if (name == "--stats") {
             out.StatsPath = value;
         } else if (name == "--trace") {
@@ -140,12 +179,11 @@ std::optional<std::string> ParseBatchOptions(const std::vector<std::string>& arg
             out.Seeds = {seed};
             seedGiven = true;
         } else if (name == "--seeds") {
-            if (auto err = ParseSeedValues(value, out.Seeds)) return "option --seeds: " + *err;
-            seedsGiven = true;
+            if (auto err = CountSeedValues(value, count)) return "option --seeds: " + *err;
+            seedsText = value;
             out.Sweep = true;
         } else if (name == "--turns") {
-            if (!ParseNumber(value, out.Turns)) return bad + "a whole number";
-            if (out.Turns < 0) return "option --turns: the number of turns cannot be negative";
+            if (auto err = ParseTurns(value, out.Turns)) return "option --turns: " + *err;
         } else if (name == "--jobs") {
             if (!ParseNumber(value, out.Jobs) || out.Jobs < 1 || out.Jobs > 1024)
                 return bad + "a number of threads in 1..1024";
@@ -154,11 +192,15 @@ std::optional<std::string> ParseBatchOptions(const std::vector<std::string>& arg
             if (auto err = ParseShard(value, out)) return err;
             out.Sweep = true;
         }
+        if (__builtin_mul_overflow(runs, count, &runs) || runs > MaxSweepRuns)
+            return "the sweep has more than 2^62 runs";
     }
-    if (seedGiven && seedsGiven) return "give either --seed or --seeds, not both";
+    if (seedGiven && !seedsText.empty()) return "give either --seed or --seeds, not both";
 
+    if (!seedsText.empty()) ParseSeedValues(seedsText, out.Seeds);
     for (int k = 0; k < ParamOptionCount; ++k) {
         std::vector<double>& values = out.Values[k];
+        if (!paramText[k].empty()) ExpandParamValues(k, paramText[k], out);
         if (values.empty()) values.push_back(GetParam(out.Params, ParamOptions[k]));
         SetParam(out.Params, ParamOptions[k], values.front());
         if (values.size() > 1) out.Sweep = true;
@@ -170,10 +212,6 @@ std::optional<std::string> ParseBatchOptions(const std::vector<std::string>& arg
             return "--stats and --trace write one run; a sweep writes --out and --summary";
         if (out.OutPath.empty() && out.SummaryPath.empty()) out.OutPath = "-";
         if (out.OutPath == out.SummaryPath) return "--out and --summary name the same file";
-        unsigned long long runs = out.Seeds.empty() ? 1 : out.Seeds.size();
-        for (const auto& values : out.Values)
-            if (__builtin_mul_overflow(runs, values.size(), &runs) || runs > (1ULL << 62))
-                return "the sweep has more than 2^62 runs";
     } else {
         if (out.StatsPath.empty() && out.TracePath.empty()) out.StatsPath = "-";
         if (out.StatsPath == out.TracePath) return "--stats and --trace name the same file";

@@ -14,7 +14,7 @@ namespace quorvath {
 struct TBatchOptions {
     // What is run. Seeds empty: one seed, the current time.
     std::vector<std::uint32_t> Seeds;
-    long Turns = 300;
+    long Turns = 300;                              // 0..INT_MAX, the range of a world's turn counter
     TParams Params = DefaultParams();              // every parameter's first value
     std::vector<double> Values[ParamOptionCount];  // every parameter's values, at least one each
 
@@ -35,6 +35,9 @@ struct TBatchOptions {
     bool Help = false;
     bool Version = false;
 };
+
+// A sweep's runs are numbered in 64 bits; this leaves room for the shards' arithmetic.
+constexpr unsigned long long MaxSweepRuns = 1ULL << 62;
 
 // Parses the arguments (without the program name). Returns an error text, or nothing on success.
 std::optional<std::string> ParseBatchOptions(const std::vector<std::string>& args, TBatchOptions& out);

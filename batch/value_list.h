@@ -36,4 +36,10 @@ std::optional<std::string> ParseWholeValues(const std::string& text, long long l
 // Seeds 0..4294967295: "1-1000", "1,5,9", "1-10,20", "0:100:10".
 std::optional<std::string> ParseSeedValues(const std::string& text, std::vector<std::uint32_t>& out);
 
+// The same checks without expanding anything: how many values the text stands for.
+std::optional<std::string> CountRealValues(const std::string& text, unsigned long long& count);
+std::optional<std::string> CountWholeValues(const std::string& text, long long low, long long high,
+                                            unsigned long long& count);
+std::optional<std::string> CountSeedValues(const std::string& text, unsigned long long& count);
+
 }  // namespace quorvath

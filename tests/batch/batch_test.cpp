@@ -131,7 +131,7 @@ TEST(ValueList, BadListsAreRefusedWithTheirReason) {
         {"0.2,", "empty value"},
         {"abc", "'abc' is not a number"},
         {"nan", "'nan' is not a number"},
-        {"1e999", "'1e999' is not a number"},
+        {"1e999", "'1e999' is too large for a double"},
         {"1:x:1", "'x' in range '1:x:1' is not a number"},
         {"1:2", "neither a number nor a range"},
         {"0:1:1e-9", "more than 10000000 values"},

@@ -9,34 +9,63 @@ WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 cd "$WORK"
 
-# ---- Bad input: exit code 2, one line on standard error, nothing on standard output, no file
-# created and an existing file left as it was.
+# ---- Bad input: exit code 2, one line on standard error naming what is wrong, nothing on standard
+# output, no file created and an existing file left as it was. Each row: the arguments (shell words)
+# | a fragment of the message.
 bad_cases=(
-    "--bogus 1 --stats keep.csv"
-    "--turns ten --stats keep.csv"
-    "--turns -1 --stats keep.csv"
-    "--seed 4294967296 --stats keep.csv"
-    "--seed -5 --stats keep.csv"
-    "--g zero --stats keep.csv"
-    "--stats keep.csv --trace no-such-dir/trace.csv"
-    "--stats new.csv --trace no-such-dir/trace.csv"
-    "--seeds 5-1 --out keep.csv"
-    "--g 1:3:0 --out keep.csv"
-    "--g 3:1:0.5 --out keep.csv"
-    "--shard 3/3 --out keep.csv"
-    "--shard -1/3 --out keep.csv"
-    "--seeds 1-3 --out new.csv --summary no-such-dir/summary.csv"
-    "--seeds 1-3 --stats keep.csv"
+    "--bogus 1 --stats keep.csv | unknown option '--bogus'"
+    "--turns ten --stats keep.csv | option --turns: 'ten' is not a whole number"
+    "--turns -1 --stats keep.csv | cannot be negative"
+    "--seed 4294967296 --stats keep.csv | 0..4294967295"
+    "--seed -5 --stats keep.csv | 0..4294967295"
+    "--g zero --stats keep.csv | 'zero' is not a number"
+    "--stats keep.csv --trace no-such-dir/trace.csv | cannot create the trace file"
+    "--stats new.csv --trace no-such-dir/trace.csv | cannot create the trace file"
+    "--seeds 5-1 --out keep.csv | empty range '5-1'"
+    "--g 1:3:0 --out keep.csv | the step is 0"
+    "--g 3:1:0.5 --out keep.csv | the step goes away from the end"
+    "--shard 3/3 --out keep.csv | shard 3 is outside 0..2"
+    "--shard -1/3 --out keep.csv | shard -1 is outside 0..2"
+    "--seeds 1-3 --out new.csv --summary no-such-dir/summary.csv | cannot create the summary file"
+    "--seeds 1-3 --stats keep.csv | --stats and --trace write one run"
+    # Ranges whose count overflows 64 bits, or does not fit, are refused, never played as the default.
+    "--g 8:-922337203685477580e1:-1 --seed 1 --stats keep.csv | more than 10000000 values"
+    "--g -0.922337203685477580:7e-19:1e-19 --seed 1 --stats keep.csv | more than 10000000 values"
+    "--g -922337203685477580e1:7:1 --seed 1 --turns 1 --out keep.csv | more than 10000000 values"
+    "--g -922337203685477580e1:7:1,5 --out keep.csv | more than 10000000 values"
+    "--tribute -922337203685477580e1:7:1 --out keep.csv | option --tribute: range"
+    "--resource-mean -2147483648:2147483647:1 --out keep.csv | more than 10000000 values"
+    # Sweeps that cannot be numbered are refused before any list is expanded.
+    "--tribute 0:9999999:1 --depreciation 0:9999999:1 --catastrophe 0:9999999:1 --lambda1 0:9999999:1 --lambda2 0:9999999:1 --g 0:9999999:1 --out keep.csv | more than 2^62 runs"
+    # A single-valued option given twice, an empty path, a signed zero where no sign is taken.
+    "--seed 1 --seed 2 --stats keep.csv | option --seed is given twice"
+    "--seeds 1-3 --out keep.csv --out other.csv | option --out is given twice"
+    "--stats '' | option --stats: the file name is empty"
+    "--stats keep.csv --trace '' | option --trace: the file name is empty"
+    "--seeds 1-2 --out '' | option --out: the file name is empty"
+    "--seeds 1-2 --out keep.csv --summary '' | option --summary: the file name is empty"
+    "--seed -0 --stats keep.csv | '-0' is not a whole number"
+    "--seeds -0,1 --out keep.csv | '-0' is not a whole number"
+    "--shard -0/1 --out keep.csv | '-0' is not a whole number without a sign"
+    "--turns -0 --stats keep.csv | '-0' is not a whole number without a sign"
+    # Messages that say what is wrong.
+    "--g 1e-999 --stats keep.csv | '1e-999' is too close to zero for a double"
+    "--g 1:1e999:1 --stats keep.csv | '1e999' in range '1:1e999:1' is too large for a double"
+    "--turns 99999999999999999999 --stats keep.csv | is more than 2147483647 turns"
+    "--turns 2147483648 --stats keep.csv | is more than 2147483647 turns"
 )
-for args in "${bad_cases[@]}"; do
+for row in "${bad_cases[@]}"; do
+    args="${row% | *}"
+    fragment="${row##* | }"
     rm -rf ./*
     printf 'earlier results\n' > keep.csv
-    # shellcheck disable=SC2086
-    "$BATCH" $args > stdout.txt 2> stderr.txt
+    eval "set -- $args"
+    "$BATCH" "$@" > stdout.txt 2> stderr.txt
     code=$?
     check "[$args] exits with 2 (got $code)" test "$code" -eq 2
     check "[$args] writes one line on stderr" test "$(wc -l < stderr.txt)" -eq 1
-    check "[$args] names the tool" grep -q '^quorvath-batch: ' stderr.txt
+    check "[$args] names the tool" grep -q "^quorvath-batch: " stderr.txt
+    check "[$args] says \"$fragment\" (got: $(cat stderr.txt))" grep -qF -- "$fragment" stderr.txt
     check "[$args] writes nothing on stdout" test ! -s stdout.txt
     check "[$args] keeps keep.csv" test "$(cat keep.csv)" = "earlier results"
     check "[$args] creates no file" test "$(ls | sort | tr '\n' ' ')" = "keep.csv stderr.txt stdout.txt "
