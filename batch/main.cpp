@@ -11,6 +11,7 @@
 #include "batch/merge.h"
 #include "batch/options.h"
 #include "batch/output_files.h"
+#include "batch/progress.h"
 #include "batch/single_run.h"
 #include "batch/sweep.h"
 #include "version/version.h"
@@ -31,18 +32,28 @@ std::uint32_t SeedOf(const TBatchOptions& opt) {
     return seed;
 }
 
-int WriteFailed() {
-    std::fprintf(stderr, "quorvath-batch: writing an output file failed\n");
+// A failure while working: an output could not be written.
+int Failed(const std::string& text) {
+    std::fprintf(stderr, "quorvath-batch: %s\n", text.c_str());
     return 1;
+}
+
+// Closes the files; the first failed write, else the first failed close, is the error.
+int CloseAll(const std::vector<TOutputFile*>& files, const TWriteFailure& failure, int code) {
+    const std::string text = failure.File ? WriteFailureText(files, failure) : "";
+    const auto closeError = CloseOutputFiles(files);
+    if (!text.empty()) return Failed(text);
+    if (closeError) return Failed(*closeError);
+    return code;
 }
 
 int Single(const TBatchOptions& opt) {
     TOutputFile stats{opt.StatsPath, "statistics file"}, trace{opt.TracePath, "trace file"};
     const std::vector<TOutputFile*> files{&stats, &trace};
     if (auto err = OpenOutputFiles(files)) return BadInput(*err);
-    const int code = RunSingle(opt, SeedOf(opt), stats.File, trace.File);
-    if (!CloseOutputFiles(files)) return WriteFailed();
-    return code;
+    TWriteFailure failure;
+    const int code = RunSingle(opt, SeedOf(opt), stats.File, trace.File, &failure);
+    return CloseAll(files, failure, code);
 }
 
 int Sweep(const TBatchOptions& opt) {
@@ -59,19 +70,23 @@ int Sweep(const TBatchOptions& opt) {
     setup.Summary = summary.File;
     setup.Messages = stderr;
     setup.Progress = isatty(STDERR_FILENO) != 0;
+    // A very large sweep says what it is about to take before it starts.
+    if (const unsigned long long runs = SweepRunCount(setup); runs > 1'000'000)
+        std::fprintf(stderr, "quorvath-batch: %llu runs of %ld turns, about %s on %d threads\n", runs, setup.Plan.Turns,
+                     DurationText(EstimateSweepSeconds(setup)).c_str(), setup.Jobs);
     const TSweepResult result = RunSweep(setup);
 
-    if (!CloseOutputFiles(files)) return WriteFailed();
-    if (result.Failed > 0) {
-        std::fprintf(stderr, "quorvath-batch: %llu of %llu runs failed\n", result.Failed, result.Runs);
-        return 1;
-    }
+    const int code = CloseAll(files, result.Write, 0);
+    if (code != 0) return code;
+    if (result.Failed > 0)
+        return Failed(std::to_string(result.Failed) + " of " + std::to_string(result.Runs) + " runs failed");
     return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    ReserveStandardDescriptors();
     TBatchOptions opt;
     if (auto err = ParseBatchOptions(std::vector<std::string>(argv + 1, argv + argc), opt)) return BadInput(*err);
     if (opt.Help) {

@@ -1,6 +1,7 @@
 #include "batch/output_files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,20 +10,50 @@
 
 namespace quorvath {
 
+namespace {
+
+bool StandardOutputClosed = false;
+
+std::string NameOf(const TOutputFile& f) {
+    return f.Path == "-" ? "the " + f.What + " (standard output)" : "the " + f.What + " '" + f.Path + "'";
+}
+
+// Writes that cannot tear anything: /dev/null is any number of outputs at once.
+bool IsNullDevice(const struct stat& st) {
+    struct stat null;
+    return S_ISCHR(st.st_mode) && stat("/dev/null", &null) == 0 && st.st_rdev == null.st_rdev;
+}
+
+}  // namespace
+
+void ReserveStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        if (fd == STDOUT_FILENO) StandardOutputClosed = true;
+        // The lowest free descriptor is fd itself.
+        if (open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd) return;
+    }
+}
+
 std::optional<std::string> OpenOutputFiles(const std::vector<TOutputFile*>& files) {
     struct TOpened {
         TOutputFile* Output;
         int Fd;
         bool Created;
+        bool Foreign = false;  // another process holds its lock: never remove it
     };
     std::vector<TOpened> opened;
     auto undo = [&opened] {
         for (const TOpened& o : opened) {
             close(o.Fd);
-            if (o.Created) unlink(o.Output->Path.c_str());
+            if (o.Created && !o.Foreign) unlink(o.Output->Path.c_str());
         }
     };
     for (TOutputFile* f : files) {
+        if (f->Path == "-" && StandardOutputClosed) {
+            undo();
+            return NameOf(*f) + " cannot be written: standard output is closed";
+        }
         if (f->Path.empty() || f->Path == "-") continue;
         bool created = true;
         int fd = open(f->Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -36,6 +67,40 @@ std::optional<std::string> OpenOutputFiles(const std::vector<TOutputFile*>& file
             return "cannot create the " + f->What + " '" + f->Path + "': " + reason;
         }
         opened.push_back({f, fd, created});
+    }
+
+    // Two outputs that are one file would tear each other's rows, whatever their names.
+    struct TIdentity {
+        const TOutputFile* Output;
+        struct stat St;
+    };
+    std::vector<TIdentity> identities;
+    for (const TOutputFile* f : files) {
+        if (f->Path.empty()) continue;
+        int fd = STDOUT_FILENO;
+        for (const TOpened& o : opened)
+            if (o.Output == f) fd = o.Fd;
+        identities.push_back({f, {}});
+        fstat(fd, &identities.back().St);
+    }
+    for (std::size_t a = 0; a < identities.size(); ++a)
+        for (std::size_t b = a + 1; b < identities.size(); ++b) {
+            const struct stat &x = identities[a].St, &y = identities[b].St;
+            if (x.st_dev != y.st_dev || x.st_ino != y.st_ino || IsNullDevice(x)) continue;
+            const std::string text =
+                NameOf(*identities[a].Output) + " and " + NameOf(*identities[b].Output) + " are the same file";
+            undo();
+            return text;
+        }
+
+    for (TOpened& o : opened) {
+        // A second sweep writing the same file would interleave its rows with ours. File systems
+        // without locks are written unlocked.
+        if (flock(o.Fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) continue;
+        o.Foreign = true;
+        const std::string text = NameOf(*o.Output) + " is being written by another process";
+        undo();
+        return text;
     }
     for (const TOpened& o : opened) {
         struct stat st;
@@ -54,16 +119,33 @@ std::optional<std::string> OpenOutputFiles(const std::vector<TOutputFile*>& file
     return std::nullopt;
 }
 
-bool CloseOutputFiles(const std::vector<TOutputFile*>& files) {
-    bool ok = true;
+bool WriteText(std::FILE* file, const std::string& text, TWriteFailure& failure) {
+    if (!file || text.empty() || std::fwrite(text.data(), 1, text.size(), file) == text.size()) return true;
+    if (!failure.File) failure = {file, errno};
+    return false;
+}
+
+std::string WriteFailureText(const std::vector<TOutputFile*>& files, const TWriteFailure& failure) {
+    for (const TOutputFile* f : files)
+        if (f->File == failure.File) return "cannot write " + NameOf(*f) + ": " + std::strerror(failure.Error);
+    return std::string("cannot write an output file: ") + std::strerror(failure.Error);
+}
+
+std::optional<std::string> CloseOutputFiles(const std::vector<TOutputFile*>& files) {
+    std::optional<std::string> text;
     for (TOutputFile* f : files) {
         if (!f->File) continue;
-        ok = std::fflush(f->File) == 0 && !std::ferror(f->File) && ok;
-        if (f->Owned) ok = std::fclose(f->File) == 0 && ok;
+        bool ok = std::fflush(f->File) == 0 && !std::ferror(f->File);
+        int error = errno;
+        if (f->Owned && std::fclose(f->File) != 0 && ok) {
+            ok = false;
+            error = errno;
+        }
+        if (!ok && !text) text = "cannot write " + NameOf(*f) + ": " + std::strerror(error);
         f->File = nullptr;
         f->Owned = false;
     }
-    return ok;
+    return text;
 }
 
 }  // namespace quorvath

@@ -1,4 +1,4 @@
-// The output files of a batch run, opened all or none before anything runs.
+// The output files of a batch run, opened all or none before anything runs, and their writes.
 #pragma once
 
 #include <cstdio>
@@ -15,12 +15,31 @@ struct TOutputFile {
     bool Owned = false;
 };
 
+// Opens /dev/null on every one of the descriptors 0-2 that is closed, so that no output file can
+// land there by accident (and standard output, if closed, is refused as an output). Call it first.
+void ReserveStandardDescriptors();
+
 // Opens every wanted file. Nothing existing is truncated until all of them could be opened; if one
 // cannot, the files this call created are removed again and the error text names the one that
-// failed, so bad input leaves no trace.
+// failed, so bad input leaves no trace. Refused too: two outputs that are one file under two names
+// (the same device and inode, standard output included), standard output when it is closed, and a
+// file that another process is writing (each file is held under an advisory lock until closed).
 std::optional<std::string> OpenOutputFiles(const std::vector<TOutputFile*>& files);
 
-// Flushes and closes the files; false if any write failed.
-bool CloseOutputFiles(const std::vector<TOutputFile*>& files);
+// The first write that failed: its file and errno.
+struct TWriteFailure {
+    std::FILE* File = nullptr;
+    int Error = 0;
+};
+
+// Writes the text to the file (nothing to a null file). A failed write is kept in `failure` if it is
+// the first; returns false when the text could not be written.
+bool WriteText(std::FILE* file, const std::string& text, TWriteFailure& failure);
+
+// "cannot write the output file 'o.csv': No space left on device"
+std::string WriteFailureText(const std::vector<TOutputFile*>& files, const TWriteFailure& failure);
+
+// Flushes and closes the files; the error text of the first that could not be written.
+std::optional<std::string> CloseOutputFiles(const std::vector<TOutputFile*>& files);
 
 }  // namespace quorvath

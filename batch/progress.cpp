@@ -57,4 +57,20 @@ void TProgress::Finish() {
     std::fflush(Out_);
 }
 
+std::string DurationText(double seconds) {
+    constexpr double Minute = 60, Hour = 60 * Minute, Day = 24 * Hour, Year = 365.25 * Day;
+    char buf[64];
+    if (seconds < 90)
+        std::snprintf(buf, sizeof buf, "%.0f s", seconds);
+    else if (seconds < 90 * Minute)
+        std::snprintf(buf, sizeof buf, "%.0f min", seconds / Minute);
+    else if (seconds < 2 * Day)
+        std::snprintf(buf, sizeof buf, "%.1f h", seconds / Hour);
+    else if (seconds < 2 * Year)
+        std::snprintf(buf, sizeof buf, "%.0f days", seconds / Day);
+    else
+        std::snprintf(buf, sizeof buf, "%.0f years", seconds / Year);
+    return buf;
+}
+
 }  // namespace quorvath

@@ -37,4 +37,7 @@ class TProgress {
     void Draw();
 };
 
+// A duration for people: "40 s", "12 min", "3.5 h", "9 days", "31710 years".
+std::string DurationText(double seconds);
+
 }  // namespace quorvath

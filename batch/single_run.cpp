@@ -9,25 +9,18 @@
 
 namespace quorvath {
 
-namespace {
-
-void Put(std::FILE* file, const std::string& text) {
-    if (file) std::fwrite(text.data(), 1, text.size(), file);
-}
-
-}  // namespace
-
-int RunSingle(const TBatchOptions& opt, std::uint32_t seed, std::FILE* stats, std::FILE* trace) {
+int RunSingle(const TBatchOptions& opt, std::uint32_t seed, std::FILE* stats, std::FILE* trace,
+              TWriteFailure* failure) {
+    TWriteFailure ignored;
+    TWriteFailure& f = failure ? *failure : ignored;
     auto world = std::make_unique<TWorld>();
     ClearWorld(*world);
     world->Params = opt.Params;
     BuildWorld(*world, seed, SetupOf(opt.Params));
 
-    Put(stats, StatsHeader());
-    if (trace) {
-        Put(trace, TraceHeader());
-        Put(trace, TraceRows(*world));
-    }
+    if (!WriteText(stats, StatsHeader(), f) ||
+        (trace && (!WriteText(trace, TraceHeader(), f) || !WriteText(trace, TraceRows(*world), f))))
+        return 1;
     for (long t = 0; t < opt.Turns; ++t) {
         TStatsLine line;
         try {
@@ -36,8 +29,7 @@ int RunSingle(const TBatchOptions& opt, std::uint32_t seed, std::FILE* stats, st
             std::fprintf(stderr, "quorvath-batch: turn %d (seed %u): %s\n", world->TurnCount + 1, seed, e.what());
             return 1;
         }
-        Put(stats, FormatStatsLine(line));
-        if (trace) Put(trace, TraceRows(*world));
+        if (!WriteText(stats, FormatStatsLine(line), f) || (trace && !WriteText(trace, TraceRows(*world), f))) return 1;
     }
     return 0;
 }

@@ -5,12 +5,15 @@
 #include <cstdio>
 
 #include "batch/options.h"
+#include "batch/output_files.h"
 
 namespace quorvath {
 
 // Builds the world of `seed`, plays opt.Turns turns and writes to the open files (either may be
-// null). Returns the exit code: 0, or 1 when a turn raised a floating-point error; the lines of
-// the completed turns are written all the same.
-int RunSingle(const TBatchOptions& opt, std::uint32_t seed, std::FILE* stats, std::FILE* trace);
+// null). Returns the exit code: 0, or 1 when a turn raised a floating-point error (the lines of
+// the completed turns are written all the same) or a write failed, which stops the run and is kept
+// in `failure` when given.
+int RunSingle(const TBatchOptions& opt, std::uint32_t seed, std::FILE* stats, std::FILE* trace,
+              TWriteFailure* failure = nullptr);
 
 }  // namespace quorvath

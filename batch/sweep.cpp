@@ -1,12 +1,21 @@
 #include "batch/sweep.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "batch/progress.h"
@@ -17,30 +26,106 @@ namespace quorvath {
 
 namespace {
 
-// What a finished run still has to write.
+// A run's rows set aside in an unnamed temporary file until every earlier run is written.
+class TSpill {
+   public:
+    TSpill() = default;
+    TSpill(TSpill&& o) noexcept : Fd_(std::exchange(o.Fd_, -1)), Bytes_(o.Bytes_), Failed_(o.Failed_) {}
+    TSpill& operator=(TSpill&&) = delete;
+    ~TSpill() {
+        if (Fd_ >= 0) close(Fd_);
+    }
+
+    // Appends the text; false, for good, once the file cannot be made or written (a full disk, no
+    // descriptor left): the run then waits for its turn to write instead.
+    bool Put(const std::string& dir, const std::string& text) {
+        if (Failed_) return false;
+        if (Fd_ < 0) {
+            std::string path = dir + "/quorvath-batch-XXXXXX";
+            Fd_ = mkostemp(path.data(), O_CLOEXEC);
+            if (Fd_ < 0) return Failed_ = true, false;
+            unlink(path.c_str());
+        }
+        for (std::size_t done = 0; done < text.size();) {
+            const ssize_t n = pwrite(Fd_, text.data() + done, text.size() - done, static_cast<off_t>(Bytes_ + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return Failed_ = true, false;  // what was written past Bytes_ is never read
+            done += static_cast<std::size_t>(n);
+        }
+        Bytes_ += text.size();
+        return true;
+    }
+
+    // Writes what was set aside to `out`, in order, and empties the file.
+    bool CopyTo(std::FILE* out, TWriteFailure& failure) {
+        std::string buf;
+        for (unsigned long long at = 0; at < Bytes_;) {
+            buf.resize(std::min<unsigned long long>(Bytes_ - at, 1 << 16));
+            const ssize_t n = pread(Fd_, buf.data(), buf.size(), static_cast<off_t>(at));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                if (!failure.File) failure = {out, n < 0 ? errno : EIO};
+                return false;
+            }
+            buf.resize(static_cast<std::size_t>(n));
+            if (!WriteText(out, buf, failure)) return false;
+            at += static_cast<unsigned long long>(n);
+        }
+        Bytes_ = 0;
+        return true;
+    }
+
+   private:
+    int Fd_ = -1;
+    unsigned long long Bytes_ = 0;  // written in full, from the start of the file
+    bool Failed_ = false;
+};
+
+// What a run still has to write: first what it set aside, then its rows, then its summary.
 struct TRunOutput {
+    TSpill Spill;
     std::string Rows;
     std::string Summary;
     std::string Failure;  // the message of a failed run, empty otherwise
 };
 
+std::string TempDir() {
+    const char* dir = std::getenv("TMPDIR");
+    return dir && *dir ? dir : "/tmp";
+}
+
+// Out and Summary are written by one thread at a time: the player of the run NextWrite_ while it
+// plays, or the one thread that writes finished runs (Writing_); NextWrite_ moves on only after a
+// run's last byte, so the two never overlap.
 class TSweepRunner {
    public:
     explicit TSweepRunner(const TSweepSetup& setup)
         : S_(setup),
-          Count_(ShardRunCount(RunCount(setup.Plan), setup.ShardIndex, setup.ShardCount)),
+          Count_(SweepRunCount(setup)),
           Window_(4ULL * static_cast<unsigned long long>(std::max(setup.Jobs, 1))),
-          Progress_(setup.Messages, setup.Progress, Count_) {}
+          Progress_(setup.Messages, setup.Progress, Count_),
+          SpillDir_(TempDir()) {}
 
     TSweepResult Run() {
-        Put(S_.Out, TurnHeader());
-        Put(S_.Summary, SummaryHeader());
+        if (!WriteText(S_.Out, TurnHeader(), Write_) || !WriteText(S_.Summary, SummaryHeader(), Write_))
+            return {Count_, 0, Write_};
         const unsigned long long threads = std::min<unsigned long long>(std::max(S_.Jobs, 1), Count_);
         std::vector<std::thread> workers;
-        for (unsigned long long t = 0; t < threads; ++t) workers.emplace_back([this] { Work(); });
+        {
+            // The workers wait here until every thread that could be started is.
+            std::lock_guard lock(Mutex_);
+            try {
+                while (workers.size() + 1 < threads) workers.emplace_back([this] { Work(); });
+            } catch (const std::system_error& e) {
+                Progress_.Message("quorvath-batch: only " + std::to_string(workers.size() + 1) + " of " +
+                                  std::to_string(threads) + " threads could be started (" + e.code().message() +
+                                  "); the sweep goes on with them");
+            }
+        }
+        Work();
         for (std::thread& w : workers) w.join();
         Progress_.Finish();
-        return {Count_, Failed_};
+        return {Count_, Failed_, Write_};
     }
 
    private:
@@ -48,17 +133,17 @@ class TSweepRunner {
     const unsigned long long Count_;   // runs of this shard, numbered 0..Count_ - 1 here
     const unsigned long long Window_;  // how far a started run may be ahead of the next to write
     TProgress Progress_;
+    const std::string SpillDir_;
 
     std::mutex Mutex_;
     std::condition_variable Ready_;
     unsigned long long NextStart_ = 0;
     unsigned long long NextWrite_ = 0;
+    bool Writing_ = false;
     std::map<unsigned long long, TRunOutput> Finished_;
     unsigned long long Failed_ = 0;
-
-    static void Put(std::FILE* file, const std::string& text) {
-        if (file && !text.empty()) std::fwrite(text.data(), 1, text.size(), file);
-    }
+    TWriteFailure Write_;
+    std::atomic<bool> Stop_{false};  // a write failed: no run goes on
 
     void Work() {
         auto world = std::make_unique<TWorld>();
@@ -66,41 +151,80 @@ class TSweepRunner {
             unsigned long long j;
             {
                 std::unique_lock lock(Mutex_);
-                Ready_.wait(lock, [this] { return NextStart_ >= Count_ || NextStart_ < NextWrite_ + Window_; });
-                if (NextStart_ >= Count_) return;
+                Ready_.wait(lock,
+                            [this] { return Stop_ || NextStart_ >= Count_ || NextStart_ < NextWrite_ + Window_; });
+                if (Stop_ || NextStart_ >= Count_) return;
                 j = NextStart_++;
             }
             TRunOutput out = Play(*world, j);
-            {
-                std::lock_guard lock(Mutex_);
-                Finished_.emplace(j, std::move(out));
-                WriteReady();
-            }
+            if (Stop_) return;
+            Finish(j, std::move(out));
+        }
+    }
+
+    void StopOn(const TWriteFailure& failure) {
+        std::lock_guard lock(Mutex_);
+        if (!Write_.File) Write_ = failure;
+        Stop_ = true;
+        Ready_.notify_all();
+    }
+
+    // Keeps the finished run, then writes every finished run that has no unfinished run before it,
+    // unless another thread is doing so already.
+    void Finish(unsigned long long j, TRunOutput out) {
+        out.Rows.shrink_to_fit();
+        std::unique_lock lock(Mutex_);
+        Finished_.emplace(j, std::move(out));
+        if (Writing_) return;
+        Writing_ = true;
+        for (auto it = Finished_.find(NextWrite_); it != Finished_.end() && !Stop_; it = Finished_.find(NextWrite_)) {
+            TRunOutput run = std::move(it->second);
+            Finished_.erase(it);
+            const unsigned long long index = NextWrite_;
+            lock.unlock();
+            const bool written = WriteRun(run, index);
+            lock.lock();
+            if (!written) break;
+            ++NextWrite_;
             Ready_.notify_all();
         }
+        Writing_ = false;
     }
 
-    // Writes every finished run that has no unfinished run before it. Called with the lock held.
-    void WriteReady() {
-        for (auto it = Finished_.find(NextWrite_); it != Finished_.end(); it = Finished_.find(NextWrite_)) {
-            Put(S_.Out, it->second.Rows);
-            Put(S_.Summary, it->second.Summary);
-            if (!it->second.Failure.empty()) {
-                ++Failed_;
-                Progress_.Message(it->second.Failure);
-            }
-            Finished_.erase(it);
-            ++NextWrite_;
-            Progress_.Update(NextWrite_);
+    bool WriteRun(TRunOutput& run, unsigned long long index) {
+        TWriteFailure failure;
+        if (!run.Spill.CopyTo(S_.Out, failure) || !WriteText(S_.Out, run.Rows, failure) ||
+            !WriteText(S_.Summary, run.Summary, failure)) {
+            StopOn(failure);
+            return false;
         }
+        if (!run.Failure.empty()) {
+            ++Failed_;
+            Progress_.Message(run.Failure);
+        }
+        Progress_.Update(index + 1);
+        return true;
     }
 
-    // The run that is next to be written may write its rows as it goes.
-    void FlushIfNext(unsigned long long j, std::string& rows) {
-        std::lock_guard lock(Mutex_);
-        if (j != NextWrite_) return;
-        Put(S_.Out, rows);
-        rows.clear();
+    // Takes the rows of run j out of memory: written if every earlier run is, otherwise set aside,
+    // otherwise (nothing can be set aside) written once the earlier runs are.
+    void Flush(unsigned long long j, TRunOutput& out) {
+        bool next;
+        {
+            std::lock_guard lock(Mutex_);
+            next = NextWrite_ == j;
+        }
+        if (!next && out.Spill.Put(SpillDir_, out.Rows)) {
+            out.Rows.clear();
+            return;
+        }
+        if (!next) {
+            std::unique_lock lock(Mutex_);
+            Ready_.wait(lock, [&] { return Stop_ || NextWrite_ == j; });
+        }
+        TWriteFailure failure;
+        if (!Stop_ && (!out.Spill.CopyTo(S_.Out, failure) || !WriteText(S_.Out, out.Rows, failure))) StopOn(failure);
+        out.Rows.clear();
     }
 
     TRunOutput Play(TWorld& w, unsigned long long j) {
@@ -112,7 +236,7 @@ class TSweepRunner {
         TStatsLine last;
         int turns = 0, statesAfter = 0;
         std::string error;
-        for (long t = 0; t < S_.Plan.Turns; ++t) {
+        for (long t = 0; t < S_.Plan.Turns && !Stop_.load(std::memory_order_relaxed); ++t) {
             try {
                 last = PlayTurn(w);
             } catch (const EFloatingPointError& e) {
@@ -123,7 +247,7 @@ class TSweepRunner {
             statesAfter = CountStates(w);
             if (S_.Out) {
                 AppendTurnRow(out.Rows, key, last, statesAfter);
-                if (out.Rows.size() >= S_.FlushBytes) FlushIfNext(j, out.Rows);
+                if (out.Rows.size() >= S_.FlushBytes) Flush(j, out);
             }
         }
         if (S_.Summary) out.Summary = SummaryRow(key, turns, turns ? &last : nullptr, statesAfter, error);
@@ -138,5 +262,30 @@ class TSweepRunner {
 }  // namespace
 
 TSweepResult RunSweep(const TSweepSetup& setup) { return TSweepRunner(setup).Run(); }
+
+unsigned long long SweepRunCount(const TSweepSetup& setup) {
+    return ShardRunCount(RunCount(setup.Plan), setup.ShardIndex, setup.ShardCount);
+}
+
+double EstimateSweepSeconds(const TSweepSetup& setup) {
+    using TClock = std::chrono::steady_clock;
+    const unsigned long long runs = SweepRunCount(setup);
+    if (runs == 0) return 0;
+    auto world = std::make_unique<TWorld>();
+    const TClock::time_point start = TClock::now();
+    BuildRunWorld(*world, RunAt(setup.Plan, setup.ShardIndex));
+    const TClock::time_point built = TClock::now();
+    long played = 0;
+    try {
+        for (; played < std::min(setup.Plan.Turns, 100L); ++played) PlayTurn(*world);
+    } catch (const EFloatingPointError&) {
+    }
+    const TClock::time_point end = TClock::now();
+    const double build = std::chrono::duration<double>(built - start).count();
+    const double turn = played ? std::chrono::duration<double>(end - built).count() / static_cast<double>(played) : 0;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const int threads = std::clamp(setup.Jobs, 1, static_cast<int>(cores));
+    return static_cast<double>(runs) * (build + static_cast<double>(setup.Plan.Turns) * turn) / threads;
+}
 
 }  // namespace quorvath

@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
+#include "batch/output_files.h"
 #include "batch/sweep_plan.h"
 
 namespace quorvath {
@@ -18,18 +20,29 @@ struct TSweepSetup {
     std::FILE* Summary = nullptr;  // one row per run; null for none
     std::FILE* Messages = stderr;  // failed runs and the progress bar
     bool Progress = false;
-    // The run next to be written writes its rows early once they reach this size.
+    // A run's rows leave memory once they reach this size: written if every earlier run is done,
+    // otherwise set aside in a temporary file (in TMPDIR, else /tmp) until they are.
     std::size_t FlushBytes = 1 << 16;
 };
 
 struct TSweepResult {
     unsigned long long Runs = 0;
     unsigned long long Failed = 0;
+    // A write to Out or Summary failed: the sweep stopped there, and no later row was written.
+    TWriteFailure Write;
 };
 
 // Writes the headers, then every run's rows in run order. A run that raises a floating-point error
 // keeps the rows of its completed turns, is reported on Messages with its turn, seed and
-// parameters, and the sweep goes on. At most 4 × Jobs runs are held in memory at once.
+// parameters, and the sweep goes on. At most 4 × Jobs runs are under way at once, each holding at
+// most about FlushBytes of rows in memory whatever the number of turns. The calling thread plays
+// runs too; threads that cannot be started are reported on Messages and the sweep goes on without.
 TSweepResult RunSweep(const TSweepSetup& setup);
+
+// The runs of the setup's shard.
+unsigned long long SweepRunCount(const TSweepSetup& setup);
+
+// A rough time for the sweep in seconds: one world of the plan is timed over a few turns.
+double EstimateSweepSeconds(const TSweepSetup& setup);
 
 }  // namespace quorvath

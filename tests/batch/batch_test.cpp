@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -316,8 +317,8 @@ TEST(Sweep, EveryRunMatchesTheSingleRunOfItsSeedAndParameters) {
     }
 }
 
-// The files do not depend on the number of threads nor on when a run's rows are flushed, and a
-// failed run keeps the rows of its completed turns while the sweep goes on.
+// The files do not depend on the number of threads nor on when a run's rows are flushed or set
+// aside, and a failed run keeps the rows of its completed turns while the sweep goes on.
 TEST(Sweep, OutputIsTheSameForAnyJobsAndFailedRunsKeepTheirRows) {
     // A depreciation of 10 makes reserves overflow after some tens of turns.
     const std::vector<std::string> args = {"--seeds", "1-5", "--depreciation", "0.9,10", "--turns", "60"};
@@ -329,6 +330,14 @@ TEST(Sweep, OutputIsTheSameForAnyJobsAndFailedRunsKeepTheirRows) {
         EXPECT_EQ(many.Summary, one.Summary) << jobs << " jobs";
         EXPECT_EQ(many.Messages, one.Messages) << jobs << " jobs";
     }
+    // Where no rows can be set aside (no temporary folder), a run waits for the earlier ones instead.
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string saved = tmpdir ? tmpdir : "";
+    setenv("TMPDIR", "/nonexistent/quorvath-batch", 1);
+    const TSweepFiles waiting = Sweep(args, 3, 1);
+    tmpdir ? setenv("TMPDIR", saved.c_str(), 1) : unsetenv("TMPDIR");
+    EXPECT_EQ(waiting.Out, one.Out);
+    EXPECT_EQ(waiting.Summary, one.Summary);
     EXPECT_EQ(one.Result.Runs, 10u);
     EXPECT_EQ(one.Result.Failed, 5u);
 
@@ -407,7 +416,7 @@ TEST(OutputFiles, OneFileThatCannotBeCreatedLeavesEveryOtherAsItWas) {
     // When all can be opened, an existing file starts empty.
     ASSERT_FALSE(OpenOutputFiles({&a, &b}));
     std::fputs("new\n", a.File);
-    EXPECT_TRUE(CloseOutputFiles({&a, &b}));
+    EXPECT_FALSE(CloseOutputFiles({&a, &b}));
     EXPECT_EQ(fs::file_size(kept), 4u);
     EXPECT_EQ(fs::file_size(fresh), 0u);
     fs::remove_all(dir);

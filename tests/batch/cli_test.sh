@@ -53,14 +53,20 @@ bad_cases=(
     "--g 1:1e999:1 --stats keep.csv | '1e999' in range '1:1e999:1' is too large for a double"
     "--turns 99999999999999999999 --stats keep.csv | is more than 2147483647 turns"
     "--turns 2147483648 --stats keep.csv | is more than 2147483647 turns"
+    # Two outputs that are one file, whatever their names; standard output when it is closed.
+    "--seeds 1-2 --out keep.csv --summary ./keep.csv | the output file 'keep.csv' and the summary file './keep.csv' are the same file"
+    "--seeds 1-2 --out new.csv --summary ./new.csv | are the same file"
+    "--stats keep.csv --trace ../\$(basename \"\$PWD\")/keep.csv | are the same file"
+    "--seeds 1-2 --out - --summary /dev/stdout | the output file (standard output) and the summary file '/dev/stdout' are the same file"
+    "--seeds 1-2 --out - --summary new.csv >&- | the output file (standard output) cannot be written: standard output is closed"
+    "--stats - >&- | standard output is closed"
 )
 for row in "${bad_cases[@]}"; do
     args="${row% | *}"
     fragment="${row##* | }"
     rm -rf ./*
     printf 'earlier results\n' > keep.csv
-    eval "set -- $args"
-    "$BATCH" "$@" > stdout.txt 2> stderr.txt
+    eval "\"\$BATCH\" $args" > stdout.txt 2> stderr.txt
     code=$?
     check "[$args] exits with 2 (got $code)" test "$code" -eq 2
     check "[$args] writes one line on stderr" test "$(wc -l < stderr.txt)" -eq 1
@@ -146,5 +152,73 @@ for run in 3 4 5; do
     turns=$(grep "^$run," fail-sum.csv | cut -d, -f13)
     check "failed run $run keeps its $turns rows" test "$(grep -c "^$run," fail.csv)" -eq "$turns"
 done
+
+
+# ---- Faults while writing: the sweep stops at the first failed write, names the file and the
+# cause, and exits with 1.
+start=$SECONDS
+"$BATCH" --seeds 1-2000 --turns 300 --jobs 2 --out /dev/full 2> full.err
+code=$?
+check "a full disk exits with 1 (got $code)" test "$code" -eq 1
+check "a full disk is named with its cause" \
+    grep -qx "quorvath-batch: cannot write the output file '/dev/full': No space left on device" full.err
+"$BATCH" --seed 1 --turns 2000 --stats run.csv --trace /dev/full 2> full-single.err
+check "a single run on a full disk exits with 1" test $? -eq 1
+check "a single run names the trace file" grep -q "cannot write the trace file '/dev/full': No space left" full-single.err
+# With SIGPIPE ignored, the reader that went away is a failed write like any other.
+bash -c 'trap "" PIPE; exec "$0" --seeds 1-2000 --turns 300 --jobs 2 --out - 2> pipe.err' "$BATCH" | head -n 2 > head.txt
+code=${PIPESTATUS[0]}
+check "a closed pipe exits with 1 (got $code)" test "$code" -eq 1
+check "a closed pipe is named with its cause" \
+    grep -qx "quorvath-batch: cannot write the output file (standard output): Broken pipe" pipe.err
+check "the reader got the header and the first row" test "$(wc -l < head.txt)" -eq 2
+# Both sweeps would take minutes if they played on.
+check "both sweeps stopped at once ($((SECONDS - start)) s)" test $((SECONDS - start)) -lt 30
+
+# ---- A second sweep writing the same file is refused while the first goes on untouched.
+"$BATCH" --seeds 1-100000 --turns 300 --jobs 1 --out locked.csv 2> /dev/null &
+first=$!
+trap 'kill "$first" 2> /dev/null; rm -rf "$WORK"' EXIT
+for _ in $(seq 100); do [ -s locked.csv ] && break; sleep 0.1; done
+size=$(stat -c %s locked.csv)
+"$BATCH" --seeds 1-3 --turns 5 --out locked.csv 2> second.err
+code=$?
+check "the second writer exits with 2 (got $code)" test "$code" -eq 2
+check "the second writer says why" \
+    grep -qx "quorvath-batch: the output file 'locked.csv' is being written by another process" second.err
+check "the second writer leaves the first one's rows" test "$(stat -c %s locked.csv)" -ge "$size"
+check "the first writer goes on" kill -0 "$first"
+kill "$first"
+wait "$first" 2> /dev/null
+
+# ---- A sweep of more than a million runs gives its size and estimated time before it starts.
+"$BATCH" --seeds 1-2000000 --turns 300 --out /dev/null 2> big.err &
+big=$!
+trap 'kill "$big" 2> /dev/null; rm -rf "$WORK"' EXIT
+for _ in $(seq 100); do [ -s big.err ] && break; sleep 0.1; done
+kill "$big"
+wait "$big" 2> /dev/null
+check "a sweep of 2000000 runs gives its size and time (got: $(cat big.err))" \
+    grep -qE '^quorvath-batch: 2000000 runs of 300 turns, about [0-9.]+ (s|min|h|days|years) on [0-9]+ threads$' big.err
+
+# ---- Memory does not grow with the turns: a run that waits for the earlier ones sets its rows
+# aside. The high-water mark of a long sweep is read from the process while it runs and compared
+# with that of a short one; keeping every row of the waiting runs would add about 165 bytes a turn
+# (3 runs × 20000 turns: 10 MB).
+peak_kb() {  # peak_kb ARGS...: the largest VmHWM seen while quorvath-batch runs
+    "$BATCH" "$@" &
+    local pid=$! peak=0 hwm
+    while kill -0 "$pid" 2> /dev/null; do
+        hwm=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$pid/status" 2> /dev/null)
+        [ -n "$hwm" ] && [ "$hwm" -gt "$peak" ] && peak=$hwm
+        sleep 0.05
+    done
+    wait "$pid"
+    echo "$peak"
+}
+short=$(peak_kb --seeds 1-4 --turns 300 --jobs 4 --out /dev/null)
+long=$(peak_kb --seeds 1-4 --turns 20000 --jobs 4 --out /dev/null)
+check "the high-water marks are read (${short} kB, ${long} kB)" test "$short" -gt 0 -a "$long" -gt 0
+check "a long sweep peaks within 3 MB of a short one (${short} kB, ${long} kB)" test $((long - short)) -lt 3072
 
 check_summary
