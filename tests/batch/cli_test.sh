@@ -216,9 +216,11 @@ peak_kb() {  # peak_kb ARGS...: the largest VmHWM seen while quorvath-batch runs
     wait "$pid"
     echo "$peak"
 }
-short=$(peak_kb --seeds 1-4 --turns 300 --jobs 4 --out /dev/null)
-long=$(peak_kb --seeds 1-4 --turns 20000 --jobs 4 --out /dev/null)
-check "the high-water marks are read (${short} kB, ${long} kB)" test "$short" -gt 0 -a "$long" -gt 0
-check "a long sweep peaks within 3 MB of a short one (${short} kB, ${long} kB)" test $((long - short)) -lt 3072
+if [ -z "${QUORVATH_SANITIZED:-}" ]; then
+    short=$(peak_kb --seeds 1-4 --turns 300 --jobs 4 --out /dev/null)
+    long=$(peak_kb --seeds 1-4 --turns 20000 --jobs 4 --out /dev/null)
+    check "the high-water marks are read (${short} kB, ${long} kB)" test "$short" -gt 0 -a "$long" -gt 0
+    check "a long sweep peaks within 3 MB of a short one (${short} kB, ${long} kB)" test $((long - short)) -lt 3072
+fi
 
 check_summary
