@@ -18,3 +18,11 @@ kill_working_in() {
         case "$(readlink "$p/cwd" 2> /dev/null)" in "$1" | "$1"/*) kill -KILL "${p#/proc/}" 2> /dev/null ;; esac
     done
 }
+
+# require_tools TOOL...: fails the test when one is missing.
+require_tools() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" > /dev/null || { echo "$tool is missing (scripts/setup.sh --tests installs it)"; exit 1; }
+    done
+}

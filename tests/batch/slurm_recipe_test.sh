@@ -13,9 +13,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../check.sh"
 # shellcheck source=recipe_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/recipe_lib.sh"
 [ "$(id -u)" -eq 0 ] || { echo "skipped: this Slurm runs as root"; exit 77; }
-for tool in munged slurmctld slurmd sbatch squeue scontrol scancel sinfo; do
-    command -v "$tool" > /dev/null || { echo "$tool is missing (scripts/setup.sh --tests installs it)"; exit 1; }
-done
+require_tools munged slurmctld slurmd sbatch squeue scontrol scancel sinfo
 
 WORK="$(mktemp -d)"
 export SLURM_CONF="$WORK/slurm.conf"

@@ -13,9 +13,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../check.sh"
 # shellcheck source=recipe_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/recipe_lib.sh"
 [ "$(id -u)" -eq 0 ] || { echo "skipped: sshd needs root"; exit 77; }
-for tool in /usr/sbin/sshd ssh ssh-keygen parallel rsync unshare; do
-    command -v "$tool" > /dev/null || { echo "$tool is missing (scripts/setup.sh installs it)"; exit 1; }
-done
+require_tools /usr/sbin/sshd ssh ssh-keygen parallel rsync unshare
 
 WORK="$(mktemp -d)"
 SSHD_PID=""

@@ -24,32 +24,23 @@
 #include "app/unit1.h"
 #include "charts/chart_builder.h"
 #include "engine/engine.h"
+#include "tests/window/form_fixture.h"
 #include "text/number_text.h"
 
 using namespace quorvath;
 
 namespace {
 
-class ChartsWindowTest : public testing::Test {
+class ChartsWindowTest : public TFormTest {
    protected:
-    QTemporaryDir Dir;
-    QString OldCwd;
-    std::unique_ptr<TForm1> Form;
     TChartsWindow* Charts = nullptr;
 
     void SetUp() override {
-        ASSERT_TRUE(Dir.isValid());
-        OldCwd = QDir::currentPath();
-        QDir::setCurrent(Dir.path());
-        Form = std::make_unique<TForm1>();
-        Form1 = Form.get();
-        Form->ShowOnStart();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Form->CompletedPaints() > 0; }));
+        TFormTest::SetUp();
+        if (HasFatalFailure()) return;
+        OpenForm();
+        if (HasFatalFailure()) return;
         Charts = Form->Charts;
-    }
-    void TearDown() override {
-        Form.reset();
-        QDir::setCurrent(OldCwd);
     }
 
     void Turn() { QTest::mouseClick(Form->BitBtn1, Qt::LeftButton); }

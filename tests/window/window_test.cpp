@@ -26,6 +26,7 @@
 #include "app/image.h"
 #include "app/unit1.h"
 #include "display/board.h"
+#include "tests/window/form_fixture.h"
 #include "display/inspect.h"
 #include "display/qt_canvas.h"
 #include "engine/engine.h"
@@ -75,26 +76,14 @@ std::vector<char> Bytes(const TWorld& w) {
     return b;
 }
 
-class WindowTest : public testing::Test {
+class WindowTest : public TFormTest {
    protected:
-    QTemporaryDir Dir;  // the working directory of the statistics files
-    QString OldCwd;
-    std::unique_ptr<TForm1> Form;
-
     void SetUp() override {
-        ASSERT_TRUE(Dir.isValid());
-        OldCwd = QDir::currentPath();
-        QDir::setCurrent(Dir.path());
-        Form = std::make_unique<TForm1>();
-        Form1 = Form.get();
-        Form->ShowOnStart();
+        TFormTest::SetUp();
+        if (HasFatalFailure()) return;
+        OpenForm();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Form->CompletedPaints() > 0; }));
-    }
-
-    void TearDown() override {
-        Form.reset();
-        QDir::setCurrent(OldCwd);
     }
 
     TWorld& W() { return *Form->World; }
@@ -360,9 +349,8 @@ TEST_F(WindowTest, OkAppliesGoodTextsAndRestoresBadOnes) {
     for (const TParamCase& c : cases) {
         SCOPED_TRACE(c.Typed);
         QDir::setCurrent(Dir.path());
-        Form = std::make_unique<TForm1>();  // fresh parameters for every case
-        Form->ShowOnStart();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Form->CompletedPaints() > 0; }));
+        OpenForm();  // fresh parameters for every case
+        if (HasFatalFailure()) return;
         QLineEdit* edit = (*Form).*c.Edit;
         edit->setText(QString::fromUtf8(c.Typed));
         Click(Form->Button4);

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "app/unit1.h"
+#include "tests/window/form_fixture.h"
 
 using namespace quorvath;
 
@@ -31,33 +32,15 @@ QByteArray BatchStats(const QStringList& args, const QString& path) {
     return ReadAll(path);
 }
 
-class WorldOptionsTest : public testing::Test {
+class WorldOptionsTest : public TFormTest {
    protected:
-    QTemporaryDir Dir;
-    QString OldCwd;
-    std::unique_ptr<TForm1> Form;
-
-    void SetUp() override {
-        ASSERT_TRUE(Dir.isValid());
-        OldCwd = QDir::currentPath();
-        QDir::setCurrent(Dir.path());
-    }
-    void TearDown() override {
-        Form.reset();
-        QDir::setCurrent(OldCwd);
-    }
-
     // Starts the window as main() does with these arguments.
     void Open(const QStringList& args) {
         std::vector<std::string> argv;
         for (const QString& a : args) argv.push_back(a.toStdString());
         TBatchOptions opt;
         ASSERT_EQ(ReadWorldOptions(argv, opt), 0);
-        Form = std::make_unique<TForm1>();
-        Form1 = Form.get();
-        ApplyWorldOptions(*Form, opt);
-        Form->ShowOnStart();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Form->CompletedPaints() > 0; }));
+        OpenForm([&](TForm1& form) { ApplyWorldOptions(form, opt); });
     }
 };
 

@@ -1,0 +1,45 @@
+#pragma once
+// A window test that works in a temporary directory of its own (where the form writes its
+// statistics files) and opens the main form there as at start-up.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+#include "app/unit1.h"
+
+namespace quorvath {
+
+class TFormTest : public testing::Test {
+   protected:
+    QTemporaryDir Dir;
+    QString OldCwd;
+    std::unique_ptr<TForm1> Form;
+
+    void SetUp() override {
+        ASSERT_TRUE(Dir.isValid());
+        OldCwd = QDir::currentPath();
+        QDir::setCurrent(Dir.path());
+    }
+
+    void TearDown() override {
+        Form.reset();
+        QDir::setCurrent(OldCwd);
+    }
+
+    // Makes the form, lets `prepare` set it up before it is shown, shows it and waits for its
+    // first paint.
+    void OpenForm(const std::function<void(TForm1&)>& prepare = {}) {
+        Form = std::make_unique<TForm1>();
+        Form1 = Form.get();
+        if (prepare) prepare(*Form);
+        Form->ShowOnStart();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Form->CompletedPaints() > 0; }));
+    }
+};
+
+}  // namespace quorvath
