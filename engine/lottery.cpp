@@ -2,6 +2,7 @@
 // outcome is the logarithm of one share's wealth, weighted by the outcome's probability.
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -44,6 +45,64 @@ int UnsafeProducts(__m128d p, float* out) {
     return ~(_mm_movemask_ps(same) & large) & 3;
 }
 
+
+// Whether a float conversion of each lane of v gives what it gives to every value within margin
+// of it, with a finite result; the floats go to out. Bit 0 is the first lane.
+int RoundsFirmly(__m128d v, __m128d margin, float* out) {
+    const __m128 f = _mm_cvtpd_ps(v);
+    _mm_storel_pi(reinterpret_cast<__m64*>(out), f);
+    const __m128 firm = _mm_and_ps(_mm_cmpeq_ps(_mm_cvtpd_ps(_mm_sub_pd(v, margin)), f),
+                                   _mm_cmpeq_ps(_mm_cvtpd_ps(_mm_add_pd(v, margin)), f));
+    const __m128 finite = _mm_cmplt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), f), _mm_set1_ps(HUGE_VALF));
+    return _mm_movemask_ps(_mm_and_ps(firm, finite)) & 3;
+}
+
+// The income and wealth floats of every pattern of the used slots, computed in doubles two
+// patterns at a time. Returns a bit for each pattern whose floats the extended rule,
+// float(sum of the yields) and float((long double)income / shares + carry), might not give;
+// those are left to the rule. The double sums of at most five yields lie within
+// 4 * 2^-53 of the magnitudes' sum of the exact ones, as do the extended sums (closer still),
+// and the wealth within 2^-52 of |income / shares| + |carry|; a float that every value within
+// 2^-48 of those magnitudes rounds to is therefore the rule's float too. Magnitudes are kept
+// below 2^100 and above 2^-72 (margins above float's smallest normal), so that no conversion
+// here can overflow or lose the sign of a zero; otherwise every pattern goes to the rule.
+std::uint32_t PatternWealths(const TLottery& L, int used, int shares, float* incomeOf, float* wealthOf) {
+    const std::uint32_t all = static_cast<std::uint32_t>((std::uint64_t{1} << (1 << used)) - 1);
+    double magnitude = 0;
+    for (int s = 0; s < used; ++s) magnitude += std::max(std::fabs(L.GoodYield[s]), std::fabs(L.BadYield[s]));
+    const double carryOf[2] = {L.CarryGood, L.CarryBad};
+    constexpr double Largest = 0x1p100, Smallest = 0x1p-72;
+    if (!(magnitude >= Smallest && magnitude < Largest && std::fabs(carryOf[0]) < Largest &&
+          std::fabs(carryOf[1]) < Largest))
+        return all;
+
+    // The sums slot by slot in the rule's order: level s turns each sum of slots 0..s-1 into
+    // two, without and with slot s struck, so pattern bits run from slot 0 (highest) down.
+    alignas(16) double sumOf[OutcomeCount] = {};
+    for (int s = 0, n = 1; s < used; ++s, n *= 2) {
+        const __m128d y = _mm_set_pd(L.BadYield[s], L.GoodYield[s]);
+        for (int q = n - 1; q >= 0; --q) _mm_store_pd(sumOf + 2 * q, _mm_add_pd(_mm_set1_pd(sumOf[q]), y));
+    }
+    const __m128d sumMargin = _mm_set1_pd(magnitude * 0x1p-48);
+    const __m128d divisor = _mm_set1_pd(shares);
+    const __m128d sign = _mm_set1_pd(-0.0);
+    std::uint32_t firm = 0;
+    for (int p = 0; p < (1 << used); p += 2) {
+        const int top = used - 1;
+        const __m128d sum = _mm_load_pd(sumOf + p);
+        int ok = RoundsFirmly(sum, sumMargin, incomeOf + p);
+        const __m128d q = _mm_div_pd(_mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(
+                                         reinterpret_cast<const __m128i*>(incomeOf + p)))),
+                                     divisor);
+        const __m128d carry = _mm_set_pd(carryOf[((p + 1) >> top) & 1], carryOf[(p >> top) & 1]);
+        const __m128d margin = _mm_mul_pd(_mm_add_pd(_mm_andnot_pd(sign, q), _mm_andnot_pd(sign, carry)),
+                                          _mm_set1_pd(0x1p-48));
+        ok &= RoundsFirmly(_mm_add_pd(q, carry), margin, wealthOf + p);
+        ok &= _mm_movemask_pd(_mm_cmpge_pd(margin, _mm_set1_pd(Smallest * 0x1p-48)));
+        firm |= static_cast<std::uint32_t>(ok) << p;
+    }
+    return ~firm & all;
+}
 }  // namespace
 
 void ClearLotterySlots(TWorld& w) {
@@ -101,16 +160,20 @@ void EvaluateLotteryOf(TWorld& w, int cell, int partner, std::uint64_t allianceM
     const int used = L.SlotCount;
     const int shift = SlotMax - used;
     const int lows = 1 << shift;
+    const int patterns = 1 << used;
     float incomeOf[OutcomeCount], wealthOf[OutcomeCount];
     double quickOf[OutcomeCount];
-    for (int pattern = 0; pattern < (1 << used); ++pattern) {
-        const int k = pattern << shift;
-        ld sum = 0;
-        for (int s = 0; s < SlotMax; ++s) sum += Struck(k, s) ? L.BadYield[s] : L.GoodYield[s];
-        const float in = static_cast<float>(sum);
-        const float we = static_cast<float>(static_cast<ld>(in) / shares + (Struck(k, 0) ? L.CarryBad : L.CarryGood));
-        incomeOf[pattern] = in;
-        wealthOf[pattern] = we;
+    const std::uint32_t plain = PatternWealths(L, used, shares, incomeOf, wealthOf);
+    for (int pattern = 0; pattern < patterns; ++pattern) {
+        if ((plain >> pattern) & 1) {
+            const int k = pattern << shift;
+            ld sum = 0;
+            for (int s = 0; s < SlotMax; ++s) sum += Struck(k, s) ? L.BadYield[s] : L.GoodYield[s];
+            incomeOf[pattern] = static_cast<float>(sum);
+            wealthOf[pattern] = static_cast<float>(static_cast<ld>(incomeOf[pattern]) / shares +
+                                                   (Struck(k, 0) ? L.CarryBad : L.CarryGood));
+        }
+        const float we = wealthOf[pattern];
         // A wealth of 0 or less has the exact utility logarithm -1000; an infinite one is left to
         // the extended rule (a quick 0 is never safe).
         quickOf[pattern] = !(we > 0) ? -1000.0 : std::isfinite(we) ? std::log(static_cast<double>(we)) : 0.0;
@@ -162,10 +225,53 @@ bool ExactInExtended(__m128d a, __m128 f) {
     return (_mm_movemask_ps(_mm_castsi128_ps(ok)) & 5) == 5;
 }
 
+// Whether the 32 utilities add up exactly in doubles in any order: every one is finite and the
+// nonzero ones are normal, with exponents at most 24 apart. Each is then a whole multiple of the
+// smallest one's unit 2^(e_min - 23) and every partial sum of them lies below 32 * 2^(e_max + 1),
+// so it is a multiple of that unit smaller than 2^53 units: exact in double as in extended.
+bool SumsExactly(const float* utility) {
+    const __m128i magnitude = _mm_set1_epi32(0x7FFFFFFF);
+    __m128i largest = _mm_setzero_si128(), smallest = _mm_set1_epi32(0x7FFFFFFF);
+    for (int k = 0; k < OutcomeCount; k += 4) {
+        // The bits of a float's magnitude, as integers, order like the magnitudes themselves.
+        const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(utility + k)), magnitude);
+        const __m128i above = _mm_cmpgt_epi32(a, largest);
+        largest = _mm_or_si128(_mm_and_si128(above, a), _mm_andnot_si128(above, largest));
+        // Zeros add exactly whatever their sign and are left out of the smallest.
+        const __m128i below = _mm_andnot_si128(_mm_cmpeq_epi32(a, _mm_setzero_si128()), _mm_cmpgt_epi32(smallest, a));
+        smallest = _mm_or_si128(_mm_and_si128(below, a), _mm_andnot_si128(below, smallest));
+    }
+    alignas(16) std::int32_t hi[4], lo[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(hi), largest);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lo), smallest);
+    const std::int32_t top = std::max(std::max(hi[0], hi[1]), std::max(hi[2], hi[3]));
+    const std::int32_t bottom = std::min(std::min(lo[0], lo[1]), std::min(lo[2], lo[3]));
+    constexpr std::int32_t Infinity = 0x7F800000, SmallestNormal = 0x00800000;
+    if (top == 0) return true;  // all zeros
+    return top < Infinity && bottom >= SmallestNormal && (top >> 23) - (bottom >> 23) <= 24;
+}
+
+// The sum of the 32 utilities in doubles, in pairs of lanes; exact under SumsExactly. The lanes
+// start at +0 as the rule's sum does, so an exact zero is +0.
+double ExactSum(const float* utility) {
+    __m128d a = _mm_setzero_pd(), b = _mm_setzero_pd();
+    for (int k = 0; k < OutcomeCount; k += 4) {
+        const __m128 f = _mm_loadu_ps(utility + k);
+        a = _mm_add_pd(a, _mm_cvtps_pd(f));
+        b = _mm_add_pd(b, _mm_cvtps_pd(_mm_movehl_ps(f, f)));
+    }
+    a = _mm_add_pd(a, b);
+    return _mm_cvtsd_f64(_mm_add_sd(a, _mm_unpackhi_pd(a, a)));
+}
+
 }  // namespace
 
 double ExpectedUtility(const TWorld& w, int cell) {
     const float* utility = w.Lottery.OutcomeUtility[cell];
+    if (SumsExactly(utility)) {
+        const double sum = ExactSum(utility);
+        return sum < 0 ? 0 : sum;
+    }
     // Each step is (double)((long double)sum + utility[k]). The sum runs in doubles; where every
     // step is one where both give the same (checked afterwards on the kept partial sums, apart
     // from the chain of additions) it stands, otherwise it is done again in extended.

@@ -11,6 +11,7 @@
 #include <memory>
 #include <random>
 
+#include "engine/economy.h"
 #include "engine/engine.h"
 #include "engine/extended_log.h"
 #include "world/numeric.h"
@@ -40,35 +41,172 @@ TEST(Exactness, ExtendedLogEqualsTheLibraryLogl) {
     }
 }
 
-// The lottery's rows against the rules computed without any shortcut, over random slots.
-TEST(Exactness, LotteryRowsEqualThePlainRules) {
-    std::mt19937_64 g(12);
+namespace {
+
+// Whether the cell's lottery rows, as EvaluateLottery left them, are those of the rules computed
+// without any shortcut from its slots.
+testing::AssertionResult RowsOfThePlainRules(const TWorld& w, int cell) {
+    const TLottery& L = w.Lottery;
+    double sum = 0;
+    for (int k = 0; k < OutcomeCount; ++k) {
+        // Slot s is struck in outcome k when bit 4 - s is set; the carry follows slot 0.
+        ld income = 0;
+        for (int s = 0; s < SlotMax; ++s) income += (k >> (SlotMax - 1 - s)) & 1 ? L.BadYield[s] : L.GoodYield[s];
+        const float in = static_cast<float>(income);
+        const float we = static_cast<float>(static_cast<ld>(in) / L.ShareCount[cell] +
+                                            ((k >> (SlotMax - 1)) & 1 ? L.CarryBad : L.CarryGood));
+        const double log = we > 0 ? static_cast<double>(std::log(static_cast<ld>(we))) : -1000;
+        const float utility = static_cast<float>(static_cast<ld>(log) * w.OutcomeProbability[k]);
+        if (std::memcmp(&in, &L.OutcomeIncome[cell][k], sizeof in) != 0)
+            return testing::AssertionFailure()
+                   << "income of outcome " << k << ": " << L.OutcomeIncome[cell][k] << " instead of " << in;
+        if (std::memcmp(&we, &L.OutcomeWealth[cell][k], sizeof we) != 0)
+            return testing::AssertionFailure()
+                   << "wealth of outcome " << k << ": " << L.OutcomeWealth[cell][k] << " instead of " << we;
+        if (std::memcmp(&utility, &L.OutcomeUtility[cell][k], sizeof utility) != 0)
+            return testing::AssertionFailure() << "utility of outcome " << k;
+        sum = static_cast<double>(static_cast<ld>(sum) + utility);
+    }
+    if (!SameBits(ExpectedUtility(w, cell), sum < 0 ? 0 : sum))
+        return testing::AssertionFailure() << "expected utility";
+    return testing::AssertionSuccess();
+}
+
+// x moved n units in the last place up (n > 0) or down.
+double Nudged(double x, int n) {
+    for (; n > 0; --n) x = std::nextafter(x, HUGE_VAL);
+    for (; n < 0; ++n) x = std::nextafter(x, -HUGE_VAL);
+    return x;
+}
+
+std::unique_ptr<TWorld> LotteryWorld() {
     auto w = std::make_unique<TWorld>();
     ClearWorld(*w);
     w->Params = DefaultParams();
     BuildWorld(*w, 5, TWorldSetup{});
-    for (int trial = 0; trial < 20000; ++trial) {
+    return w;
+}
+
+// Makes cell the capital of an alliance with the given members (none: a lone state).
+void Ally(TWorld& w, int cell, std::initializer_list<int> members) {
+    for (int i = 1; i < CellSlots; ++i) {
+        TCell& M = w.Cells[i];
+        M.Capital = i, M.InAlliance = false, M.AllyCount = 0;
+    }
+    for (int m : members) w.Cells[m].Capital = cell, w.Cells[m].InAlliance = true;
+    TCell& C = w.Cells[cell];
+    if (members.size() > 0) C.InAlliance = true, C.AllyCount = static_cast<int>(members.size());
+}
+
+}  // namespace
+
+// The lottery's rows against the rules computed without any shortcut, over random slots.
+TEST(Exactness, LotteryRowsEqualThePlainRules) {
+    std::mt19937_64 g(12);
+    auto w = LotteryWorld();
+    // Resources of every sign and size, zero among them, and reserves from zero to far beyond
+    // any float, so that both the quick path and the rule's own see every number of slots.
+    const int resources[] = {0, -3, 1, 2, 5, 7, 10, 100000, 2000000000};
+    const double reserves[] = {0, 1e-30, -1e-5, 1e35, -1e35, 1e300};
+    for (int trial = 0; trial < 40000; ++trial) {
+        const bool idle = g() % 8 == 0;  // every yield zero
+        for (int i = 1; i < CellSlots; ++i) {
+            TCell& M = w->Cells[i];
+            M.Resources = idle ? 0 : g() % 4 ? 1 + static_cast<int>(g() % 10) : resources[g() % std::size(resources)];
+            M.Influence = static_cast<int>(g() % 101) * 0.01;
+        }
         const int cell = 1 + static_cast<int>(g() % 37);
+        // An alliance of up to six members around the cell (it is the capital), or none.
+        const int a = 1 + static_cast<int>(g() % 37), b = 1 + static_cast<int>(g() % 37);
+        const int c = 1 + static_cast<int>(g() % 37), d = 1 + static_cast<int>(g() % 37);
+        switch (g() % 4) {
+            case 0:
+                Ally(*w, cell, {});
+                break;
+            case 1:
+                Ally(*w, cell, {a});
+                break;
+            case 2:
+                Ally(*w, cell, {a, b, c});
+                break;
+            default:
+                Ally(*w, cell, {a, b, c, d, 1 + static_cast<int>(g() % 37)});
+                break;
+        }
         TCell& C = w->Cells[cell];
-        C.Reserve = (Uniform(g) - 0.1) * std::pow(10.0, static_cast<int>(g() % 5) - 2);
-        C.Influence = static_cast<int>(g() % 100) * 0.01;
-        C.Resources = 1 + static_cast<int>(g() % 10);
+        C.Reserve = g() % 8 == 0 ? reserves[g() % std::size(reserves)]
+                                 : (Uniform(g) - 0.1) * std::pow(10.0, static_cast<int>(g() % 7) - 3);
         ClearLotterySlots(*w);
         const int partner = trial % 3 == 0 ? 0 : 1 + static_cast<int>(g() % 37);
-        if (partner == cell) continue;
+        if (partner == cell || (partner != 0 && w->Cells[partner].Capital == cell)) continue;
         EvaluateLottery(*w, cell, partner);
-        const TLottery& L = w->Lottery;
-        double sum = 0;
-        for (int k = 0; k < OutcomeCount; ++k) {
-            const float wealth = L.OutcomeWealth[cell][k];
-            const double log = wealth > 0 ? static_cast<double>(std::log(static_cast<ld>(wealth))) : -1000;
-            const float utility = static_cast<float>(static_cast<ld>(log) * w->OutcomeProbability[k]);
-            ASSERT_EQ(std::memcmp(&utility, &L.OutcomeUtility[cell][k], sizeof utility), 0)
-                << "trial " << trial << " k " << k;
-            sum = static_cast<double>(static_cast<ld>(sum) + utility);
-        }
-        ASSERT_TRUE(SameBits(ExpectedUtility(*w, cell), sum < 0 ? 0 : sum)) << "trial " << trial;
+        ASSERT_TRUE(RowsOfThePlainRules(*w, cell)) << "trial " << trial << " slots " << w->Lottery.SlotCount;
     }
+}
+
+// Incomes and wealths near halfway points between two floats, where the sums and quotients in
+// double land on the other side of the point than the extended ones: the altruism of the last
+// member, or the reserve, is moved a unit in the last place at a time until they do.
+TEST(Exactness, LotteryWealthsAcrossFloatHalfwaysEqualThePlainRule) {
+    std::mt19937_64 g(14);
+    auto w = LotteryWorld();
+    const double c = static_cast<double>(1 - static_cast<ld>(w->Params.Depreciation));
+    int incomesApart = 0, wealthsApart = 0;
+    for (int trial = 0; trial < 400; ++trial) {
+        // Two members besides the capital 1: three slots and shares, so that the share of
+        // the income is rounded too.
+        Ally(*w, 1, {2, 3});
+        for (int i = 1; i <= 3; ++i) {
+            TCell& M = w->Cells[i];
+            M.Resources = 1 + static_cast<int>(g() % 10);
+            M.Altruism = 0.1 + Uniform(g) * 9.9;
+            M.Influence = 0;
+        }
+        auto yield = [&](int i) { return TEconomy::GoodAllianceYield(w->Cells[i]); };
+        // The income of the outcome without strikes on a halfway point (even trials; its wealth
+        // then goes to the rule whatever it is), or its wealth (odd trials).
+        if (trial % 2 == 0) {
+            const double firsts = static_cast<double>(static_cast<ld>(yield(1)) + yield(2));
+            const float f = static_cast<float>(firsts + yield(3));
+            const double halfway = (static_cast<double>(f) + std::nextafter(f, HUGE_VALF)) / 2;
+            TCell& M = w->Cells[3];
+            const double altruism = (halfway - firsts) / (0.1 * M.Resources) - 5;
+            for (int step = 0; step < 64; ++step) {
+                M.Altruism = Nudged(altruism, step - 32);
+                const ld exact = static_cast<ld>(yield(1)) + yield(2) + yield(3);
+                const double quick = (yield(1) + yield(2)) + yield(3);
+                if (static_cast<float>(exact) != static_cast<float>(quick)) {
+                    ++incomesApart;
+                    break;
+                }
+            }
+        } else {
+            // The reserve that puts the wealth of that outcome on a halfway point.
+            const float in = static_cast<float>(static_cast<ld>(yield(1)) + yield(2) + yield(3));
+            const double share = static_cast<double>(static_cast<ld>(in) / 3);
+            // Above the share, or far below it: a negative carry cancels most of the share, and its
+            // rounding is then many units of the wealth's last place.
+            const float target = static_cast<float>(share * std::ldexp(1 + Uniform(g), trial % 4 == 1 ? 0 : -12));
+            const double wealthHalfway = (static_cast<double>(target) + std::nextafter(target, HUGE_VALF)) / 2;
+            TCell& C = w->Cells[1];
+            const double reserve = (wealthHalfway - share) / c;
+            for (int step = 0; step < 64; ++step) {
+                C.Reserve = Nudged(reserve, step - 32);
+                const ld carry = static_cast<ld>(c) * C.Reserve;
+                const ld exact = static_cast<ld>(in) / 3 + static_cast<double>(carry);
+                const double quick = static_cast<double>(in) / 3 + static_cast<double>(carry);
+                if (static_cast<float>(exact) != static_cast<float>(quick)) {
+                    ++wealthsApart;
+                    break;
+                }
+            }
+        }
+        ClearLotterySlots(*w);
+        EvaluateLottery(*w, 1, 0);
+        ASSERT_TRUE(RowsOfThePlainRules(*w, 1)) << "trial " << trial;
+    }
+    EXPECT_GT(incomesApart, 0) << "no income where the double sum gives another float";
+    EXPECT_GT(wealthsApart, 0) << "no wealth where the double quotient gives another float";
 }
 
 // The lottery's quick utilities where they would be wrong: wealths whose double logarithm is
