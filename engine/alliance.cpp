@@ -12,17 +12,24 @@ namespace quorvath {
 
 namespace {
 
-void RateAlliance(TWorld& w, int i, int t, const TAllianceIndex& index) {
+// The lottery of an alliance of capital i with the state of frontier cell t: the capital joins
+// the side of an alliance member; otherwise the partner joins the capital.
+struct TAllianceLottery {
+    int Base;
+    int Partner;
+};
+
+TAllianceLottery AllianceLottery(const TWorld& w, int i, int t) {
+    const int base = w.Cells[t].InAlliance ? t : i;
+    return {base, base == t ? i : t};
+}
+
+// Rates the alliance of capital i with the state of t whose lottery has the expected utility E.
+void RateAlliance(TWorld& w, int i, int t, double E) {
     TCell& I = w.Cells[i];
     const int k = w.Cells[t].Capital;
-    ClearLotterySlots(w);
-    // The capital joins the side of an alliance member; otherwise the partner joins the capital.
-    const int base = w.Cells[t].InAlliance ? t : i;
-    const int partner = base == t ? i : t;
-    EvaluateLotteryOf(w, base, partner, index.Members[w.Cells[base].Capital]);
-    const double E = ExpectedUtility(w, base);
-    const double U = static_cast<double>(
-        E * TMemo::Exp(static_cast<ld>(I.Altruism) - std::abs(w.Cells[k].Marker - I.Marker)));
+    const double U =
+        static_cast<double>(E * TMemo::Exp(static_cast<ld>(I.Altruism) - std::abs(w.Cells[k].Marker - I.Marker)));
     I.LastAllianceUtility = U;
     if (U > I.AllianceUtility) {
         I.AllianceUtility = U;
@@ -33,14 +40,18 @@ void RateAlliance(TWorld& w, int i, int t, const TAllianceIndex& index) {
 }  // namespace
 
 void EvaluateAlliancePartner(TWorld& w, int i, int t) {
-    TAllianceIndex index;
-    BuildAllianceIndex(w, index);
-    RateAlliance(w, i, t, index);
+    // A single rating leaves the lottery's rows for whoever inspects it.
+    const TAllianceLottery l = AllianceLottery(w, i, t);
+    ClearLotterySlots(w);
+    EvaluateLottery(w, l.Base, l.Partner);
+    RateAlliance(w, i, t, ExpectedUtility(w, l.Base));
 }
 
 void EvaluateAlliances(TWorld& w) {
     TAllianceIndex index;
     BuildAllianceIndex(w, index);
+    TOutcomeClasses classes;
+    BuildOutcomeClasses(w, classes);
     for (int i = 1; i < CellSlots; ++i) {
         TCell& I = w.Cells[i];
         if (I.Capital != i) continue;
@@ -51,7 +62,9 @@ void EvaluateAlliances(TWorld& w) {
             const TCell& T = w.Cells[t];
             // Two alliances never merge; a vassal is never a partner.
             if ((T.InAlliance && I.InAlliance) || T.IsVassal || T.Capital == I.Capital) continue;
-            RateAlliance(w, i, t, index);
+            const TAllianceLottery l = AllianceLottery(w, i, t);
+            RateAlliance(w, i, t,
+                         LotteryUtility(w, l.Base, l.Partner, index.Members[w.Cells[l.Base].Capital], classes));
             I.AllianceUtilityOf[j] = I.LastAllianceUtility;
         }
     }

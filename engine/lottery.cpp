@@ -45,7 +45,6 @@ int UnsafeProducts(__m128d p, float* out) {
     return ~(_mm_movemask_ps(same) & large) & 3;
 }
 
-
 // Whether a float conversion of each lane of v gives what it gives to every value within margin
 // of it, with a finite result; the floats go to out. Bit 0 is the first lane.
 int RoundsFirmly(__m128d v, __m128d margin, float* out) {
@@ -91,12 +90,11 @@ std::uint32_t PatternWealths(const TLottery& L, int used, int shares, float* inc
         const int top = used - 1;
         const __m128d sum = _mm_load_pd(sumOf + p);
         int ok = RoundsFirmly(sum, sumMargin, incomeOf + p);
-        const __m128d q = _mm_div_pd(_mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(
-                                         reinterpret_cast<const __m128i*>(incomeOf + p)))),
-                                     divisor);
+        const __m128d q = _mm_div_pd(
+            _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(incomeOf + p)))), divisor);
         const __m128d carry = _mm_set_pd(carryOf[((p + 1) >> top) & 1], carryOf[(p >> top) & 1]);
-        const __m128d margin = _mm_mul_pd(_mm_add_pd(_mm_andnot_pd(sign, q), _mm_andnot_pd(sign, carry)),
-                                          _mm_set1_pd(0x1p-48));
+        const __m128d margin =
+            _mm_mul_pd(_mm_add_pd(_mm_andnot_pd(sign, q), _mm_andnot_pd(sign, carry)), _mm_set1_pd(0x1p-48));
         ok &= RoundsFirmly(_mm_add_pd(q, carry), margin, wealthOf + p);
         ok &= _mm_movemask_pd(_mm_cmpge_pd(margin, _mm_set1_pd(Smallest * 0x1p-48)));
         firm |= static_cast<std::uint32_t>(ok) << p;
@@ -123,7 +121,11 @@ void EvaluateLottery(TWorld& w, int cell, int partner) {
     EvaluateLotteryOf(w, cell, partner, members, true);
 }
 
-void EvaluateLotteryOf(TWorld& w, int cell, int partner, std::uint64_t allianceMembers, bool fillTables) {
+namespace {
+
+// Fills the slots, carries and share count of cell's lottery with partner (0 for none), the
+// members given as a bit set; returns the share count.
+int FillLottery(TWorld& w, int cell, int partner, std::uint64_t allianceMembers) {
     TLottery& L = w.Lottery;
     const TCell& C = w.Cells[cell];
     const double c = static_cast<double>(1 - static_cast<ld>(w.Params.Depreciation));
@@ -154,55 +156,79 @@ void EvaluateLotteryOf(TWorld& w, int cell, int partner, std::uint64_t allianceM
     }
     const int shares = L.SlotCount < 1 ? 1 : L.SlotCount;
     L.ShareCount[cell] = shares;
+    return shares;
+}
 
-    // Only the used slots can differ between outcomes (empty slots add 0 either way): outcome k
-    // belongs to pattern k >> shift, and each pattern's wealth and logarithm are taken once.
-    const int used = L.SlotCount;
-    const int shift = SlotMax - used;
-    const int lows = 1 << shift;
-    const int patterns = 1 << used;
-    float incomeOf[OutcomeCount], wealthOf[OutcomeCount];
-    double quickOf[OutcomeCount];
-    const std::uint32_t plain = PatternWealths(L, used, shares, incomeOf, wealthOf);
-    for (int pattern = 0; pattern < patterns; ++pattern) {
+// Only the used slots can differ between outcomes (empty slots add 0 either way): outcome k
+// belongs to pattern k >> Shift, and each pattern's income, wealth and logarithm are taken once.
+struct TPatterns {
+    int Used;
+    int Shift;
+    float Income[OutcomeCount];
+    float Wealth[OutcomeCount];
+    double Quick[OutcomeCount];  // the double logarithm of the wealth (see below)
+};
+
+void EvaluatePatterns(const TLottery& L, int shares, TPatterns& P) {
+    P.Used = L.SlotCount;
+    P.Shift = SlotMax - P.Used;
+    const std::uint32_t plain = PatternWealths(L, P.Used, shares, P.Income, P.Wealth);
+    for (int pattern = 0; pattern < (1 << P.Used); ++pattern) {
         if ((plain >> pattern) & 1) {
-            const int k = pattern << shift;
+            const int k = pattern << P.Shift;
             ld sum = 0;
             for (int s = 0; s < SlotMax; ++s) sum += Struck(k, s) ? L.BadYield[s] : L.GoodYield[s];
-            incomeOf[pattern] = static_cast<float>(sum);
-            wealthOf[pattern] = static_cast<float>(static_cast<ld>(incomeOf[pattern]) / shares +
+            P.Income[pattern] = static_cast<float>(sum);
+            P.Wealth[pattern] = static_cast<float>(static_cast<ld>(P.Income[pattern]) / shares +
                                                    (Struck(k, 0) ? L.CarryBad : L.CarryGood));
         }
-        const float we = wealthOf[pattern];
+        const float we = P.Wealth[pattern];
         // A wealth of 0 or less has the exact utility logarithm -1000; an infinite one is left to
         // the extended rule (a quick 0 is never safe).
-        quickOf[pattern] = !(we > 0) ? -1000.0 : std::isfinite(we) ? std::log(static_cast<double>(we)) : 0.0;
+        P.Quick[pattern] = !(we > 0) ? -1000.0 : std::isfinite(we) ? std::log(static_cast<double>(we)) : 0.0;
     }
+}
+
+// The utility of an outcome is float((long double)LogUtility(we) * probability). The double
+// logarithm times the probability in double gives the same float wherever UnsafeProducts says
+// so; where it does not, the extended logarithm decides. Fills the n utilities of the pairs
+// (pattern[i], probability[i]); n is even.
+void ProductUtilities(const TPatterns& P, const int* pattern, const double* probability, int n, float* utility) {
+    std::uint32_t unsafe = 0;
+    for (int i = 0; i < n; i += 2) {
+        const __m128d q = _mm_set_pd(P.Quick[pattern[i + 1]], P.Quick[pattern[i]]);
+        unsafe |= static_cast<std::uint32_t>(UnsafeProducts(_mm_mul_pd(q, _mm_loadu_pd(probability + i)), utility + i))
+                  << i;
+    }
+    int last = -1;
+    ld exact = 0;
+    for (; unsafe != 0; unsafe &= unsafe - 1) {
+        const int i = __builtin_ctz(unsafe);
+        if (pattern[i] != last) exact = LogUtility(P.Wealth[last = pattern[i]]);
+        utility[i] = static_cast<float>(exact * probability[i]);
+    }
+}
+
+// The row of the 32 outcomes' utilities.
+void FillUtilityRow(const TWorld& w, const TPatterns& P, float* utility) {
+    int pattern[OutcomeCount];
+    for (int k = 0; k < OutcomeCount; ++k) pattern[k] = k >> P.Shift;
+    ProductUtilities(P, pattern, w.OutcomeProbability, OutcomeCount, utility);
+}
+
+}  // namespace
+
+void EvaluateLotteryOf(TWorld& w, int cell, int partner, std::uint64_t allianceMembers, bool fillTables) {
+    TLottery& L = w.Lottery;
+    TPatterns P;
+    EvaluatePatterns(L, FillLottery(w, cell, partner, allianceMembers), P);
     if (fillTables) {
         for (int k = 0; k < OutcomeCount; ++k) {
-            L.OutcomeIncome[cell][k] = incomeOf[k >> shift];
-            L.OutcomeWealth[cell][k] = wealthOf[k >> shift];
+            L.OutcomeIncome[cell][k] = P.Income[k >> P.Shift];
+            L.OutcomeWealth[cell][k] = P.Wealth[k >> P.Shift];
         }
     }
-
-    // The utility of an outcome is float((long double)LogUtility(we) * probability). The double
-    // logarithm times the probability in double gives the same float wherever RoundsSafely says
-    // so; in a pattern where it does not, the extended logarithm decides.
-    float* utility = L.OutcomeUtility[cell];
-    std::uint32_t unsafe = 0;
-    for (int k = 0; k < OutcomeCount; k += 2) {
-        const __m128d q = _mm_set_pd(quickOf[(k + 1) >> shift], quickOf[k >> shift]);
-        unsafe |= static_cast<std::uint32_t>(
-                      UnsafeProducts(_mm_mul_pd(q, _mm_loadu_pd(w.OutcomeProbability + k)), utility + k))
-                  << k;
-    }
-    const std::uint64_t lowMask = (std::uint64_t{1} << lows) - 1;
-    for (int k = 0; unsafe != 0 && k < OutcomeCount; k += lows) {
-        if (((unsafe >> k) & lowMask) == 0) continue;
-        const ld exact = LogUtility(wealthOf[k >> shift]);
-        for (int low = 0; low < lows; ++low)
-            utility[k | low] = static_cast<float>(exact * w.OutcomeProbability[k | low]);
-    }
+    FillUtilityRow(w, P, L.OutcomeUtility[cell]);
 }
 
 namespace {
@@ -225,14 +251,16 @@ bool ExactInExtended(__m128d a, __m128 f) {
     return (_mm_movemask_ps(_mm_castsi128_ps(ok)) & 5) == 5;
 }
 
-// Whether the 32 utilities add up exactly in doubles in any order: every one is finite and the
-// nonzero ones are normal, with exponents at most 24 apart. Each is then a whole multiple of the
-// smallest one's unit 2^(e_min - 23) and every partial sum of them lies below 32 * 2^(e_max + 1),
-// so it is a multiple of that unit smaller than 2^53 units: exact in double as in extended.
-bool SumsExactly(const float* utility) {
+// Whether utilities whose outcomes number at most 32 add up exactly in doubles in any order,
+// weighted by how many outcomes share each: every one of the n (a multiple of 4) is finite and
+// the nonzero ones are normal, with exponents at most 24 apart. Each is then a whole multiple of
+// the smallest one's unit 2^(e_min - 23) and every partial sum of the outcomes lies below
+// 32 * 2^(e_max + 1), so it is a multiple of that unit smaller than 2^53 units: exact in double
+// as in extended.
+bool SumsExactly(const float* utility, int n) {
     const __m128i magnitude = _mm_set1_epi32(0x7FFFFFFF);
     __m128i largest = _mm_setzero_si128(), smallest = _mm_set1_epi32(0x7FFFFFFF);
-    for (int k = 0; k < OutcomeCount; k += 4) {
+    for (int k = 0; k < n; k += 4) {
         // The bits of a float's magnitude, as integers, order like the magnitudes themselves.
         const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(utility + k)), magnitude);
         const __m128i above = _mm_cmpgt_epi32(a, largest);
@@ -251,30 +279,28 @@ bool SumsExactly(const float* utility) {
     return top < Infinity && bottom >= SmallestNormal && (top >> 23) - (bottom >> 23) <= 24;
 }
 
-// The sum of the 32 utilities in doubles, in pairs of lanes; exact under SumsExactly. The lanes
-// start at +0 as the rule's sum does, so an exact zero is +0.
-double ExactSum(const float* utility) {
+// The sum of n utilities (a multiple of 4) times their weights, whole numbers of at most 3 bits,
+// in doubles, in pairs of lanes; exact under SumsExactly, as every product is. The lanes start
+// at +0 as the rule's sum does, so an exact zero is +0.
+double ExactSum(const float* utility, const double* weight, int n) {
     __m128d a = _mm_setzero_pd(), b = _mm_setzero_pd();
-    for (int k = 0; k < OutcomeCount; k += 4) {
+    for (int k = 0; k < n; k += 4) {
         const __m128 f = _mm_loadu_ps(utility + k);
-        a = _mm_add_pd(a, _mm_cvtps_pd(f));
-        b = _mm_add_pd(b, _mm_cvtps_pd(_mm_movehl_ps(f, f)));
+        a = _mm_add_pd(a, _mm_mul_pd(_mm_cvtps_pd(f), _mm_loadu_pd(weight + k)));
+        b = _mm_add_pd(b, _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(f, f)), _mm_loadu_pd(weight + k + 2)));
     }
     a = _mm_add_pd(a, b);
     return _mm_cvtsd_f64(_mm_add_sd(a, _mm_unpackhi_pd(a, a)));
 }
 
-}  // namespace
+constexpr double Ones[OutcomeCount] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                                       1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 
-double ExpectedUtility(const TWorld& w, int cell) {
-    const float* utility = w.Lottery.OutcomeUtility[cell];
-    if (SumsExactly(utility)) {
-        const double sum = ExactSum(utility);
-        return sum < 0 ? 0 : sum;
-    }
-    // Each step is (double)((long double)sum + utility[k]). The sum runs in doubles; where every
-    // step is one where both give the same (checked afterwards on the kept partial sums, apart
-    // from the chain of additions) it stands, otherwise it is done again in extended.
+// The rule's sum, step by step in extended and rounded to double: (double)((long double)sum +
+// utility[k]). The sum runs in doubles; where every step is one where both give the same
+// (checked afterwards on the kept partial sums, apart from the chain of additions) it stands,
+// otherwise it is done again in extended.
+double StepwiseSum(const float* utility) {
     double partial[OutcomeCount];
     double sum = utility[0];
     for (int k = 1; k < OutcomeCount; ++k) {
@@ -292,7 +318,73 @@ double ExpectedUtility(const TWorld& w, int cell) {
         sum = 0;
         for (int k = 0; k < OutcomeCount; ++k) sum = static_cast<double>(static_cast<ld>(sum) + utility[k]);
     }
+    return sum;
+}
+
+// The expected utility of a row of the 32 outcomes' utilities.
+double RowUtility(const float* row) {
+    const double sum = SumsExactly(row, OutcomeCount) ? ExactSum(row, Ones, OutcomeCount) : StepwiseSum(row);
     return sum < 0 ? 0 : sum;
+}
+
+}  // namespace
+
+double ExpectedUtility(const TWorld& w, int cell) { return RowUtility(w.Lottery.OutcomeUtility[cell]); }
+
+void BuildOutcomeClasses(const TWorld& w, TOutcomeClasses& classes) {
+    // The outcomes of a pattern of the used slots with the same number m of the other slots
+    // struck have the same probability, so the same utility: one class per pattern and m,
+    // weighted by the number of its outcomes, C(others, m).
+    classes.ByCount = true;
+    for (int used = 0; used <= SlotMax; ++used) {
+        const int others = SlotMax - used;
+        int n = 0;
+        for (int p = 0; p < (1 << used); ++p) {
+            for (int m = 0, weight = 1; m <= others; ++m, ++n) {
+                classes.Pattern[used][n] = p;
+                // The probability of the outcome with the first m other slots struck.
+                const int k = (p << others) | (((1 << m) - 1) << (others - m));
+                classes.Probability[used][n] = w.OutcomeProbability[k];
+                classes.Weight[used][n] = weight;
+                weight = weight * (others - m) / (m + 1);
+            }
+        }
+        classes.Count[used] = n;
+        for (; n % 4 != 0; ++n)
+            classes.Pattern[used][n] = 0, classes.Probability[used][n] = 1, classes.Weight[used][n] = 0;
+        for (int k = 0; k < OutcomeCount; ++k) {
+            int m = 0;
+            for (int b = 0; b < others; ++b) m += (k >> b) & 1;
+            const int c = (k >> others) * (others + 1) + m;
+            classes.Of[used][k] = c;
+            classes.ByCount &=
+                std::memcmp(&w.OutcomeProbability[k], &classes.Probability[used][c], sizeof(double)) == 0;
+        }
+    }
+}
+
+double LotteryUtility(TWorld& w, int cell, int partner, std::uint64_t allianceMembers, const TOutcomeClasses& classes) {
+    ClearLotterySlots(w);
+    TPatterns P;
+    EvaluatePatterns(w.Lottery, FillLottery(w, cell, partner, allianceMembers), P);
+    alignas(16) float row[OutcomeCount];
+    if (!classes.ByCount) {
+        FillUtilityRow(w, P, row);
+        return RowUtility(row);
+    }
+    const int used = P.Used;
+    const int n = classes.Count[used];
+    const int padded = (n + 3) & ~3;
+    alignas(16) float utility[OutcomeCount];
+    ProductUtilities(P, classes.Pattern[used], classes.Probability[used], (n + 1) & ~1, utility);
+    for (int i = n; i < padded; ++i) utility[i] = 0;
+    if (SumsExactly(utility, padded)) {
+        const double sum = ExactSum(utility, classes.Weight[used], padded);
+        return sum < 0 ? 0 : sum;
+    }
+    // Otherwise the rule's own order of the 32 outcomes decides.
+    for (int k = 0; k < OutcomeCount; ++k) row[k] = utility[classes.Of[used][k]];
+    return RowUtility(row);
 }
 
 }  // namespace quorvath

@@ -101,12 +101,12 @@ void StartTurn(TWorld& w) {
     BuildAllianceIndex(w, index);
     TAlliancePools pools;
     BuildAlliancePools(w, pools);
+    TOutcomeClasses classes;
+    BuildOutcomeClasses(w, classes);
     for (int i = 1; i < CellSlots; ++i) {
         TCell& C = w.Cells[i];
         C.Reserve = ComputeReserveWith(w, i, pools);
-        ClearLotterySlots(w);
-        EvaluateLotteryOf(w, i, 0, index.Members[C.Capital]);
-        C.IdleUtility = C.StayUtility = ExpectedUtility(w, i);
+        C.IdleUtility = C.StayUtility = LotteryUtility(w, i, 0, index.Members[C.Capital], classes);
         if (w.TurnCount > 1) GrowPopulation(w, i);
         C.Gdp = C.Reserve > 0.001 && C.Population != 0 ? GdpOf(C.Reserve, C.Population, lambda1, lambda2) : 0;
     }

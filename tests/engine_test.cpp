@@ -781,6 +781,8 @@ TEST(Alliance, WhichEntriesAreRatedAndWhichStateIsTheTarget) {
     // the member and the capital 1 as partner: two shares.
     EXPECT_GE(c.AllianceUtilityOf[2], 0);
     EXPECT_EQ(w->Lottery.ShareCount[2], 2);
+    ClearLotterySlots(*w);
+    EvaluateLottery(*w, 2, 1);
     EXPECT_NEAR(c.AllianceUtilityOf[2], ExpectedUtility(*w, 2) * std::exp(5.0), 1e-12 * c.AllianceUtilityOf[2]);
     EXPECT_EQ(c.AllianceUtilityOf[3], -1);  // a vassal
     EXPECT_GE(c.AllianceUtilityOf[4], 0);

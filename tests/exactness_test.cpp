@@ -11,6 +11,7 @@
 #include <memory>
 #include <random>
 
+#include "engine/alliance_index.h"
 #include "engine/economy.h"
 #include "engine/engine.h"
 #include "engine/extended_log.h"
@@ -79,6 +80,18 @@ double Nudged(double x, int n) {
     return x;
 }
 
+// The expected utility of the turn's lottery evaluation, which writes no rows.
+double QuickLotteryUtility(TWorld& w, int cell, int partner) {
+    TAllianceIndex index;
+    BuildAllianceIndex(w, index);
+    TOutcomeClasses classes;
+    BuildOutcomeClasses(w, classes);
+    const TLottery before = w.Lottery;
+    const double e = LotteryUtility(w, cell, partner, index.Members[w.Cells[cell].Capital], classes);
+    EXPECT_EQ(std::memcmp(before.OutcomeUtility, w.Lottery.OutcomeUtility, sizeof before.OutcomeUtility), 0);
+    return e;
+}
+
 std::unique_ptr<TWorld> LotteryWorld() {
     auto w = std::make_unique<TWorld>();
     ClearWorld(*w);
@@ -108,7 +121,12 @@ TEST(Exactness, LotteryRowsEqualThePlainRules) {
     // any float, so that both the quick path and the rule's own see every number of slots.
     const int resources[] = {0, -3, 1, 2, 5, 7, 10, 100000, 2000000000};
     const double reserves[] = {0, 1e-30, -1e-5, 1e35, -1e35, 1e300};
+    const double catastrophes[] = {0.4, 0, 1, 0.05, 0.5, 0.93};
     for (int trial = 0; trial < 40000; ++trial) {
+        if (trial % 1000 == 0) {
+            w->Params.CatastropheProbability = catastrophes[trial / 1000 % std::size(catastrophes)];
+            BuildOutcomeTable(*w);
+        }
         const bool idle = g() % 8 == 0;  // every yield zero
         for (int i = 1; i < CellSlots; ++i) {
             TCell& M = w->Cells[i];
@@ -141,6 +159,7 @@ TEST(Exactness, LotteryRowsEqualThePlainRules) {
         if (partner == cell || (partner != 0 && w->Cells[partner].Capital == cell)) continue;
         EvaluateLottery(*w, cell, partner);
         ASSERT_TRUE(RowsOfThePlainRules(*w, cell)) << "trial " << trial << " slots " << w->Lottery.SlotCount;
+        ASSERT_TRUE(SameBits(QuickLotteryUtility(*w, cell, partner), ExpectedUtility(*w, cell))) << "trial " << trial;
     }
 }
 
@@ -251,22 +270,30 @@ TEST(Exactness, LotteryUtilitiesAcrossFloatHalfwaysEqualThePlainRule) {
             const float plain = static_cast<float>(static_cast<ld>(exact) * w->OutcomeProbability[k]);
             ASSERT_EQ(std::memcmp(&plain, &w->Lottery.OutcomeUtility[1][k], sizeof plain), 0) << wealth << " k " << k;
         }
+        ASSERT_TRUE(SameBits(QuickLotteryUtility(*w, 1, 0), ExpectedUtility(*w, 1))) << wealth;
     }
     EXPECT_GT(apart, 0) << "no case where the double logarithm gives another float";
 }
 
-// Rows of utilities with mixed signs, magnitudes far apart and cancellations.
+// Rows of utilities with mixed signs, magnitudes far apart and cancellations, and rows whose
+// exponents span a band around the 24 within which any order of the sum is exact.
 TEST(Exactness, ExpectedUtilityEqualsTheExtendedSum) {
     std::mt19937_64 g(13);
     auto w = std::make_unique<TWorld>();
     ClearWorld(*w);
     for (int trial = 0; trial < 200000; ++trial) {
         float* row = w->Lottery.OutcomeUtility[1];
+        const int band = 20 + trial % 12;
         for (int k = 0; k < OutcomeCount; ++k) {
             const int scale = static_cast<int>(g() % 60) - 40;
             row[k] = static_cast<float>((Uniform(g) - 0.5) * std::ldexp(1.0, trial % 2 ? scale : scale / 8));
-            if (g() % 16 == 0) row[k] = 0;
-            if (k > 0 && g() % 8 == 0) row[k] = -row[k - 1];
+            // Full mantissas, one at exponent 0 and the rest near the top of the band, all of
+            // one sign in half of these rows, so that the partial sums need all their bits.
+            if (trial % 3 == 0) {
+                const int e = k == 1 ? 0 : band - static_cast<int>(g() % 3);
+                const bool negative = trial % 2 ? false : g() % 2;
+                row[k] = static_cast<float>(std::ldexp(1 + Uniform(g), e) * (negative ? -1 : 1));
+            }
         }
         double sum = 0;
         for (int k = 0; k < OutcomeCount; ++k) sum = static_cast<double>(static_cast<ld>(sum) + row[k]);
