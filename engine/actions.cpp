@@ -123,10 +123,17 @@ void IdleAction(TWorld& w, int r) {
 void DispatchActions(TWorld& w) {
     for (int i = 1; i < CellSlots; ++i) {
         switch (w.Cells[i].Action) {
-            case ActionIdle: IdleAction(w, i); break;
-            case ActionAlliance: AllianceAction(w, i); break;
-            case ActionWar: WarAction(w, i); break;
-            default: break;
+            case ActionIdle:
+                IdleAction(w, i);
+                break;
+            case ActionAlliance:
+                AllianceAction(w, i);
+                break;
+            case ActionWar:
+                WarAction(w, i);
+                break;
+            default:
+                break;
         }
     }
 }

@@ -50,8 +50,7 @@ void EvaluateAlliancePartner(TWorld& w, int i, int t) {
 void EvaluateAlliances(TWorld& w) {
     TAllianceIndex index;
     BuildAllianceIndex(w, index);
-    TOutcomeClasses classes;
-    BuildOutcomeClasses(w, classes);
+    const TOutcomeClasses& classes = OutcomeClassesOf(w);
     for (int i = 1; i < CellSlots; ++i) {
         TCell& I = w.Cells[i];
         if (I.Capital != i) continue;

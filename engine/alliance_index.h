@@ -41,7 +41,6 @@ void EvaluateLotteryOf(TWorld& w, int cell, int partner, std::uint64_t allianceM
 // the used slots with the same number of the other slots struck, which share a probability
 // wherever every outcome's probability is the one of its number of strikes (ByCount, as
 // BuildOutcomeTable makes them). Each list is padded to a multiple of 4 with classes of weight 0.
-// Built once per phase.
 struct TOutcomeClasses {
     bool ByCount;
     int Count[SlotMax + 1];
@@ -51,7 +50,8 @@ struct TOutcomeClasses {
     int Of[SlotMax + 1][OutcomeCount];         // the class of each outcome
 };
 
-void BuildOutcomeClasses(const TWorld& w, TOutcomeClasses& classes);
+// The classes of the world's outcome table (kept per thread until the table changes).
+const TOutcomeClasses& OutcomeClassesOf(const TWorld& w);
 
 // The expected utility of cell's lottery with partner (0 for none): ClearLotterySlots,
 // EvaluateLotteryOf and ExpectedUtility in one, exact to the bit, but the rows of the outcomes

@@ -47,7 +47,7 @@ void DispatchActions(TWorld& w);
 
 // An invalid operation, a division by zero or an overflow during a turn.
 class EFloatingPointError : public std::runtime_error {
-public:
+   public:
     using std::runtime_error::runtime_error;
 };
 

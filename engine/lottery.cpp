@@ -77,7 +77,8 @@ std::uint32_t PatternWealths(const TLottery& L, int used, int shares, float* inc
 
     // The sums slot by slot in the rule's order: level s turns each sum of slots 0..s-1 into
     // two, without and with slot s struck, so pattern bits run from slot 0 (highest) down.
-    alignas(16) double sumOf[OutcomeCount] = {};
+    alignas(16) double sumOf[OutcomeCount];
+    sumOf[0] = 0;
     for (int s = 0, n = 1; s < used; ++s, n *= 2) {
         const __m128d y = _mm_set_pd(L.BadYield[s], L.GoodYield[s]);
         for (int q = n - 1; q >= 0; --q) _mm_store_pd(sumOf + 2 * q, _mm_add_pd(_mm_set1_pd(sumOf[q]), y));
@@ -331,6 +332,8 @@ double RowUtility(const float* row) {
 
 double ExpectedUtility(const TWorld& w, int cell) { return RowUtility(w.Lottery.OutcomeUtility[cell]); }
 
+namespace {
+
 void BuildOutcomeClasses(const TWorld& w, TOutcomeClasses& classes) {
     // The outcomes of a pattern of the used slots with the same number m of the other slots
     // struck have the same probability, so the same utility: one class per pattern and m,
@@ -361,6 +364,24 @@ void BuildOutcomeClasses(const TWorld& w, TOutcomeClasses& classes) {
                 std::memcmp(&w.OutcomeProbability[k], &classes.Probability[used][c], sizeof(double)) == 0;
         }
     }
+}
+
+}  // namespace
+
+const TOutcomeClasses& OutcomeClassesOf(const TWorld& w) {
+    // One set per thread, rebuilt when the table of outcome probabilities changes.
+    struct TCache {
+        bool Valid = false;
+        double Table[OutcomeCount];
+        TOutcomeClasses Classes;
+    };
+    thread_local TCache cache;
+    if (!cache.Valid || std::memcmp(cache.Table, w.OutcomeProbability, sizeof cache.Table) != 0) {
+        std::memcpy(cache.Table, w.OutcomeProbability, sizeof cache.Table);
+        BuildOutcomeClasses(w, cache.Classes);
+        cache.Valid = true;
+    }
+    return cache.Classes;
 }
 
 double LotteryUtility(TWorld& w, int cell, int partner, std::uint64_t allianceMembers, const TOutcomeClasses& classes) {

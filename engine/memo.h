@@ -12,13 +12,14 @@
 namespace quorvath {
 
 class TMemo {
-public:
+   public:
     // powl of two extended values. Only finite results are kept, so a power that overflows is
     // computed again every time and raises its flag every time.
     static ld Pow(ld x, ld y) {
         const TKey kx = KeyOf(x), ky = KeyOf(y);
-        TPowEntry& e = Self().PowTable[Mix(kx.Mantissa * 0x9E3779B97F4A7C15ull ^ (ky.Mantissa + kx.Exponent * 31 + ky.Exponent)) &
-                                       (PowSize - 1)];
+        TPowEntry& e =
+            Self().PowTable[Mix(kx.Mantissa * 0x9E3779B97F4A7C15ull ^ (ky.Mantissa + kx.Exponent * 31 + ky.Exponent)) &
+                            (PowSize - 1)];
         if (e.Valid && e.X == kx && e.Y == ky) return e.Value;
         const ld v = std::pow(x, y);
         if (std::isfinite(v)) e = {kx, ky, v, true};
@@ -35,7 +36,7 @@ public:
         return v;
     }
 
-private:
+   private:
     static constexpr std::size_t ExpSize = 1 << 11;
     static constexpr std::size_t PowSize = 1 << 10;
     // The 64-bit mantissa and the sign and exponent of an extended value.

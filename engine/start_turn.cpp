@@ -101,8 +101,7 @@ void StartTurn(TWorld& w) {
     BuildAllianceIndex(w, index);
     TAlliancePools pools;
     BuildAlliancePools(w, pools);
-    TOutcomeClasses classes;
-    BuildOutcomeClasses(w, classes);
+    const TOutcomeClasses& classes = OutcomeClassesOf(w);
     for (int i = 1; i < CellSlots; ++i) {
         TCell& C = w.Cells[i];
         C.Reserve = ComputeReserveWith(w, i, pools);

@@ -84,8 +84,7 @@ double Nudged(double x, int n) {
 double QuickLotteryUtility(TWorld& w, int cell, int partner) {
     TAllianceIndex index;
     BuildAllianceIndex(w, index);
-    TOutcomeClasses classes;
-    BuildOutcomeClasses(w, classes);
+    const TOutcomeClasses& classes = OutcomeClassesOf(w);
     const TLottery before = w.Lottery;
     const double e = LotteryUtility(w, cell, partner, index.Members[w.Cells[cell].Capital], classes);
     EXPECT_EQ(std::memcmp(before.OutcomeUtility, w.Lottery.OutcomeUtility, sizeof before.OutcomeUtility), 0);
