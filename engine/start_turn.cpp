@@ -50,16 +50,17 @@ void DriftAltruism(TWorld& w, int cell) {
     C.Altruism = Round1(C.Altruism);
 }
 
-void RebuildFrontier(TWorld& w, int cell) {
+namespace {
+
+// The frontier of the state of capital `cell` whose cells are the bit set `state`: the
+// neighbours of its cells in order of first appearance, duplicates dropped while collecting
+// (0 included), then the state's own cells removed.
+void RebuildFrontierOf(TWorld& w, int cell, std::uint64_t state) {
     TCell& C = w.Cells[cell];
-    if (C.Capital != cell) return;
-    // Neighbours of the state's cells in order of first appearance, duplicates dropped while
-    // collecting (0 included), then the state's own cells removed.
     std::uint64_t seen = 0;
     int count = 0;
-    for (int m = 1; m < CellSlots; ++m) {
-        const TCell& M = w.Cells[m];
-        if (M.Capital != cell) continue;
+    for (; state != 0; state &= state - 1) {
+        const TCell& M = w.Cells[__builtin_ctzll(state)];
         for (int n = 1; n <= 6; ++n) {
             const int e = M.Neighbours[n];
             if (seen & (std::uint64_t{1} << e)) continue;
@@ -69,6 +70,16 @@ void RebuildFrontier(TWorld& w, int cell) {
         }
     }
     C.FrontierCount = count;
+}
+
+}  // namespace
+
+void RebuildFrontier(TWorld& w, int cell) {
+    if (w.Cells[cell].Capital != cell) return;
+    std::uint64_t state = 0;
+    for (int m = 1; m < CellSlots; ++m)
+        if (w.Cells[m].Capital == cell) state |= std::uint64_t{1} << m;
+    RebuildFrontierOf(w, cell, state);
 }
 
 void StartTurn(TWorld& w) {
@@ -110,11 +121,14 @@ void StartTurn(TWorld& w) {
         C.Gdp = C.Reserve > 0.001 && C.Population != 0 ? GdpOf(C.Reserve, C.Population, lambda1, lambda2) : 0;
     }
 
+    // The cells of every state, by capital, in one pass.
+    std::uint64_t states[CellSlots] = {};
+    for (int i = 1; i < CellSlots; ++i) states[w.Cells[i].Capital] |= std::uint64_t{1} << i;
     for (int i = 1; i < CellSlots; ++i) {
         DriftAltruism(w, i);
         w.Cells[i].Conquered = false;
         w.Cells[i].AtWar = false;
-        RebuildFrontier(w, i);
+        if (w.Cells[i].Capital == i) RebuildFrontierOf(w, i, states[i]);
     }
 }
 
