@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <cstring>
 #include <memory>
 
+#include "engine/turn_save.h"
 #include "tests/fixtures.h"
 #include "world/tables.h"
 
@@ -1304,6 +1306,29 @@ TEST(Turn, FloatingPointErrorLeavesNoTrace) {
     w->Params.G = 2;
     for (int t = 0; t < 5; ++t) EXPECT_EQ(FormatStatsLine(PlayTurn(*w)), FormatStatsLine(PlayTurn(*twin)));
     EXPECT_TRUE(SameCells(*w, *twin));
+}
+
+// What PlayTurn keeps before a turn is all the turn changes: played turn after turn in worlds
+// where states grow large, the kept part put back gives the world as it was, byte for byte.
+TEST(Turn, SaveHoldsAllATurnChanges) {
+    auto save = std::make_unique<TTurnSave>();
+    int largest = 0;
+    for (std::uint32_t seed : {35u, 36u, 37u}) {
+        TParams params = DefaultParams();
+        params.CatastropheProbability = seed == 37 ? 0.1 : 0.4;
+        auto w = MakeWorld(seed, params);
+        for (int t = 0; t < 300; ++t) {
+            const auto before = Copy(*w);
+            SaveTurn(*w, *save);
+            for (int i = 1; i < CellSlots; ++i) largest = std::max(largest, save->Reach[i]);
+            PlayTurn(*w);
+            const auto after = Copy(*w);
+            RestoreTurn(*w, *save);
+            ASSERT_EQ(std::memcmp(w.get(), before.get(), sizeof(TWorld)), 0) << "seed " << seed << " turn " << t + 1;
+            *w = *after;
+        }
+    }
+    EXPECT_GT(largest, 6) << "no state of several cells";
 }
 
 TEST(Turn, FlagsRaisedBeforeTheTurnDoNotFailIt) {
