@@ -34,11 +34,11 @@ void FillSlot(TLottery& L, int slot, double good, const TCell& x) {
 // themselves within 2^-53 |p| of their exact values) and, rounding being monotone, rounds to the
 // same float as p. Products below 2^-1000 (zero included), whose rounding is no longer relative,
 // are left to the rule.
-int UnsafeProducts(__m128d p, float* out) {
+// The floats are returned in the low half of f.
+int UnsafeProducts(__m128d p, __m128& f) {
     const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), p);
     const __m128d margin = _mm_mul_pd(magnitude, _mm_set1_pd(0x1p-50));
-    const __m128 f = _mm_cvtpd_ps(p);
-    _mm_storel_pi(reinterpret_cast<__m64*>(out), f);
+    f = _mm_cvtpd_ps(p);
     const __m128 same = _mm_and_ps(_mm_cmpeq_ps(_mm_cvtpd_ps(_mm_sub_pd(p, margin)), f),
                                    _mm_cmpeq_ps(_mm_cvtpd_ps(_mm_add_pd(p, margin)), f));
     const int large = _mm_movemask_pd(_mm_cmpge_pd(magnitude, _mm_set1_pd(0x1p-1000)));
@@ -192,19 +192,27 @@ void EvaluatePatterns(const TLottery& L, int shares, TPatterns& P) {
 
 // The utility of an outcome is float((long double)LogUtility(we) * probability). The double
 // logarithm times the probability in double gives the same float wherever UnsafeProducts says
-// so; where it does not, the extended logarithm decides. Fills the n utilities of the pairs
-// (pattern[i], probability[i]); n is even.
+// so; where it does not, the extended logarithm decides. Fills the utilities of the pairs
+// (pattern[i], probability[i]), n of them and up to a multiple of 4 with padding of probability
+// 0, whose utilities are zeros.
 void ProductUtilities(const TPatterns& P, const int* pattern, const double* probability, int n, float* utility) {
-    std::uint32_t unsafe = 0;
-    for (int i = 0; i < n; i += 2) {
-        const __m128d q = _mm_set_pd(P.Quick[pattern[i + 1]], P.Quick[pattern[i]]);
-        unsafe |= static_cast<std::uint32_t>(UnsafeProducts(_mm_mul_pd(q, _mm_loadu_pd(probability + i)), utility + i))
-                  << i;
+    // Four at a time, stored whole, so that the sums that load them four at a time read them
+    // straight from the stores.
+    std::uint64_t unsafe = 0;
+    for (int i = 0; i < n; i += 4) {
+        const __m128d q0 = _mm_set_pd(P.Quick[pattern[i + 1]], P.Quick[pattern[i]]);
+        const __m128d q1 = _mm_set_pd(P.Quick[pattern[i + 3]], P.Quick[pattern[i + 2]]);
+        __m128 f0, f1;
+        const int u0 = UnsafeProducts(_mm_mul_pd(q0, _mm_loadu_pd(probability + i)), f0);
+        const int u1 = UnsafeProducts(_mm_mul_pd(q1, _mm_loadu_pd(probability + i + 2)), f1);
+        _mm_storeu_ps(utility + i, _mm_movelh_ps(f0, f1));
+        unsafe |= static_cast<std::uint64_t>(u0 | u1 << 2) << i;
     }
+    unsafe &= (std::uint64_t{1} << n) - 1;
     int last = -1;
     ld exact = 0;
     for (; unsafe != 0; unsafe &= unsafe - 1) {
-        const int i = __builtin_ctz(unsafe);
+        const int i = __builtin_ctzll(unsafe);
         if (pattern[i] != last) exact = LogUtility(P.Wealth[last = pattern[i]]);
         utility[i] = static_cast<float>(exact * probability[i]);
     }
@@ -354,7 +362,7 @@ void BuildOutcomeClasses(const TWorld& w, TOutcomeClasses& classes) {
         }
         classes.Count[used] = n;
         for (; n % 4 != 0; ++n)
-            classes.Pattern[used][n] = 0, classes.Probability[used][n] = 1, classes.Weight[used][n] = 0;
+            classes.Pattern[used][n] = 0, classes.Probability[used][n] = 0, classes.Weight[used][n] = 0;
         for (int k = 0; k < OutcomeCount; ++k) {
             int m = 0;
             for (int b = 0; b < others; ++b) m += (k >> b) & 1;
@@ -397,8 +405,7 @@ double LotteryUtility(TWorld& w, int cell, int partner, std::uint64_t allianceMe
     const int n = classes.Count[used];
     const int padded = (n + 3) & ~3;
     alignas(16) float utility[OutcomeCount];
-    ProductUtilities(P, classes.Pattern[used], classes.Probability[used], (n + 1) & ~1, utility);
-    for (int i = n; i < padded; ++i) utility[i] = 0;
+    ProductUtilities(P, classes.Pattern[used], classes.Probability[used], n, utility);
     if (SumsExactly(utility, padded)) {
         const double sum = ExactSum(utility, classes.Weight[used], padded);
         return sum < 0 ? 0 : sum;
