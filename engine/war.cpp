@@ -1,24 +1,28 @@
 // War evaluation: every capital rates a war against each cell of its frontier.
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "engine/alliance_index.h"
 #include "engine/engine.h"
 #include "engine/memo.h"
+#include "engine/war_rating.h"
 #include "world/numeric.h"
 #include "world/tables.h"
 
 namespace quorvath {
 
+static_assert(FrontierOptions <= 64, "a frontier position is a bit of a 64-bit mask");
+
 namespace {
 
 // What a war of capital i shares with every other war against the same state (capital k): the
-// win chance, the distance, its own wealth and the utility of losing.
+// win chance, the distance, its own wealth and its wealth after losing.
 struct TWarOnState {
     double P;
     double d;
     double Wown;
-    double LostUtility;
+    double Wlost;
 };
 
 TWarOnState WarOnState(const TWorld& w, int i, int k, double Ri, double Ti) {
@@ -35,9 +39,23 @@ TWarOnState WarOnState(const TWorld& w, int i, int k, double Ri, double Ti) {
     const ld G = w.Params.G;
     const ld p = w.Params.CatastropheProbability;
     s.Wown = static_cast<double>((Ri * (1 - delta) / (G * s.d) + I.Resources) * (1 - I.Influence * p));
-    const double Wlost = static_cast<double>(static_cast<ld>(s.Wown) + Ti);
-    s.LostUtility = LogUtility(Wlost);
+    s.Wlost = static_cast<double>(static_cast<ld>(s.Wown) + Ti);
     return s;
+}
+
+// The wealth after winning a war against cell t, given its reserve and the capital's transfer
+// balance.
+double WonWealth(const TWorld& w, const TCell& Tc, double Rt, double Ti, const TWarOnState& s) {
+    const ld delta = w.Params.Depreciation;
+    const ld G = w.Params.G;
+    const ld tau = w.Params.TributePercent;
+    const double d = s.d;
+    return static_cast<double>(s.Wown + Rt * (1 - delta) / (G * d) + (tau / 100) * Tc.Resources / d + Ti);
+}
+
+// A larger cultural distance makes the war more attractive, a higher altruism less.
+ld ScaleOf(const TCell& I, const TCell& Tc) {
+    return TMemo::Exp(std::abs(I.Marker - Tc.Marker) - static_cast<ld>(I.Altruism));
 }
 
 // The rating of a war of capital i against cell t, given the target cell's reserve and i's
@@ -46,23 +64,29 @@ void RateWar(TWorld& w, int i, int t, double Rt, double Ti, const TWarOnState& s
     TCell& I = w.Cells[i];
     const TCell& Tc = w.Cells[t];
     I.LastWarUtility = -1;
-    const ld delta = w.Params.Depreciation;
-    const ld G = w.Params.G;
-    const ld tau = w.Params.TributePercent;
-    const double d = s.d;
-    const double Wwon = static_cast<double>(s.Wown + Rt * (1 - delta) / (G * d) + (tau / 100) * Tc.Resources / d + Ti);
-
-    double U =
-        static_cast<double>(s.P * static_cast<ld>(LogUtility(Wwon)) + (1 - static_cast<ld>(s.P)) * s.LostUtility);
-    // A larger cultural distance makes the war more attractive, a higher altruism less.
-    U = static_cast<double>(U * TMemo::Exp(std::abs(I.Marker - Tc.Marker) - static_cast<ld>(I.Altruism)));
-
+    const double Wwon = WonWealth(w, Tc, Rt, Ti, s);
+    const double U = Rating(s.P, LogUtility(Wwon), LogUtility(s.Wlost), ScaleOf(I, Tc));
     I.LastWarUtility = U;
     if (U > I.WarUtility) {
         I.WarUtility = U;
         I.WarTarget = t;
     }
 }
+
+// The three largest of the values offered, values that are not a number left out; minus
+// infinity where fewer were offered.
+struct TThreeLargest {
+    double V[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    void Offer(double v) {
+        if (std::isnan(v) || v <= V[2]) return;
+        if (v > V[0])
+            V[2] = V[1], V[1] = V[0], V[0] = v;
+        else if (v > V[1])
+            V[2] = V[1], V[1] = v;
+        else
+            V[2] = v;
+    }
+};
 
 }  // namespace
 
@@ -94,7 +118,14 @@ void EvaluateWars(TWorld& w) {
         double Ti = 0;
         bool haveTi = false;
         TWarOnState onState[CellSlots];
-        int stateKnown[CellSlots] = {};
+        bool stateKnown[CellSlots] = {};
+        // Each option is rated first by bounds from double logarithms, or by the exact rule
+        // where the wealths or the chance are not finite.
+        TWarOption option[FrontierOptions];
+        std::uint64_t rated = 0, exact = 0;
+        double lost = std::numeric_limits<double>::infinity(), lostLog = 0;
+        TThreeLargest lows;
+        lows.Offer(I.StayUtility);
         for (int j = 1; j <= I.FrontierCount; ++j) {
             I.WarUtilityOf[j] = -1;
             // A capital without GDP rates no war at all.
@@ -105,9 +136,52 @@ void EvaluateWars(TWorld& w) {
             const double Rt = reserveOf(t);
             if (!haveTi) Ti = TransferBalance(w, i), haveTi = true;
             const int k = w.Cells[t].Capital;
-            if (!stateKnown[k]) onState[k] = WarOnState(w, i, k, Ri, Ti), stateKnown[k] = 1;
-            RateWar(w, i, t, Rt, Ti, onState[k]);
-            I.WarUtilityOf[j] = I.LastWarUtility;
+            if (!stateKnown[k]) onState[k] = WarOnState(w, i, k, Ri, Ti), stateKnown[k] = true;
+            const TWarOnState& s = onState[k];
+            TWarOption& o = option[j];
+            o = {ScaleOf(I, w.Cells[t]), WonWealth(w, w.Cells[t], Rt, Ti, s), s.Wlost, s.P, 0, 0};
+            rated |= std::uint64_t{1} << j;
+            if (std::isfinite(o.Won) && std::isfinite(o.Lost) && std::isfinite(o.Chance)) {
+                // The wealth after losing depends on the distance alone: consecutive states
+                // often share it.
+                if (!(o.Lost == lost)) lost = o.Lost, lostLog = QuickLogUtility(o.Lost);
+                BoundRating(o, QuickLogUtility(o.Won), lostLog);
+            } else {
+                I.WarUtilityOf[j] = o.Low = o.High = ExactRating(o);
+                exact |= std::uint64_t{1} << j;
+            }
+            lows.Offer(o.Low);
+        }
+        if (rated == 0) continue;
+
+        // An option whose upper bound stays below the third largest lower bound T of the war
+        // options and staying is surely below three of them. It keeps that upper bound in place
+        // of its rating, and every other option takes its exact rating; the outcomes are those
+        // of the exact ratings. Such an option is not the war maximum, which T never exceeds.
+        // Nor does it change the ranking (RankOptions): each step of the selection scans its
+        // positions left to right, moving to every option rated above the best so far, so
+        // (unless the first holds a rating that is not a number, always an exact one) it ends
+        // on the first position of the largest rating left. Of the three or more options rated
+        // T or more at most two are placed before the third step, so that largest is T or more,
+        // an option rated below T is never where a step ends, every step makes the exchange it
+        // makes with the exact ratings, and such an option never reaches positions 1..3.
+        for (std::uint64_t m = rated & ~exact; m != 0; m &= m - 1) {
+            const int j = __builtin_ctzll(m);
+            if (option[j].High >= lows.V[2]) {
+                I.WarUtilityOf[j] = ExactRating(option[j]);
+                exact |= std::uint64_t{1} << j;
+            } else {
+                I.WarUtilityOf[j] = option[j].High;
+            }
+        }
+        // The strict scan in frontier order ends on the first position of the largest rating
+        // (where it is above the start value), which an option left out never is.
+        for (std::uint64_t m = exact; m != 0; m &= m - 1) {
+            const int j = __builtin_ctzll(m);
+            if (I.WarUtilityOf[j] > I.WarUtility) {
+                I.WarUtility = I.WarUtilityOf[j];
+                I.WarTarget = I.Frontier[j];
+            }
         }
     }
 }

@@ -714,9 +714,12 @@ TEST(War, TargetRatedAtMinusOneOrLessIsNeverChosen) {
     c.Altruism = 5;
     w->Cells[2].Marker = 6;
     EvaluateWars(*w);
-    EXPECT_NEAR(c.WarUtilityOf[2], -1000 * std::exp(1.0 - 5), 1e-12);
+    // Surely below the other two wars and staying, the option keeps an upper bound of its rating.
+    EXPECT_NEAR(c.WarUtilityOf[2], -1000 * std::exp(1.0 - 5), 1e-11);
     EXPECT_EQ(c.WarUtility, -1);
     EXPECT_EQ(c.WarTarget, 9);
+    EvaluateWarTarget(*w, 1, 2);
+    EXPECT_NEAR(c.LastWarUtility, -1000 * std::exp(1.0 - 5), 1e-12);
 }
 
 TEST(War, CapitalWithoutGdpRatesNoWarAndKeepsItsOldTarget) {

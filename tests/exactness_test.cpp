@@ -4,17 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <cstring>
 #include <iterator>
 #include <limits>
 #include <memory>
 #include <random>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "engine/alliance_index.h"
 #include "engine/economy.h"
 #include "engine/engine.h"
 #include "engine/extended_log.h"
+#include "engine/war_rating.h"
+#include "tests/fixtures.h"
 #include "world/numeric.h"
 
 using namespace quorvath;
@@ -300,26 +306,32 @@ TEST(Exactness, ExpectedUtilityEqualsTheExtendedSum) {
     }
 }
 
+namespace {
+
+// The ranking by the plain selection with exchange over the cell's recorded ratings.
+void PlainSelection(const TCell& C, TOption ranking[4]) {
+    TOption table[2 * (FrontierOptions - 1) + 2];
+    const int F = C.FrontierCount, n = 2 * F + 1;
+    for (int j = 1; j <= F; ++j) {
+        table[j] = {C.AllianceUtilityOf[j], static_cast<double>(j), OptionAlliance};
+        table[F + j] = {C.WarUtilityOf[j], static_cast<double>(j), OptionWar};
+    }
+    table[n] = {C.StayUtility, 5, OptionStay};
+    for (int p = 1; p <= std::min(2 * F - 1, 3); ++p) {
+        int b = p;
+        for (int q = p + 1; q <= n; ++q)
+            if (table[q].Value > table[b].Value) b = q;
+        std::swap(table[p], table[b]);
+    }
+    for (int r = 1; r <= 3; ++r) ranking[r] = table[r];
+}
+
+}  // namespace
+
 // The ranking of cells whose frontier options are all rated -1, taken without the selection,
 // against the selection itself: frontiers of every length, stay ratings around -1, and tables
 // where a single entry differs from -1.
 TEST(Exactness, DefaultRankingEqualsTheSelection) {
-    auto select = [](const TCell& C, TOption ranking[4]) {
-        TOption table[2 * (FrontierOptions - 1) + 2];
-        const int F = C.FrontierCount, n = 2 * F + 1;
-        for (int j = 1; j <= F; ++j) {
-            table[j] = {C.AllianceUtilityOf[j], static_cast<double>(j), OptionAlliance};
-            table[F + j] = {C.WarUtilityOf[j], static_cast<double>(j), OptionWar};
-        }
-        table[n] = {C.StayUtility, 5, OptionStay};
-        for (int p = 1; p <= std::min(2 * F - 1, 3); ++p) {
-            int b = p;
-            for (int q = p + 1; q <= n; ++q)
-                if (table[q].Value > table[b].Value) b = q;
-            std::swap(table[p], table[b]);
-        }
-        for (int r = 1; r <= 3; ++r) ranking[r] = table[r];
-    };
     std::mt19937_64 g(16);
     auto w = std::make_unique<TWorld>();
     ClearWorld(*w);
@@ -335,7 +347,7 @@ TEST(Exactness, DefaultRankingEqualsTheSelection) {
             (g() % 2 ? C.AllianceUtilityOf[j] : C.WarUtilityOf[j]) = others[g() % std::size(others)];
         }
         TOption expected[4];
-        select(C, expected);
+        PlainSelection(C, expected);
         RankOptions(*w);
         ASSERT_EQ(std::memcmp(&C.Ranking[1], &expected[1], 3 * sizeof(TOption)), 0) << "trial " << trial;
     }
@@ -391,5 +403,303 @@ TEST(Exactness, FloorEqualsTheLibraryFloor) {
         ASSERT_TRUE(SameBits(Floor(x), std::floor(x))) << static_cast<double>(x);
         const ld half = static_cast<ld>(static_cast<long long>(g() % 2000000) - 1000000) + 0.5L;
         ASSERT_TRUE(SameBits(Floor(half), std::floor(half)));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// War ratings by bounds: the war phase takes the exact rating only where the bounds from double
+// logarithms leave the order in doubt, for the war maximum and the three best options of the
+// ranking. Each turn below is played from the same start twice, with the engine and with the
+// plain rules (every rating taken exactly, the full selection for every cell).
+
+namespace {
+
+// The war phase by the plain rule: every frontier position rated exactly, in order.
+void PlainEvaluateWars(TWorld& w) {
+    for (int i = 1; i < CellSlots; ++i) {
+        TCell& I = w.Cells[i];
+        if (I.Capital != i) continue;
+        for (int j = 1; j <= I.FrontierCount; ++j) {
+            I.WarUtilityOf[j] = -1;
+            const int t = I.Frontier[j];
+            if (I.Gdp == 0 || t == 0 || w.Cells[t].Capital == I.Capital) continue;
+            EvaluateWarTarget(w, i, t);
+            I.WarUtilityOf[j] = I.LastWarUtility;
+        }
+    }
+}
+
+void PlainRankOptions(TWorld& w) {
+    for (int i = 1; i < CellSlots; ++i) PlainSelection(w.Cells[i], w.Cells[i].Ranking);
+}
+
+constexpr int FloatErrors = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+
+// v moved by a number of units in the last place.
+double Moved(double v, int ulps) {
+    for (; ulps > 0; --ulps) v = std::nextafter(v, HUGE_VAL);
+    for (; ulps < 0; ++ulps) v = std::nextafter(v, -HUGE_VAL);
+    return v;
+}
+
+// What the comparisons met: options that kept their upper bound, capitals whose war maximum had
+// more than one candidate, and turns that raised an error flag.
+struct TWarCheckCounts {
+    long Kept = 0, InDoubt = 0, Flagged = 0;
+};
+
+// Whether the war rating `engine` recorded for position j of a capital is the plain one, or an
+// upper bound of it below three other war or stay ratings.
+std::string CheckWarRating(const TCell& plain, int j, double engine, TWarCheckCounts& counts) {
+    const double exact = plain.WarUtilityOf[j];
+    if (SameBits(engine, exact)) return "";
+    if (!(engine > exact)) return "neither the rating nor an upper bound of it";
+    int above = plain.StayUtility > engine;
+    for (int q = 1; q <= plain.FrontierCount; ++q) above += q != j && plain.WarUtilityOf[q] > engine;
+    if (above < 3) return "an upper bound that is not below three other options";
+    ++counts.Kept;
+    return "";
+}
+
+// Plays the phases of one turn from `start` with the engine (left in `engine`) and with the
+// plain rules, and describes the first difference, or returns an empty text.
+std::string CompareTurnWithPlain(const TWorld& start, TWorld& engine, TWarCheckCounts& counts) {
+    auto plain = std::make_unique<TWorld>(start);
+    engine = start;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    ++plain->TurnCount;
+    StartTurn(*plain);
+    PlainEvaluateWars(*plain);
+    EvaluateAlliances(*plain);
+    ChooseActions(*plain);
+    PlainRankOptions(*plain);
+    const TStatsLine plainLine = ComputeStatsLine(*plain);
+    DispatchActions(*plain);
+    const int plainFlags = std::fetestexcept(FloatErrors);
+
+    std::feclearexcept(FE_ALL_EXCEPT);
+    ++engine.TurnCount;
+    StartTurn(engine);
+    EvaluateWars(engine);
+    for (int i = 1; i < CellSlots; ++i) {
+        const TCell& C = engine.Cells[i];
+        if (C.Capital != i) continue;
+        int exact = 0;
+        for (int j = 1; j <= C.FrontierCount; ++j) {
+            const std::string wrong = CheckWarRating(plain->Cells[i], j, C.WarUtilityOf[j], counts);
+            if (!wrong.empty()) return "capital " + std::to_string(i) + " position " + std::to_string(j) + ": " + wrong;
+            exact += C.WarUtilityOf[j] != -1 && SameBits(C.WarUtilityOf[j], plain->Cells[i].WarUtilityOf[j]);
+        }
+        counts.InDoubt += exact > 1;
+    }
+    EvaluateAlliances(engine);
+    ChooseActions(engine);
+    RankOptions(engine);
+    const TStatsLine line = ComputeStatsLine(engine);
+    DispatchActions(engine);
+    const int flags = std::fetestexcept(FloatErrors);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    counts.Flagged += flags != 0;
+    if (flags != plainFlags) return "the error flags differ";
+
+    if (std::memcmp(&line, &plainLine, sizeof line) != 0) return "the statistics differ";
+    for (int i = 1; i < CellSlots; ++i) {
+        // The whole record after the actions, but for the war ratings checked above; the war
+        // phase leaves LastWarUtility alone.
+        TCell a = engine.Cells[i], b = plain->Cells[i];
+        std::memcpy(a.WarUtilityOf, b.WarUtilityOf, sizeof a.WarUtilityOf);
+        a.LastWarUtility = b.LastWarUtility = 0;
+        const std::string cell = "cell " + std::to_string(i) + ": ";
+        if (!SameBits(a.WarUtility, b.WarUtility) || a.WarTarget != b.WarTarget) return cell + "war maximum";
+        if (std::memcmp(&a.Ranking[1], &b.Ranking[1], 3 * sizeof(TOption)) != 0) return cell + "ranking";
+        if (a.Action != b.Action || a.AllianceTarget != b.AllianceTarget) return cell + "action";
+        if (std::memcmp(&a, &b, sizeof a) != 0) return cell + "record";
+    }
+    return "";
+}
+
+}  // namespace
+
+// Worlds of many seeds and catastrophe probabilities, and worlds of equal endowments full of
+// equal and nearly equal ratings, played turn by turn.
+TEST(Exactness, WarRatingsByBoundsEqualThePlainRules) {
+    struct TCase {
+        double Probability;
+        int Spread;  // of resources and altruism; 0 makes many ratings equal
+        double G;
+    };
+    // The last one, G = 0, divides by zero: every turn raises its flag.
+    const TCase cases[] = {{0.4, 2, 2}, {0.1, 2, 2}, {0.7, 3, 2},   {0.95, 4, 1.5}, {0, 2, 2},  {1, 2, 2},
+                           {0.4, 0, 2}, {0.2, 0, 3}, {0.4, 0, 0.5}, {0.6, 1, 2},    {0.4, 2, 0}};
+    TWarCheckCounts counts;
+    auto engine = std::make_unique<TWorld>();
+    for (int n = 0; n < 33; ++n) {
+        const TCase& c = cases[n % std::size(cases)];
+        TParams params = DefaultParams();
+        params.CatastropheProbability = c.Probability;
+        params.ResourceSpread = params.AltruismSpread = c.Spread;
+        params.G = c.G;
+        auto w = std::make_unique<TWorld>();
+        ClearWorld(*w);
+        w->Params = params;
+        BuildOutcomeTable(*w);
+        TWorldSetup setup;
+        setup.ResourceSpread = setup.AltruismSpread = c.Spread;
+        BuildWorld(*w, 1000 + n, setup);
+        for (int t = 1; t <= 150; ++t) {
+            const std::string difference = CompareTurnWithPlain(*w, *engine, counts);
+            ASSERT_EQ(difference, "") << "world " << n << " turn " << t;
+            *w = *engine;
+        }
+    }
+    EXPECT_GT(counts.Kept, 10000);
+    EXPECT_GT(counts.InDoubt, 1000);
+}
+
+// Crafted near ties on a quiet board without catastrophes, where every cell is a lone capital
+// and the centre cell 19 rates its six neighbours alike: equal ratings, ratings a few units in
+// the last place apart (a neighbour's reserve moved by some ulps), war options crowding the top
+// of the ranking, and wealths or chances that are not finite, left to the plain rule.
+TEST(Exactness, WarRatingsByBoundsOnCraftedNearTies) {
+    struct TCase {
+        const char* Name;
+        void (*Set)(TWorld&, int step);
+        int Steps;
+    };
+    auto quiet = [] {
+        auto w = test::MakeNeutralWorld();
+        w->Params.CatastropheProbability = 0;
+        BuildOutcomeTable(*w);
+        for (int i = 1; i < CellSlots; ++i) w->Cells[i].Reserve = 40;  // the next turn's PrevReserve
+        return w;
+    };
+    const TCase cases[] = {
+        {"six equal ratings", [](TWorld&, int) {}, 1},
+        {"one neighbour's reserve some ulps away",
+         [](TWorld& w, int step) { w.Cells[20].Reserve = Moved(40, step - 40); }, 81},
+        {"two neighbours some ulps apart",
+         [](TWorld& w, int step) {
+             w.Cells[12].Reserve = Moved(40, step % 9 - 4);
+             w.Cells[26].Reserve = Moved(40, step / 9 - 4);
+         },
+         81},
+        {"war options above every alliance",
+         [](TWorld& w, int step) {
+             for (int i = 1; i < CellSlots; ++i) w.Cells[i].Altruism = 0.1;
+             w.Cells[13].Reserve = Moved(40, step - 20);
+         },
+         41},
+        {"a neighbour at another marker with a reserve to match",
+         [](TWorld& w, int step) {
+             w.Cells[25].Marker = 6;
+             w.Cells[25].Reserve = 40 * (1 + 0.001 * (step - 50));
+         },
+         101},
+        {"a capital without positive wealth", [](TWorld& w, int) { w.Cells[19].Reserve = -2000; }, 1},
+        {"a capital of infinite GDP: its win chances are not a number",
+         [](TWorld& w, int) { w.Cells[19].Population = HUGE_VAL; }, 1},
+        {"a target of huge reserve", [](TWorld& w, int) { w.Cells[13].Reserve = 1e307; }, 1},
+        {"a target of infinite reserve", [](TWorld& w, int) { w.Cells[13].Reserve = HUGE_VAL; }, 1},
+    };
+    TWarCheckCounts counts;
+    auto engine = std::make_unique<TWorld>();
+    int firstWins = 0, otherWins = 0;
+    for (const TCase& c : cases) {
+        for (int step = 0; step < c.Steps; ++step) {
+            auto w = quiet();
+            c.Set(*w, step);
+            const std::string difference = CompareTurnWithPlain(*w, *engine, counts);
+            ASSERT_EQ(difference, "") << c.Name << " step " << step;
+            const TCell& centre = engine->Cells[19];
+            if (centre.WarUtility > -1) (centre.WarTarget == centre.Frontier[1] ? firstWins : otherWins) += 1;
+        }
+    }
+    // The six equal ratings go to the first position, and the sweeps find both outcomes.
+    EXPECT_GT(firstWins, 0);
+    EXPECT_GT(otherWins, 0);
+    EXPECT_GT(counts.InDoubt, 100);
+    EXPECT_GT(counts.Flagged, 0);
+}
+
+// The bounds of single ratings: every exact rating lies well inside them, on a table of edges
+// (logarithms of 0 and near 0, wealths of 0 or less, cancelling terms, extreme chances, scales
+// and wealths, wealths whose double logarithm is not the extended one rounded) and on many
+// random ratings. The largest distance met stays below a sixteenth of the margin.
+TEST(Exactness, WarRatingBoundsHoldTheExactRating) {
+    const ld low = std::exp(-10.0L), high = std::exp(8.0L), one = 1;
+    const double justAbove1 = std::nextafter(1.0, 2.0), justBelow1 = std::nextafter(1.0, 0.0);
+    // Wealths from 1e-3 and 3e7 on whose double logarithm is not the rounded extended one.
+    std::vector<double> apart;
+    for (double x : {1e-3, 3e7}) {
+        for (int found = 0, step = 0; found < 3 && step < 10000000; ++step) {
+            x = std::nextafter(x, 1e300);
+            if (std::log(x) != static_cast<double>(ExtendedLog(x))) apart.push_back(x), ++found;
+        }
+    }
+    struct TCase {
+        double P, Won, Lost;
+        ld Scale;
+    };
+    std::vector<TCase> cases = {
+        {0.5, 1, 1, one},  // a rating of exactly 0
+        {0.5, justAbove1, justBelow1, one},
+        {0.3, 1, justAbove1, high},
+        {0.5, std::exp(1.0), std::exp(-1.0), one},  // terms that cancel
+        {0.25, std::exp(3.0), std::exp(-1.0), low},
+        {0.5, 0, 5, one},  // -1000 for a wealth of 0 or less
+        {0.5, -3, -4, high},
+        {0, 7, -1, one},
+        {1, -1, 7, one},
+        {5e-324, 6, 7, one},  // chances among the subnormals
+        {1e-310, 0.5, 1, low},
+        {std::nextafter(1.0, 0.0), 6, 1e-300, high},
+        {0.5, 1e308, 1e-308, high},
+        {0.5, 5e-324, 1.7976931348623157e308, low},
+        {0.7, 1 + 0x1p-30, 1 - 0x1p-30, one},
+    };
+    for (double x : apart) cases.push_back({0.5, x, std::nextafter(x, 0.0), one});
+    std::mt19937_64 g(17);
+    for (int n = 0; n < 300000; ++n) {
+        const double P = n % 5 == 0 ? 1.0 : Uniform(g);
+        auto wealth = [&] { return (Uniform(g) - 0.05) * std::pow(10.0, static_cast<int>(g() % 12) - 3); };
+        cases.push_back({P, wealth(), wealth(), std::exp(static_cast<ld>(Uniform(g) * 18 - 10))});
+    }
+    double worst = 0;
+    for (const TCase& c : cases) {
+        TWarOption o{c.Scale, c.Won, c.Lost, c.P, 0, 0};
+        BoundRating(o, QuickLogUtility(c.Won), QuickLogUtility(c.Lost));
+        const double exact = ExactRating(o);
+        ASSERT_TRUE(o.Low < o.High) << c.P << " " << c.Won << " " << c.Lost;
+        ASSERT_TRUE(o.Low <= exact && exact <= o.High) << c.P << " " << c.Won << " " << c.Lost;
+        const double margin = (o.High - o.Low) / 2, quick = o.Low + margin;
+        worst = std::max(worst, std::fabs(exact - quick) / margin);
+    }
+    EXPECT_EQ(apart.size(), 6u);
+    EXPECT_LT(worst, 1.0 / 16);
+}
+
+// Pairs of ratings whose double logarithms order them otherwise than the exact rule: a wealth
+// whose double logarithm is not the rounded extended one, against a scale that brings a second
+// option within units in the last place of it. Bounds without their margin would settle such
+// a pair the wrong way; these overlap, so that both options are taken exactly.
+TEST(Exactness, WarRatingBoundsOverlapWhereTheQuickOrderIsWrong) {
+    int reversed = 0;
+    for (double x = 3e7; reversed < 8; x = std::nextafter(x, 1e300)) {
+        const double exactLog = static_cast<double>(ExtendedLog(x));
+        if (std::log(x) == exactLog) continue;
+        TWarOption first{1, x, 1, 1, 0, 0};
+        BoundRating(first, QuickLogUtility(x), 0);
+        const double y = 7;  // whose double logarithm is the rounded extended one
+        ASSERT_EQ(std::log(y), static_cast<double>(ExtendedLog(y)));
+        ld scale = static_cast<ld>(exactLog) / static_cast<double>(ExtendedLog(y));
+        for (int step = 0; step < 64; ++step, scale = std::nextafter(scale, 0.0L)) {
+            TWarOption second{scale, y, 1, 1, 0, 0};
+            BoundRating(second, QuickLogUtility(y), 0);
+            const double a = ExactRating(first), b = ExactRating(second);
+            const double qa = (first.Low + first.High) / 2, qb = (second.Low + second.High) / 2;
+            if ((a < b) == (qa < qb) && (a > b) == (qa > qb)) continue;
+            ++reversed;
+            EXPECT_TRUE(first.High >= second.Low && second.High >= first.Low) << x << " step " << step;
+        }
     }
 }

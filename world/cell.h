@@ -60,7 +60,9 @@ struct TCell {
     double Draw2;
     double Transfer;
 
-    // Per-frontier data of a state, kept in the capital's record
+    // Per-frontier data of a state, kept in the capital's record. A war option surely below
+    // three other war or stay options of the state holds an upper bound of its rating (above it
+    // by less than 2^-43 of the magnitude of its terms) instead of the rating (see EvaluateWars).
     double WarUtilityOf[FrontierOptions];
     double AllianceUtilityOf[FrontierOptions];
     double StayUtility;
@@ -68,7 +70,8 @@ struct TCell {
     int Frontier[FrontierCapacity];
     int FrontierCount;
 
-    // Results of the latest single evaluation
+    // Results of the latest single evaluation (EvaluateAlliancePartner, EvaluateWarTarget; the
+    // alliance phase writes the former too, the war phase leaves the latter alone)
     double LastAllianceUtility;
     double LastWarUtility;
 };
