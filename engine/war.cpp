@@ -1,7 +1,6 @@
 // War evaluation: every capital rates a war against each cell of its frontier.
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 
 #include "engine/alliance_index.h"
 #include "engine/engine.h"
@@ -88,6 +87,27 @@ struct TThreeLargest {
     }
 };
 
+// The utilities of a capital's wealths after losing, each taken once: the wealth depends on the
+// distance alone, so that a capital has few of them.
+struct TLostUtilities {
+    double Wealth[FrontierOptions], Quick[FrontierOptions], Exact[FrontierOptions];
+    bool Known[FrontierOptions];
+    int Count = 0;
+    // The entry of a wealth, added with its double logarithm where the wealth is finite.
+    int Find(double wealth) {
+        for (int n = 0; n < Count; ++n)
+            if (Wealth[n] == wealth) return n;
+        Wealth[Count] = wealth;
+        Quick[Count] = std::isfinite(wealth) ? QuickLogUtility(wealth) : 0;
+        Known[Count] = false;
+        return Count++;
+    }
+    double ExactOf(int n) {
+        if (!Known[n]) Exact[n] = LogUtility(Wealth[n]), Known[n] = true;
+        return Exact[n];
+    }
+};
+
 }  // namespace
 
 void EvaluateWarTarget(TWorld& w, int i, int t) {
@@ -118,12 +138,18 @@ void EvaluateWars(TWorld& w) {
         double Ti = 0;
         bool haveTi = false;
         TWarOnState onState[CellSlots];
+        int lostOfState[CellSlots];
         bool stateKnown[CellSlots] = {};
+        TLostUtilities lost;
         // Each option is rated first by bounds from double logarithms, or by the exact rule
         // where the wealths or the chance are not finite.
         TWarOption option[FrontierOptions];
+        int lostOf[FrontierOptions];
         std::uint64_t rated = 0, exact = 0;
-        double lost = std::numeric_limits<double>::infinity(), lostLog = 0;
+        auto exactRating = [&](int j) {
+            const TWarOption& o = option[j];
+            return Rating(o.Chance, LogUtility(o.Won), lost.ExactOf(lostOf[j]), o.Scale);
+        };
         TThreeLargest lows;
         lows.Offer(I.StayUtility);
         for (int j = 1; j <= I.FrontierCount; ++j) {
@@ -136,18 +162,19 @@ void EvaluateWars(TWorld& w) {
             const double Rt = reserveOf(t);
             if (!haveTi) Ti = TransferBalance(w, i), haveTi = true;
             const int k = w.Cells[t].Capital;
-            if (!stateKnown[k]) onState[k] = WarOnState(w, i, k, Ri, Ti), stateKnown[k] = true;
+            if (!stateKnown[k]) {
+                onState[k] = WarOnState(w, i, k, Ri, Ti), stateKnown[k] = true;
+                lostOfState[k] = lost.Find(onState[k].Wlost);
+            }
             const TWarOnState& s = onState[k];
             TWarOption& o = option[j];
             o = {ScaleOf(I, w.Cells[t]), WonWealth(w, w.Cells[t], Rt, Ti, s), s.Wlost, s.P, 0, 0};
+            lostOf[j] = lostOfState[k];
             rated |= std::uint64_t{1} << j;
             if (std::isfinite(o.Won) && std::isfinite(o.Lost) && std::isfinite(o.Chance)) {
-                // The wealth after losing depends on the distance alone: consecutive states
-                // often share it.
-                if (!(o.Lost == lost)) lost = o.Lost, lostLog = QuickLogUtility(o.Lost);
-                BoundRating(o, QuickLogUtility(o.Won), lostLog);
+                BoundRating(o, QuickLogUtility(o.Won), lost.Quick[lostOf[j]]);
             } else {
-                I.WarUtilityOf[j] = o.Low = o.High = ExactRating(o);
+                I.WarUtilityOf[j] = o.Low = o.High = exactRating(j);
                 exact |= std::uint64_t{1} << j;
             }
             lows.Offer(o.Low);
@@ -168,7 +195,7 @@ void EvaluateWars(TWorld& w) {
         for (std::uint64_t m = rated & ~exact; m != 0; m &= m - 1) {
             const int j = __builtin_ctzll(m);
             if (option[j].High >= lows.V[2]) {
-                I.WarUtilityOf[j] = ExactRating(option[j]);
+                I.WarUtilityOf[j] = exactRating(j);
                 exact |= std::uint64_t{1} << j;
             } else {
                 I.WarUtilityOf[j] = option[j].High;
