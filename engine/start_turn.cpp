@@ -12,10 +12,22 @@
 namespace quorvath {
 
 // floor(R^l1 * P^l2 * 100 + 0.5) * 0.01. For the usual l1 = l2 = 0.5 the powers are replaced by
-// sqrtl (correctly rounded, while powl lies within a unit or two in the last place of it), and
-// for l1 = 0.5 alone the first one, whenever the scaled value is far from a whole number: both
-// then floor to the same integer. Otherwise, and for any other l1, the powers themselves decide.
+// double square roots, or where those leave the floor in doubt by sqrtl (correctly rounded, while
+// powl lies within a unit or two in the last place of it), and for l1 = 0.5 alone the first one,
+// whenever the scaled value is far from a whole number: both then floor to the same integer.
+// Otherwise, and for any other l1, the powers themselves decide.
 double GdpOf(double R, double P, double l1, double l2) {
+    if (l1 == 0.5 && l2 == 0.5) {
+        // First in doubles: the scaled value lies within 5 roundings, below 2^-50 of itself, of
+        // the true one, and the rule's within 2^-62; more than 2^-40 of itself away from a whole
+        // number, both floor to the same one. Positive and below 2^52, it floors by truncation.
+        const double x = std::sqrt(R) * std::sqrt(P) * 100 + 0.5;
+        if (x < 0x1p52) {
+            const double whole = static_cast<double>(static_cast<std::int64_t>(x));
+            const double margin = x * 0x1p-40;
+            if (x - whole > margin && whole + 1 - x > margin) return static_cast<double>(static_cast<ld>(whole) * 0.01);
+        }
+    }
     if (l1 == 0.5) {
         const ld b = l2 == 0.5 ? std::sqrt(static_cast<ld>(P)) : TMemo::Pow(P, l2);
         const ld x = std::sqrt(static_cast<ld>(R)) * b * 100 + 0.5;
