@@ -202,24 +202,16 @@ check "a sweep of 2000000 runs gives its size and time (got: $(cat big.err))" \
     grep -qE '^quorvath-batch: 2000000 runs of 300 turns, about [0-9.]+ (s|min|h|days|years) on [0-9]+ threads$' big.err
 
 # ---- Memory does not grow with the turns: a run that waits for the earlier ones sets its rows
-# aside. The high-water mark of a long sweep is read from the process while it runs and compared
-# with that of a short one; keeping every row of the waiting runs would add about 165 bytes a turn
-# (3 runs × 20000 turns: 10 MB).
-peak_kb() {  # peak_kb ARGS...: the largest VmHWM seen while quorvath-batch runs
-    "$BATCH" "$@" &
-    local pid=$! peak=0 hwm
-    while kill -0 "$pid" 2> /dev/null; do
-        hwm=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$pid/status" 2> /dev/null)
-        [ -n "$hwm" ] && [ "$hwm" -gt "$peak" ] && peak=$hwm
-        sleep 0.05
-    done
-    wait "$pid"
-    echo "$peak"
+# aside. The peak resident size of a long sweep (its maximum RSS, counted by the kernel to its
+# end, however short the run) is compared with that of a short one; keeping every row of the
+# waiting runs would add about 165 bytes a turn (3 runs × 20000 turns: 10 MB).
+peak_kb() {  # peak_kb ARGS...: the largest resident size quorvath-batch reached, in kB
+    /usr/bin/time -f %M -o peak.txt "$BATCH" "$@" && cat peak.txt
 }
 if [ -z "${QUORVATH_SANITIZED:-}" ]; then
     short=$(peak_kb --seeds 1-4 --turns 300 --jobs 4 --out /dev/null)
     long=$(peak_kb --seeds 1-4 --turns 20000 --jobs 4 --out /dev/null)
-    check "the high-water marks are read (${short} kB, ${long} kB)" test "$short" -gt 0 -a "$long" -gt 0
+    check "the peak sizes are read (${short} kB, ${long} kB)" test "$short" -gt 0 -a "$long" -gt 0
     check "a long sweep peaks within 3 MB of a short one (${short} kB, ${long} kB)" test $((long - short)) -lt 3072
 fi
 
