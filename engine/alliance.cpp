@@ -25,11 +25,10 @@ TAllianceLottery AllianceLottery(const TWorld& w, int i, int t) {
 }
 
 // Rates the alliance of capital i with the state of t whose lottery has the expected utility E.
-void RateAlliance(TWorld& w, int i, int t, double E) {
+void RateAlliance(TWorld& w, int i, int t, double E, TCultureFactors& culture) {
     TCell& I = w.Cells[i];
     const int k = w.Cells[t].Capital;
-    const double U =
-        static_cast<double>(E * TMemo::Exp(static_cast<ld>(I.Altruism) - std::abs(w.Cells[k].Marker - I.Marker)));
+    const double U = static_cast<double>(E * culture.Of(std::abs(w.Cells[k].Marker - I.Marker)));
     I.LastAllianceUtility = U;
     if (U > I.AllianceUtility) {
         I.AllianceUtility = U;
@@ -44,7 +43,8 @@ void EvaluateAlliancePartner(TWorld& w, int i, int t) {
     const TAllianceLottery l = AllianceLottery(w, i, t);
     ClearLotterySlots(w);
     EvaluateLottery(w, l.Base, l.Partner);
-    RateAlliance(w, i, t, ExpectedUtility(w, l.Base));
+    TCultureFactors culture(w.Cells[i].Altruism, false);
+    RateAlliance(w, i, t, ExpectedUtility(w, l.Base), culture);
 }
 
 void EvaluateAlliances(TWorld& w) {
@@ -54,6 +54,7 @@ void EvaluateAlliances(TWorld& w) {
     for (int i = 1; i < CellSlots; ++i) {
         TCell& I = w.Cells[i];
         if (I.Capital != i) continue;
+        TCultureFactors culture(I.Altruism, false);
         for (int j = 1; j <= I.FrontierCount; ++j) {
             I.AllianceUtilityOf[j] = -1;
             const int t = I.Frontier[j];
@@ -62,8 +63,8 @@ void EvaluateAlliances(TWorld& w) {
             // Two alliances never merge; a vassal is never a partner.
             if ((T.InAlliance && I.InAlliance) || T.IsVassal || T.Capital == I.Capital) continue;
             const TAllianceLottery l = AllianceLottery(w, i, t);
-            RateAlliance(w, i, t,
-                         LotteryUtility(w, l.Base, l.Partner, index.Members[w.Cells[l.Base].Capital], classes));
+            RateAlliance(w, i, t, LotteryUtility(w, l.Base, l.Partner, index.Members[w.Cells[l.Base].Capital], classes),
+                         culture);
             I.AllianceUtilityOf[j] = I.LastAllianceUtility;
         }
     }

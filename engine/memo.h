@@ -76,4 +76,32 @@ class TMemo {
     }
 };
 
+// The cultural factors of one capital: exp(|marker difference| - altruism) for a war, or
+// exp(altruism - |marker difference|) for an alliance, by the difference, each taken from
+// TMemo::Exp once (a capital meets few differences, and the memo's look-up costs more than this).
+class TCultureFactors {
+   public:
+    TCultureFactors(double altruism, bool war) : Altruism_(altruism), War_(war) {}
+
+    ld Of(int difference) {
+        if (difference < 0 || difference >= Size) return Compute(difference);
+        if (!((Known_ >> difference) & 1)) {
+            Value_[difference] = Compute(difference);
+            Known_ |= 1u << difference;
+        }
+        return Value_[difference];
+    }
+
+   private:
+    static constexpr int Size = 16;
+    ld Compute(int difference) const {
+        return War_ ? TMemo::Exp(difference - static_cast<ld>(Altruism_))
+                    : TMemo::Exp(static_cast<ld>(Altruism_) - difference);
+    }
+    double Altruism_;
+    bool War_;
+    std::uint32_t Known_ = 0;
+    ld Value_[Size];
+};
+
 }  // namespace quorvath

@@ -54,7 +54,7 @@ double WonWealth(const TWorld& w, const TCell& Tc, double Rt, double Ti, const T
 
 // A larger cultural distance makes the war more attractive, a higher altruism less.
 ld ScaleOf(const TCell& I, const TCell& Tc) {
-    return TMemo::Exp(std::abs(I.Marker - Tc.Marker) - static_cast<ld>(I.Altruism));
+    return TCultureFactors(I.Altruism, true).Of(std::abs(I.Marker - Tc.Marker));
 }
 
 // The rating of a war of capital i against cell t, given the target cell's reserve and i's
@@ -152,6 +152,7 @@ void EvaluateWars(TWorld& w) {
         };
         TThreeLargest lows;
         lows.Offer(I.StayUtility);
+        TCultureFactors culture(I.Altruism, true);
         for (int j = 1; j <= I.FrontierCount; ++j) {
             I.WarUtilityOf[j] = -1;
             // A capital without GDP rates no war at all.
@@ -168,7 +169,12 @@ void EvaluateWars(TWorld& w) {
             }
             const TWarOnState& s = onState[k];
             TWarOption& o = option[j];
-            o = {ScaleOf(I, w.Cells[t]), WonWealth(w, w.Cells[t], Rt, Ti, s), s.Wlost, s.P, 0, 0};
+            o = {culture.Of(std::abs(I.Marker - w.Cells[t].Marker)),
+                 WonWealth(w, w.Cells[t], Rt, Ti, s),
+                 s.Wlost,
+                 s.P,
+                 0,
+                 0};
             lostOf[j] = lostOfState[k];
             rated |= std::uint64_t{1} << j;
             if (std::isfinite(o.Won) && std::isfinite(o.Lost) && std::isfinite(o.Chance)) {
