@@ -142,7 +142,7 @@ void EvaluateWars(TWorld& w) {
         bool stateKnown[CellSlots] = {};
         TLostUtilities lost;
         // Each option is rated first by bounds from double logarithms, or by the exact rule
-        // where the wealths or the chance are not finite.
+        // where the wealths or the chance are not finite or the scale is out of range.
         TWarOption option[FrontierOptions];
         int lostOf[FrontierOptions];
         std::uint64_t rated = 0, exact = 0;
@@ -177,7 +177,9 @@ void EvaluateWars(TWorld& w) {
                  0};
             lostOf[j] = lostOfState[k];
             rated |= std::uint64_t{1} << j;
-            if (std::isfinite(o.Won) && std::isfinite(o.Lost) && std::isfinite(o.Chance)) {
+            // A scale beyond the doubles (markers far apart) would overflow in the bounds where
+            // the rule need not: the rule takes it.
+            if (std::isfinite(o.Won) && std::isfinite(o.Lost) && std::isfinite(o.Chance) && o.Scale < 0x1p1000L) {
                 BoundRating(o, QuickLogUtility(o.Won), lost.Quick[lostOf[j]]);
             } else {
                 I.WarUtilityOf[j] = o.Low = o.High = exactRating(j);

@@ -600,6 +600,8 @@ TEST(Exactness, WarRatingsByBoundsOnCraftedNearTies) {
          [](TWorld& w, int) { w.Cells[19].Population = HUGE_VAL; }, 1},
         {"a target of huge reserve", [](TWorld& w, int) { w.Cells[13].Reserve = 1e307; }, 1},
         {"a target of infinite reserve", [](TWorld& w, int) { w.Cells[13].Reserve = HUGE_VAL; }, 1},
+        {"a capital whose marker lies far from every other: scales beyond the doubles",
+         [](TWorld& w, int step) { w.Cells[19].Marker = 700 + 10 * step; }, 3},
     };
     TWarCheckCounts counts;
     auto engine = std::make_unique<TWorld>();
