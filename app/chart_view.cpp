@@ -1,8 +1,10 @@
 #include "app/chart_view.h"
 
+#include <QGraphicsLineItem>
 #include <QMouseEvent>
 #include <QToolTip>
 #include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
 #include <algorithm>
 #include <cmath>
 
@@ -36,6 +38,9 @@ TChartView::TChartView(QWidget* parent) : QChartView(parent) {
     title.setBold(true);
     chart()->setTitleFont(title);
     chart()->setMargins(QMargins(4, 4, 4, 4));
+    // The numbers of the axes are short and the layout makes room for them: measuring each label
+    // again to see whether it must be cut short costs more than the rest of the layout.
+    for (QAbstractAxis* axis : chart()->axes()) axis->setTruncateLabels(false);
     setRenderHint(QPainter::Antialiasing);
     setMouseTracking(true);
 }
@@ -43,6 +48,21 @@ TChartView::TChartView(QWidget* parent) : QChartView(parent) {
 void TChartView::SetData(TChartData data) {
     Data_ = std::move(data);
     UpdateChart(chart(), ThinnedForScreen(Data_, ScreenPoints));
+    // Long lines are drawn one pixel wide: the painter draws those a segment at a time on its fast
+    // path, where a wider line is outlined segment by segment, at ten times the cost. Lines with
+    // markers (few points) keep their width, and the markers their size.
+    if (!Data_.Markers)
+        for (QLineSeries* line : ChartLines(chart()))
+            if (line->pen().widthF() != 1) {
+                QPen pen = line->pen();
+                pen.setWidthF(1);
+                line->setPen(pen);
+            }
+    // Grid lines and ticks keep a picture of themselves: a refresh that moves no axis draws them
+    // from it instead of antialiasing every pixel again. The axes make new ones when ticks come.
+    for (QGraphicsItem* item : scene()->items())
+        if (item->type() == QGraphicsLineItem::Type && item->cacheMode() == QGraphicsItem::NoCache)
+            item->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
 }
 
 QString TChartView::HoverText(QPointF position) const {
@@ -64,6 +84,11 @@ QString TChartView::HoverText(QPointF position) const {
     const QString name = best->Name.empty() ? Text(Data_.YTitle) : Text(best->Name);
     return Text(Data_.XTitle) + ": " + FloatToStr(best->X[bestIndex]) + "\n" + name + ": " +
            FloatToStr(best->Y[bestIndex]);
+}
+
+void TChartView::paintEvent(QPaintEvent* event) {
+    QChartView::paintEvent(event);
+    ++Paints_;
 }
 
 void TChartView::mouseMoveEvent(QMouseEvent* event) {

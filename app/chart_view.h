@@ -19,12 +19,17 @@ class TChartView : public QChartView {
     // The text shown for a point of the view (widget coordinates); empty off the plot area.
     QString HoverText(QPointF position) const;
 
+    // Paints since the view was made.
+    int Paints() const { return Paints_; }
+
    protected:
+    void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
    private:
     TChartData Data_;
+    int Paints_ = 0;
 };
 
 }  // namespace quorvath

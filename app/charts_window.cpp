@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -14,6 +15,9 @@
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "app/chart_view.h"
@@ -45,6 +49,27 @@ const char* const ParamNames[ParamOptionCount] = {
 constexpr int GridColumns = 3;
 const QSize ExportCell(DefaultChartWidth * 3 / 4, DefaultChartHeight * 3 / 4);
 
+// Shows `text` in `edit`, rewriting only the lines that differ, so that the edit lays out and
+// paints those alone.
+void ShowText(QPlainTextEdit* edit, const QString& text) {
+    const QStringList lines = text.split('\n');
+    QTextDocument* doc = edit->document();
+    if (doc->blockCount() != lines.size()) {
+        edit->setPlainText(text);
+        return;
+    }
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        const QString& line = lines[block.blockNumber()];
+        if (block.text() == line) continue;
+        cursor.setPosition(block.position());
+        cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+        cursor.insertText(line);
+    }
+    cursor.endEditBlock();
+}
+
 std::vector<TChartData> WorldCharts(const std::vector<TStatsLine>& lines) {
     std::vector<TChartData> charts;
     for (int k = 0; k < StatColumnCount; ++k) charts.push_back(WorldChart(lines, k));
@@ -64,7 +89,8 @@ TChartsWindow::TChartsWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
     layout->addWidget(Tabs_);
 
     Refresh_.setSingleShot(true);
-    connect(&Refresh_, &QTimer::timeout, this, [this] { RefreshNow(); });
+    connect(&Refresh_, &QTimer::timeout, this, [this] { RefreshIfShown(); });
+    connect(Tabs_, &QTabWidget::currentChanged, this, [this] { RefreshIfShown(); });
 }
 
 QWidget* TChartsWindow::BuildWorldPage() {
@@ -84,6 +110,7 @@ QWidget* TChartsWindow::BuildWorldPage() {
     WorldInfo_ = new QPlainTextEdit(page);
     WorldInfo_->setObjectName("WorldInfo");
     WorldInfo_->setReadOnly(true);  // selectable and copyable all the same
+    WorldInfo_->setUndoRedoEnabled(false);
     WorldInfo_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     WorldInfo_->setFixedHeight(fontMetrics().lineSpacing() * 11);
     bottom->addWidget(WorldInfo_, 1);
@@ -193,7 +220,20 @@ void TChartsWindow::Open() {
 
 void TChartsWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (Dirty_) RefreshNow();
+    RefreshIfShown();
+}
+
+void TChartsWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) RefreshIfShown();
+}
+
+// The world's charts are drawn only where they can be seen: not behind the "Серия" tab, in a
+// hidden or minimised window.
+bool TChartsWindow::WorldOnScreen() const { return isVisible() && !isMinimized() && Tabs_->currentIndex() == 0; }
+
+void TChartsWindow::RefreshIfShown() {
+    if (Dirty_ && WorldOnScreen()) RefreshNow();
 }
 
 // Turns only mark the charts stale: the refresh comes from the event loop, so a batch that does
@@ -201,11 +241,18 @@ void TChartsWindow::showEvent(QShowEvent* event) {
 // every RefreshMs.
 void TChartsWindow::ScheduleRefresh() {
     Dirty_ = true;
-    if (!isVisible() || Refresh_.isActive()) return;
+    if (!WorldOnScreen() || Refresh_.isActive()) return;
     // A refresh costs at most about 3% of the time: the next waits 30 times the last one's cost.
-    const qint64 gap = std::max<qint64>(RefreshMs, 30 * LastCostMs_);
+    const qint64 gap = std::max<qint64>(RefreshMs, 30 * LastCostNs_ / 1000000);
     const qint64 since = SinceRefresh_.isValid() ? SinceRefresh_.elapsed() : gap;
     Refresh_.start(static_cast<int>(std::max<qint64>(0, gap - since)));
+}
+
+void TChartsWindow::BatchStarted(int lastTurn) { BatchEnd_ = lastTurn; }
+
+void TChartsWindow::BatchEnded() {
+    BatchEnd_ = 0;
+    if (Dirty_ && WorldOnScreen()) Refresh_.start(0);
 }
 
 void TChartsWindow::RefreshNow() {
@@ -213,12 +260,30 @@ void TChartsWindow::RefreshNow() {
     Dirty_ = false;
     QElapsedTimer cost;
     cost.start();
-    for (int k = 0; k < StatColumnCount; ++k) WorldChart(k)->SetData(quorvath::WorldChart(History_.Lines, k));
-    WorldInfo_->setPlainText(WorldText());
+    for (int k = 0; k < StatColumnCount; ++k) {
+        TChartView* view = WorldChart(k);
+        PaintsAtRefresh_[k] = view->Paints();
+        TChartData data = quorvath::WorldChart(History_.Lines, k);
+        if (BatchEnd_ > 0) data.XAtLeast = BatchEnd_;
+        view->SetData(std::move(data));
+        // The chart is laid out now, then its scene draws what changed (a scene paints its changes
+        // as soon as it takes them in). Left to the event loop, the scene would take in the new
+        // points before the new layout and draw the chart twice.
+        QCoreApplication::sendPostedEvents(view->chart(), QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents(view->scene(), QEvent::MetaCall);
+        if (view->Paints() == PaintsAtRefresh_[k]) view->viewport()->update();
+    }
+    ShowText(WorldInfo_, WorldText());
     CopyCommand_->setEnabled(!ReplayCommand(History_).empty());
-    if (isVisible()) repaint();  // painted now, so that its cost is counted
-    LastCostMs_ = cost.elapsed();
+    LastCostNs_ = cost.nsecsElapsed();
     SinceRefresh_.restart();
+}
+
+bool TChartsWindow::Painted() const {
+    if (Dirty_) return false;
+    for (int k = 0; k < StatColumnCount; ++k)
+        if (WorldChart(k)->Paints() == PaintsAtRefresh_[k]) return false;
+    return true;
 }
 
 QString TChartsWindow::WorldText() const {

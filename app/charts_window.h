@@ -38,12 +38,19 @@ class TChartsWindow : public QWidget {
     // Shows the window in front, with the charts up to date.
     void Open();
 
-    // Brings the charts and texts up to date now (otherwise at most every RefreshMs while shown,
-    // and less often when a refresh is slow).
+    // Brings the charts and texts up to date now; they are painted from the event loop. Otherwise
+    // the charts follow at most every RefreshMs while the "Текущий мир" page is on screen (less
+    // often when a refresh is slow), and at once when it comes back on screen or a batch ends.
     void RefreshNow();
     static constexpr int RefreshMs = 100;
+    // What a batch tells: its last turn, to which the turn axes reach while it runs (so that they
+    // keep still), and its end, after which the charts follow at the next pass of the event loop.
+    void BatchStarted(int lastTurn);
+    void BatchEnded();
     // Nothing shown is older than the world.
     bool UpToDate() const { return !Dirty_; }
+    // Up to date, and every chart of the world painted since its last refresh.
+    bool Painted() const;
 
     // The charts of the current world, in the order of the statistics.
     TChartView* WorldChart(int column) const { return WorldViews_[static_cast<std::size_t>(column)]; }
@@ -62,13 +69,16 @@ class TChartsWindow : public QWidget {
 
    protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
    private:
     TWorldHistory History_;
     bool Dirty_ = true;
+    int BatchEnd_ = 0;  // the last turn of the batch under way, or 0
     QTimer Refresh_;
     QElapsedTimer SinceRefresh_;
-    qint64 LastCostMs_ = 0;  // what the last refresh took, painting included
+    qint64 LastCostNs_ = 0;  // what the last refresh took, painting included
+    std::array<int, StatColumnCount> PaintsAtRefresh_{};
 
     QTabWidget* Tabs_;
     std::array<TChartView*, StatColumnCount> WorldViews_{};
@@ -84,7 +94,9 @@ class TChartsWindow : public QWidget {
     QWidget* BuildSweepPage();
     void ShowSweep();
     void OpenSweepAs();
+    bool WorldOnScreen() const;
     void ScheduleRefresh();
+    void RefreshIfShown();
     void ExportWorldAs();
 };
 

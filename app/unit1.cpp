@@ -382,12 +382,14 @@ void TForm1::PlayBatch() {
     // for the end, so the batch plays exactly the turns it would play alone.
     TBatchClock clock(World->TurnCount - 1);
     BatchRunning_ = true;
+    Charts->BatchStarted(LeadingInt(Edit24->text()));
     StopShortcut->setEnabled(true);
     const auto end = [this] {
         BatchRunning_ = false;
         StopAsked_ = false;
         StopShortcut->setEnabled(false);
         BatchProgress->hide();
+        Charts->BatchEnded();
         if (!Held_.empty()) QTimer::singleShot(0, this, [this] { RunHeld(); });
     };
     try {

@@ -9,9 +9,11 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtCharts/QValueAxis>
 #include <memory>
 
 #include "app/application.h"
+#include "app/chart_view.h"
 #include "app/charts_window.h"
 #include "app/unit1.h"
 #include "display/board.h"
@@ -65,13 +67,30 @@ void BM_Engine300(benchmark::State& state) {
 }
 BENCHMARK(BM_Engine300)->Unit(benchmark::kMillisecond);
 
-// A press of "Ход" with the batch armed at N: N turns, N statistics lines, one paint. A batch
-// longer than the window's event interval also answers events while it runs. Args: N and whether
-// the charts window is open; open, its refreshes (at most ten a second while the batch answers)
-// and its refresh and paint at the end are timed too.
+// Runs the event loop until the charts window shows the world of now, every chart painted.
+void SettleCharts(TChartsWindow& charts) {
+    while (charts.isVisible() && !charts.Painted()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// Counts the moves of the axes of the world's charts: each lays the axis out again.
+int* CountAxisMoves(TChartsWindow& charts) {
+    static int moves = 0;
+    for (int k = 0; k < StatColumnCount; ++k)
+        for (QAbstractAxis* axis : charts.WorldChart(k)->chart()->axes())
+            QObject::connect(static_cast<QValueAxis*>(axis), &QValueAxis::rangeChanged, [] { ++moves; });
+    return &moves;
+}
+
+// A press of "Ход" with the batch armed at N: N turns, N statistics lines, one paint, and the
+// events that follow until the window shows the end. A batch longer than the window's event
+// interval also answers events while it runs. Args: N; whether the charts window is open (then
+// its refreshes while the batch answers, and its refresh and paint at the end are timed too);
+// whether every press starts from another world (seeds 7, 8, 9, ...: the y axes move when the
+// values leave their range or fill less than half of it) or from the same one.
 void BM_WindowBatch(benchmark::State& state) {
     const int turns = static_cast<int>(state.range(0));
     const bool charts = state.range(1) != 0;
+    const bool newSeeds = state.range(2) != 0;
     QTemporaryDir dir;
     const QString old = QDir::currentPath();
     QDir::setCurrent(dir.path());
@@ -84,32 +103,67 @@ void BM_WindowBatch(benchmark::State& state) {
         form.CheckBox5->setChecked(true);
         form.Edit24->setText(QString::number(turns));
         if (charts) form.Charts->Open();
+        const int* moves = CountAxisMoves(*form.Charts);
+        const int movesBefore = *moves;
+        std::uint32_t seed = 7;
         for (auto _ : state) {
             state.PauseTiming();
             form.Button1Click(&form);
-            BuildWorld(*form.World, 7, TWorldSetup{});  // the same world every time
-            if (charts) {
-                form.Charts->RefreshNow();
-                form.Charts->repaint();
-            }
+            BuildWorld(*form.World, newSeeds ? seed++ : seed, TWorldSetup{});
+            if (charts) SettleCharts(*form.Charts);
+            QCoreApplication::processEvents();
             state.ResumeTiming();
             form.BitBtn1Click(&form);
-            if (charts) {
-                form.Charts->RefreshNow();
-                form.Charts->repaint();
-            }
+            if (charts) SettleCharts(*form.Charts);
+            QCoreApplication::processEvents();
         }
         if (form.World->TurnCount != turns) state.SkipWithError("the batch did not reach its count");
+        state.counters["axis moves"] = benchmark::Counter(*moves - movesBefore, benchmark::Counter::kAvgIterations);
     }
     QDir::setCurrent(old);
     state.counters["turns/s"] = benchmark::Counter(turns, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_WindowBatch)
-    ->Args({300, 0})
-    ->Args({300, 1})
-    ->Args({3000, 0})
-    ->Args({3000, 1})
+    ->Args({300, 0, 0})
+    ->Args({300, 1, 0})
+    ->Args({300, 1, 1})
+    ->Args({3000, 0, 0})
+    ->Args({3000, 1, 0})
+    ->Args({3000, 1, 1})
     ->Unit(benchmark::kMillisecond);
+
+// The charts window's refresh at the end of a batch of N turns of a new world, until every chart
+// is painted. The worlds alternate between N turns of seed 7 and N / 3 turns of seed 8, so that
+// the turn axes move at every refresh, and the value axes when their range no longer suits.
+void BM_ChartsRefresh(benchmark::State& state) {
+    const int turns = static_cast<int>(state.range(0));
+    std::vector<TStatsLine> worlds[2];
+    TParams params = DefaultParams();
+    for (int i = 0; i < 2; ++i) {
+        auto w = std::make_unique<TWorld>();
+        ClearWorld(*w);
+        w->Params = params;
+        BuildWorld(*w, 7 + i, TWorldSetup{});
+        for (int t = 0; t < (i == 0 ? turns : turns / 3); ++t) worlds[i].push_back(PlayTurn(*w));
+    }
+    TChartsWindow charts(nullptr);
+    charts.Open();
+    const int* moves = CountAxisMoves(charts);
+    const int movesBefore = *moves;
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::vector<TStatsLine>& lines = worlds[n++ % 2];
+        charts.WorldBuilt(7, params);
+        SettleCharts(charts);
+        for (const TStatsLine& line : lines) charts.TurnPlayed(line);
+        state.ResumeTiming();
+        charts.RefreshNow();
+        SettleCharts(charts);
+    }
+    state.counters["axis moves"] = benchmark::Counter(*moves - movesBefore, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ChartsRefresh)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 // Timer-driven play: one tick (a turn, its statistics line, its paint) and the paint events that
 // follow it, as the auto-run plays them; args: labels and histograms shown.

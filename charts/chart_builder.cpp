@@ -120,21 +120,25 @@ void AddLine(QChart* chart, const TChartData& data, int index, QValueAxis* ax, Q
     }
 }
 
-// The range of the data with a little room around it; never empty.
-void FitAxis(QValueAxis* axis, double lo, double hi, bool whole, bool pad) {
-    if (!(lo <= hi)) lo = 0, hi = 1;
-    if (hi == lo) {
-        const double d = lo == 0 ? 1 : std::abs(lo) * 0.05;
-        lo -= d, hi += d;
-    } else if (pad) {
-        const double d = (hi - lo) * 0.04;
-        lo -= d, hi += d;
-    }
-    axis->setRange(lo, hi);
-    axis->applyNiceNumbers();
-    axis->setLabelFormat(whole && axis->max() - axis->min() >= axis->tickCount() - 1 ? "%.0f" : "%.6g");
+// The axis as it is shown.
+TAxisFit Shown(QValueAxis* axis) {
+    return {axis->min(), axis->max(), axis->tickCount(), axis->labelFormat() == QStringLiteral("%.0f")};
 }
 
+// Sets what differs: each change of an axis's range lays its labels out again at once, which
+// costs far more than the points of a line, so the range is set once, after the ticks and the
+// label format it is laid out with.
+void ApplyAxis(QValueAxis* axis, const TAxisFit& fit, const std::string& title) {
+    const QString format = fit.WholeLabels ? QStringLiteral("%.0f") : QStringLiteral("%.6g");
+    if (axis->labelFormat() != format) axis->setLabelFormat(format);
+    if (axis->tickCount() != fit.Ticks) axis->setTickCount(fit.Ticks);
+    if (axis->min() != fit.Min || axis->max() != fit.Max) axis->setRange(fit.Min, fit.Max);
+    const QString text = Text(title);
+    if (axis->titleText() != text) axis->setTitleText(text);
+}
+
+// The x axis follows the data's extent; the y axis keeps its range while the data fills at
+// least half of it (a fresh chart has no range, so it always gets the data's own).
 void FitAxes(QChart* chart, const TChartData& data) {
     const double inf = std::numeric_limits<double>::infinity();
     double x0 = inf, x1 = -inf, y0 = inf, y1 = -inf;
@@ -146,17 +150,15 @@ void FitAxes(QChart* chart, const TChartData& data) {
                 y0 = std::min(y0, line.Low[i]), y1 = std::max(y1, line.High[i]);
         }
     }
-    const auto horizontal = chart->axes(Qt::Horizontal), vertical = chart->axes(Qt::Vertical);
-    auto* ax = static_cast<QValueAxis*>(horizontal.front());
-    auto* ay = static_cast<QValueAxis*>(vertical.front());
-    FitAxis(ax, x0, x1, data.WholeX, data.Markers);
-    FitAxis(ay, y0, y1, false, true);
-    ax->setTitleText(Text(data.XTitle));
-    ay->setTitleText(Text(data.YTitle));
+    const bool noData = !(x0 <= x1);
+    if (!noData) x1 = std::max(x1, data.XAtLeast);
+    auto* ax = static_cast<QValueAxis*>(chart->axes(Qt::Horizontal).front());
+    auto* ay = static_cast<QValueAxis*>(chart->axes(Qt::Vertical).front());
+    ApplyAxis(ax, FollowAxis(Shown(ax), FitAxis(x0, x1, data.WholeX, data.Markers), noData, false), data.XTitle);
+    ApplyAxis(ay, FollowAxis(Shown(ay), FitAxis(y0, y1, false, true), noData, true), data.YTitle);
 }
 
 void SetSeries(QChart* chart, const TChartData& data) {
-    chart->removeAllSeries();
     auto* ax = static_cast<QValueAxis*>(chart->axes(Qt::Horizontal).front());
     auto* ay = static_cast<QValueAxis*>(chart->axes(Qt::Vertical).front());
     // Every band below every line, so that no band hides a line.
@@ -181,6 +183,17 @@ bool SameShape(QChart* chart, const TChartData& data) {
     int wantBands = 0;
     for (const TChartLine& line : data.Lines) wantBands += data.Spread == TSpread::Band && !line.Low.empty();
     return mains == static_cast<int>(data.Lines.size()) && bands == wantBands;
+}
+
+void ClearPoints(QChart* chart) {
+    for (QAbstractSeries* s : chart->series()) {
+        if (auto* main = qobject_cast<QLineSeries*>(s)) {
+            main->clear();
+        } else if (auto* band = qobject_cast<QAreaSeries*>(s)) {
+            band->upperSeries()->clear();
+            band->lowerSeries()->clear();
+        }
+    }
 }
 
 void ReplacePoints(QChart* chart, const TChartData& data) {
@@ -279,12 +292,20 @@ QChart* BuildChart(const TChartData& data) {
 }
 
 void UpdateChart(QChart* chart, const TChartData& data) {
-    chart->setTitle(Text(data.Title));
-    if (SameShape(chart, data))
+    const QString title = Text(data.Title);
+    if (chart->title() != title) chart->setTitle(title);
+    // A line works out its outline again whenever an axis moves and whenever its points change:
+    // the axes move while the lines are empty, and the points come once, last.
+    const bool same = SameShape(chart, data);
+    if (same)
+        ClearPoints(chart);
+    else
+        chart->removeAllSeries();
+    FitAxes(chart, data);
+    if (same)
         ReplacePoints(chart, data);
     else
         SetSeries(chart, data);
-    FitAxes(chart, data);
 }
 
 QList<QLineSeries*> ChartLines(QChart* chart) {

@@ -1,6 +1,7 @@
 #include "charts/chart_data.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "batch/trace.h"
 
@@ -77,6 +78,19 @@ std::string WorldColumnCsv(const std::vector<TStatsLine>& lines, int column) {
 
 namespace {
 
+// The round number near `x` (1, 2 or 5 times a power of ten): the next one up when `ceiling`,
+// else the nearest.
+double NiceNumber(double x, bool ceiling) {
+    const double z = std::pow(10.0, std::floor(std::log10(x)));
+    const double q = x / z;
+    double nice = 10;
+    if (ceiling)
+        nice = q <= 1 ? 1 : q <= 2 ? 2 : q <= 5 ? 5 : 10;
+    else
+        nice = q < 1.5 ? 1 : q < 3 ? 2 : q < 7 ? 5 : 10;
+    return nice * z;
+}
+
 void KeepPoint(const TChartLine& from, std::size_t i, TChartLine& to) {
     to.X.push_back(from.X[i]);
     to.Y.push_back(from.Y[i]);
@@ -84,10 +98,40 @@ void KeepPoint(const TChartLine& from, std::size_t i, TChartLine& to) {
 
 }  // namespace
 
+TAxisFit FitAxis(double lo, double hi, bool whole, bool pad) {
+    if (!(lo <= hi)) lo = 0, hi = 1;
+    if (hi == lo) {
+        const double d = lo == 0 ? 1 : std::abs(lo) * 0.05;
+        lo -= d, hi += d;
+    } else if (pad) {
+        const double d = (hi - lo) * 0.04;
+        lo -= d, hi += d;
+    }
+    TAxisFit fit;
+    const double step = NiceNumber(NiceNumber(hi - lo, true) / (fit.Ticks - 1), false);
+    if (!(std::isfinite(step) && step > 0 && std::isfinite(lo / step) && std::isfinite(hi / step))) {
+        fit.Min = lo, fit.Max = hi;  // beyond round numbers (infinite or vanishing ranges)
+        return fit;
+    }
+    const double first = std::floor(lo / step), last = std::ceil(hi / step);
+    fit.Ticks = static_cast<int>(last - first) + 1;
+    fit.Min = first * step;
+    fit.Max = last * step;
+    fit.WholeLabels = whole && fit.Max - fit.Min >= fit.Ticks - 1;
+    return fit;
+}
+
+TAxisFit FollowAxis(const TAxisFit& current, const TAxisFit& fit, bool noData, bool sticky) {
+    if (!(current.Max > current.Min)) return fit;
+    if (noData) return current;
+    const bool inside = current.Min <= fit.Min && fit.Max <= current.Max;
+    return sticky && inside && 2 * (fit.Max - fit.Min) >= current.Max - current.Min ? current : fit;
+}
+
 TChartData ThinnedForScreen(const TChartData& data, std::size_t maxPoints) {
     TChartData out;
     out.Title = data.Title, out.XTitle = data.XTitle, out.YTitle = data.YTitle;
-    out.WholeX = data.WholeX, out.Markers = data.Markers, out.Spread = data.Spread;
+    out.WholeX = data.WholeX, out.Markers = data.Markers, out.Spread = data.Spread, out.XAtLeast = data.XAtLeast;
     const std::size_t runs = std::max<std::size_t>(maxPoints / 2, 1);
     for (const TChartLine& line : data.Lines) {
         const std::size_t n = std::min(line.X.size(), line.Y.size());

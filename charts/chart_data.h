@@ -2,6 +2,7 @@
 // builder turns into a Qt chart. No Qt here, so the numbers are tested directly.
 #pragma once
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,8 @@ struct TChartLine {
 struct TChartData {
     std::string Title, XTitle, YTitle;  // UTF-8
     bool WholeX = false;                // x values are whole numbers (turns): no fractions on the axis
-    bool Markers = false;               // a marker on every point (for few points)
+    double XAtLeast = -std::numeric_limits<double>::infinity();  // the x axis reaches at least this far
+    bool Markers = false;                                        // a marker on every point (for few points)
     TSpread Spread = TSpread::None;
     std::vector<TChartLine> Lines;
 };
@@ -34,6 +36,25 @@ struct TChartData {
 // first and last point and, from each of maxPoints / 2 equal runs of points, the lowest and the
 // highest in their order, so it looks the same and keeps its extremes. Lines with a spread stay whole.
 TChartData ThinnedForScreen(const TChartData& data, std::size_t maxPoints);
+
+// A value axis fitted to the data: its range, tick count and whether its labels are whole numbers.
+struct TAxisFit {
+    double Min = 0, Max = 1;
+    int Ticks = 5;
+    bool WholeLabels = false;
+};
+
+// The axis for data from `lo` to `hi`: with 4% of room on each side when `pad` (never an empty
+// range), widened to round numbers from five ticks (the loose labelling of Heckbert's "nice
+// numbers": a step of 1, 2 or 5 times a power of ten, the ends on multiples of it). Whole labels
+// when `whole` and the step is at least 1.
+TAxisFit FitAxis(double lo, double hi, bool whole, bool pad);
+
+// What an axis shown as `current` becomes for data whose own fit is `fit`: `current` stays (when
+// it is a range at all) while there is no data, and, when `sticky`, while the data's fit lies
+// inside it and spans at least half of it. A chart that follows a growing series then moves that
+// axis now and then instead of at every refresh, and a new series starts on the old axes.
+TAxisFit FollowAxis(const TAxisFit& current, const TAxisFit& fit, bool noData, bool sticky);
 
 // The six statistics of the statistics line, in its order, with their column names in a sweep
 // file and their Russian titles.

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "batch/sweep_plan.h"
 #include "charts/sweep_charts.h"
@@ -145,6 +146,54 @@ TEST(StudentQuantile, MatchesTheTables) {
         {0.025, 5, -2.570581835636314}, {0.95, 4, 2.131846786326649},   {0.5, 7, 0},
     };
     for (const auto& c : cases) EXPECT_NEAR(StudentQuantile(c.P, c.Df), c.Expected, 1e-9) << c.P << " " << c.Df;
+}
+
+TEST(FitAxis, RoundsToNiceTicksFromFiveAndNeverGivesAnEmptyRange) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double Lo, Hi;
+        bool Whole, Pad;
+        TAxisFit Expected;
+    } cases[] = {
+        {1, 300, true, false, {0, 300, 4, true}},       // turns 1 to 300: steps of 100
+        {1, 3, true, false, {1, 3, 5, false}},          // steps of 0.5: no whole labels
+        {0.3, 0.7, false, true, {0.2, 0.8, 7, false}},  // 4% of room each side, steps of 0.1
+        {5, 5, false, true, {4.7, 5.3, 7, false}},      // one value: 5% of it each side
+        {0, 0, false, true, {-1, 1, 5, false}},         // zero: one each side
+        {inf, -inf, true, false, {0, 1, 6, false}},     // no data
+        {-2500, 12000, false, false, {-5000, 15000, 5, false}},
+    };
+    for (const auto& c : cases) {
+        const TAxisFit fit = FitAxis(c.Lo, c.Hi, c.Whole, c.Pad);
+        EXPECT_DOUBLE_EQ(fit.Min, c.Expected.Min) << c.Lo << " " << c.Hi;
+        EXPECT_DOUBLE_EQ(fit.Max, c.Expected.Max) << c.Lo << " " << c.Hi;
+        EXPECT_EQ(fit.Ticks, c.Expected.Ticks) << c.Lo << " " << c.Hi;
+        EXPECT_EQ(fit.WholeLabels, c.Expected.WholeLabels) << c.Lo << " " << c.Hi;
+    }
+}
+
+TEST(FollowAxis, KeepsARangeThatStillSuitsTheData) {
+    const TAxisFit shown{0, 100, 6, false};
+    const struct {
+        TAxisFit Current, Fit;
+        bool NoData, Sticky, Kept;
+    } cases[] = {
+        {shown, {20, 80, 7, false}, false, true, true},              // inside and more than half of it
+        {shown, {0, 50, 6, false}, false, true, true},               // exactly half
+        {shown, {10, 40, 4, false}, false, true, false},             // less than half: shrinks
+        {shown, {50, 150, 3, false}, false, true, false},            // outside: grows
+        {shown, {20, 80, 7, false}, false, false, false},            // not sticky: follows the data
+        {shown, {0, 1, 6, false}, true, false, true},                // no data: stays
+        {{0, 0, 5, false}, {20, 80, 7, false}, false, true, false},  // a fresh axis has no range
+        {{0, 0, 5, false}, {0, 1, 6, false}, true, true, false},
+    };
+    for (const auto& c : cases) {
+        const TAxisFit got = FollowAxis(c.Current, c.Fit, c.NoData, c.Sticky);
+        const TAxisFit& want = c.Kept ? c.Current : c.Fit;
+        EXPECT_EQ(got.Min, want.Min) << c.Fit.Min << " " << c.Fit.Max;
+        EXPECT_EQ(got.Max, want.Max) << c.Fit.Min << " " << c.Fit.Max;
+        EXPECT_EQ(got.Ticks, want.Ticks) << c.Fit.Min << " " << c.Fit.Max;
+    }
 }
 
 TEST_F(TFiles, GroupsRowsByCombination) {

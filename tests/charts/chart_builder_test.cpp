@@ -61,6 +61,19 @@ TEST(ChartBuilder, UpdateKeepsTheSeriesAndFollowsTheData) {
     EXPECT_GE(ax->max(), 40);
     EXPECT_GE(ay->max(), 4000);
     EXPECT_LE(ay->max(), 5000);
+
+    // The value axis stays while the data fills at least half of it, and shrinks below that; a
+    // fresh chart of the same data gets the data's own axis, whatever another chart showed.
+    const double top = ay->max();
+    d.Lines[0].Y.back() = top * 0.6;
+    for (double& y : d.Lines[0].Y) y = std::min(y, top * 0.6);
+    UpdateChart(chart.get(), d);
+    EXPECT_EQ(ay->max(), top);
+    std::unique_ptr<QChart> fresh(BuildChart(d));
+    EXPECT_LT(static_cast<QValueAxis*>(fresh->axes(Qt::Vertical).front())->max(), top);
+    for (double& y : d.Lines[0].Y) y = std::min(y, top * 0.2);
+    UpdateChart(chart.get(), d);
+    EXPECT_LT(ay->max(), top * 0.5);
 }
 
 TEST(ChartBuilder, ErrorBarsSkipPointsWithoutAnInterval) {

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtCharts/QChart>
@@ -90,6 +91,45 @@ TEST_F(ChartsWindowTest, FollowsTurnsNewWorldsAndRolledBackTurns) {
     ASSERT_EQ(Form->World->TurnCount, 120);
     EXPECT_EQ(Drawn(3).size(), 120);
     EXPECT_EQ(Drawn(3).back(), QPointF(120, Charts->History().Lines.back().Population));
+}
+
+TEST_F(ChartsWindowTest, ChartsOutOfSightWaitAndARefreshPaintsEachChartOnce) {
+    Charts->Open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Charts->Painted(); }));
+    auto* tabs = Charts->findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+
+    // Behind the "Серия" tab, and minimised: the turns wait; shown again, the charts catch up.
+    tabs->setCurrentIndex(1);
+    for (int t = 0; t < 5; ++t) Turn();
+    QTest::qWait(3 * TChartsWindow::RefreshMs);
+    EXPECT_FALSE(Charts->UpToDate());
+    EXPECT_TRUE(ChartLines(Charts->WorldChart(0)->chart()).front()->points().isEmpty());
+    tabs->setCurrentIndex(0);
+    EXPECT_TRUE(Charts->UpToDate());
+    EXPECT_EQ(Drawn(0).size(), 5);
+    Charts->setWindowState(Qt::WindowMinimized);
+    Turn();
+    QTest::qWait(3 * TChartsWindow::RefreshMs);
+    EXPECT_FALSE(Charts->UpToDate());
+    Charts->setWindowState(Qt::WindowNoState);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Charts->UpToDate(); }));
+    EXPECT_EQ(Drawn(0).size(), 6);
+
+    // A refresh lays each chart out before its scene draws it: one paint per chart, of the end.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Charts->Painted(); }));
+    QTest::qWait(50);
+    std::vector<int> before;
+    for (int k = 0; k < StatColumnCount; ++k) before.push_back(Charts->WorldChart(k)->Paints());
+    Form->CheckBox5->setChecked(true);
+    Form->Edit24->setText("150");
+    Turn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Charts->Painted(); }));
+    QTest::qWait(50);
+    for (int k = 0; k < StatColumnCount; ++k) {
+        EXPECT_EQ(Charts->WorldChart(k)->Paints() - before[k], 1) << StatColumns[k].Name;
+        EXPECT_EQ(Drawn(k).size(), 150);
+    }
 }
 
 TEST_F(ChartsWindowTest, TheReplayCommandPlaysTheSameLinesUntilOkChangesTheWorld) {
