@@ -94,8 +94,11 @@ std::optional<std::string> OpenOutputFiles(const std::vector<TOutputFile*>& file
         }
 
     for (TOpened& o : opened) {
-        // A second sweep writing the same file would interleave its rows with ours. File systems
-        // without locks are written unlocked.
+        // A second sweep writing the same file would interleave its rows with ours. Only regular
+        // files are locked: any number of sweeps may write /dev/null, a pipe or a terminal at
+        // once. File systems without locks are written unlocked.
+        struct stat st;
+        if (fstat(o.Fd, &st) != 0 || !S_ISREG(st.st_mode)) continue;
         if (flock(o.Fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) continue;
         o.Foreign = true;
         const std::string text = NameOf(*o.Output) + " is being written by another process";

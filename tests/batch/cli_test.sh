@@ -190,6 +190,15 @@ check "the second writer leaves the first one's rows" test "$(stat -c %s locked.
 check "the first writer goes on" kill -0 "$first"
 kill "$first"
 wait "$first" 2> /dev/null
+# Only files are locked: two sweeps may both write to /dev/null.
+"$BATCH" --seeds 1-100000 --turns 300 --jobs 1 --out /dev/null 2> /dev/null &
+first=$!
+sleep 0.3
+"$BATCH" --seeds 1-3 --turns 5 --out /dev/null 2> null.err
+code=$?
+check "a second sweep into /dev/null runs (got $code: $(cat null.err))" test "$code" -eq 0
+kill "$first"
+wait "$first" 2> /dev/null
 
 # ---- A sweep of more than a million runs gives its size and estimated time before it starts.
 "$BATCH" --seeds 1-2000000 --turns 300 --out /dev/null 2> big.err &
