@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -22,7 +23,6 @@
 
 #include "app/chart_view.h"
 #include "batch/parameters.h"
-#include "charts/aggregate.h"
 #include "charts/atomic_file.h"
 #include "charts/chart_builder.h"
 #include "charts/sweep_charts.h"
@@ -76,6 +76,18 @@ std::vector<TChartData> WorldCharts(const std::vector<TStatsLine>& lines) {
     return charts;
 }
 
+// Writes six charts as one picture (.png, .svg) or their table (.csv), chosen by the name's
+// suffix: the error text, or nothing when written.
+std::optional<std::string> ExportCharts(const QString& path, const std::vector<TChartData>& charts,
+                                        const std::string& csv) {
+    const std::string file = path.toStdString();
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == "csv") return WriteFileAtomically(file, csv);
+    if (suffix == "svg") return SaveChartGridSvg(charts, GridColumns, ExportCell, file);
+    if (suffix == "png") return SaveChartGridPng(charts, GridColumns, ExportCell, file);
+    return "'" + file + "': имя файла должно оканчиваться на .png, .svg или .csv";
+}
+
 }  // namespace
 
 TChartsWindow::TChartsWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
@@ -121,7 +133,8 @@ QWidget* TChartsWindow::BuildWorldPage() {
             [this] { QApplication::clipboard()->setText(QString::fromStdString(ReplayCommand(History_))); });
     auto* exportButton = new QPushButton(QStringLiteral("Экспорт…"), page);
     exportButton->setObjectName("ExportWorld");
-    connect(exportButton, &QPushButton::clicked, this, [this] { ExportWorldAs(); });
+    connect(exportButton, &QPushButton::clicked, this,
+            [this] { ExportAs(QStringLiteral("world.png"), &TChartsWindow::ExportWorld); });
     buttons->addWidget(CopyCommand_);
     buttons->addWidget(exportButton);
     buttons->addStretch(1);
@@ -145,6 +158,21 @@ QWidget* TChartsWindow::BuildSweepPage() {
     SweepBy_->setObjectName("SweepAxis");
     connect(SweepBy_, &QComboBox::currentIndexChanged, this, [this] { ShowSweep(); });
     top->addWidget(SweepBy_);
+    // The turn of the charts against a parameter (the last one unless chosen).
+    auto* turnLabel = new QLabel(QStringLiteral("На ходу:"), page);
+    top->addWidget(turnLabel);
+    SweepTurn_ = new QSpinBox(page);
+    SweepTurn_->setObjectName("SweepTurn");
+    SweepTurn_->setEnabled(false);
+    turnLabel->setBuddy(SweepTurn_);
+    connect(SweepTurn_, &QSpinBox::valueChanged, this, [this] { ShowSweep(); });
+    top->addWidget(SweepTurn_);
+    ExportSweep_ = new QPushButton(QStringLiteral("Экспорт…"), page);
+    ExportSweep_->setObjectName("ExportSweep");
+    ExportSweep_->setEnabled(false);
+    connect(ExportSweep_, &QPushButton::clicked, this,
+            [this] { ExportAs(QStringLiteral("sweep.png"), &TChartsWindow::ExportSweep); });
+    top->addWidget(ExportSweep_);
     layout->addLayout(top);
     auto* grid = new QGridLayout;
     for (int k = 0; k < StatColumnCount; ++k) {
@@ -171,7 +199,11 @@ std::optional<std::string> TChartsWindow::OpenSweep(const QString& path) {
         SweepBy_->clear();
         SweepBy_->addItem(QString::fromUtf8(TurnAxisTitle), -1);
         for (int param : Sweep_.Varying) SweepBy_->addItem(QString::fromLatin1(ParamOptions[param].Column), param);
+        const QSignalBlocker blockTurn(SweepTurn_);
+        SweepTurn_->setRange(1, std::max(Sweep_.LastTurn, 1));
+        SweepTurn_->setValue(Sweep_.LastTurn);
     }
+    ExportSweep_->setEnabled(true);
     ShowSweep();
     Tabs_->setCurrentIndex(1);
     return std::nullopt;
@@ -180,13 +212,9 @@ std::optional<std::string> TChartsWindow::OpenSweep(const QString& path) {
 void TChartsWindow::ShowSweep() {
     if (Sweep_.Combinations.empty()) return;
     const int param = SweepBy_->currentData().toInt();
-    for (int k = 0; k < StatColumnCount; ++k) {
-        if (param < 0)
-            SweepChart(k)->SetData(SweepTurnChart(Sweep_, AggregateByTurn(Sweep_, k), k));
-        else
-            SweepChart(k)->SetData(
-                SweepByChart(Sweep_, AggregateAtTurn(Sweep_, k, param, Sweep_.LastTurn), k, param, Sweep_.LastTurn));
-    }
+    SweepTurn_->setEnabled(param >= 0);
+    std::vector<TSweepChart> charts = SweepCharts(Sweep_, param, SweepTurn_->value());
+    for (std::size_t k = 0; k < charts.size(); ++k) SweepViews_[k]->SetData(std::move(charts[k].Chart));
 }
 
 void TChartsWindow::OpenSweepAs() {
@@ -306,21 +334,26 @@ QString TChartsWindow::WorldText() const {
 }
 
 std::optional<std::string> TChartsWindow::ExportWorld(const QString& path) const {
-    const std::string file = path.toStdString();
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == "csv") return WriteFileAtomically(file, WorldCsv(History_.Lines));
-    if (suffix == "svg") return SaveChartGridSvg(WorldCharts(History_.Lines), GridColumns, ExportCell, file);
-    if (suffix == "png") return SaveChartGridPng(WorldCharts(History_.Lines), GridColumns, ExportCell, file);
-    return "'" + file + "': имя файла должно оканчиваться на .png, .svg или .csv";
+    return ExportCharts(path, WorldCharts(History_.Lines), WorldCsv(History_.Lines));
 }
 
-void TChartsWindow::ExportWorldAs() {
+std::optional<std::string> TChartsWindow::ExportSweep(const QString& path) const {
+    const std::string file = path.toStdString();
+    if (Sweep_.Combinations.empty()) return "'" + file + "': серия не открыта";
+    const std::vector<TSweepChart> shown = SweepCharts(Sweep_, SweepBy_->currentData().toInt(), SweepTurn_->value());
+    std::vector<TChartData> charts;
+    for (const TSweepChart& c : shown) charts.push_back(c.Chart);
+    return ExportCharts(path, charts, JoinedSweepCsv(shown));
+}
+
+void TChartsWindow::ExportAs(const QString& name,
+                             std::optional<std::string> (TChartsWindow::*write)(const QString&) const) {
     QString filter;
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт графиков"), QStringLiteral("world.png"),
+    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт графиков"), name,
                                                 QStringLiteral("PNG (*.png);;SVG (*.svg);;CSV (*.csv)"), &filter);
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += "." + filter.left(3).toLower();
-    if (auto err = ExportWorld(path))
+    if (auto err = (this->*write)(path))
         QMessageBox::warning(this, windowTitle(), QStringLiteral("Файл не сохранён:\n") + QString::fromStdString(*err));
 }
 

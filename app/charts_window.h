@@ -17,6 +17,7 @@ class QComboBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QSpinBox;
 class QTabWidget;
 
 namespace quorvath {
@@ -63,9 +64,15 @@ class TChartsWindow : public QWidget {
 
     // Reads a sweep's --out file and shows its aggregate charts; the error text, or nothing.
     std::optional<std::string> OpenSweep(const QString& path);
-    // The sweep charts and the choice of what they stand against: "Ход" or a varying parameter.
+    // The sweep charts, the choice of what they stand against ("Ход" or a varying parameter) and
+    // of the turn of the charts against a parameter (the last turn when a sweep is opened).
     TChartView* SweepChart(int column) const { return SweepViews_[static_cast<std::size_t>(column)]; }
     QComboBox* SweepAxis() const { return SweepBy_; }
+    QSpinBox* SweepTurn() const { return SweepTurn_; }
+
+    // Writes the six sweep charts as shown as one picture (.png, .svg), or their tables as one
+    // (.csv, a first column naming the statistic). Returns the error text, or nothing when written.
+    std::optional<std::string> ExportSweep(const QString& path) const;
 
    protected:
     void showEvent(QShowEvent* event) override;
@@ -88,6 +95,8 @@ class TChartsWindow : public QWidget {
     TSweepData Sweep_;
     QLabel* SweepFile_;
     QComboBox* SweepBy_;
+    QSpinBox* SweepTurn_;
+    QPushButton* ExportSweep_;
     std::array<TChartView*, StatColumnCount> SweepViews_{};
 
     QWidget* BuildWorldPage();
@@ -97,7 +106,8 @@ class TChartsWindow : public QWidget {
     bool WorldOnScreen() const;
     void ScheduleRefresh();
     void RefreshIfShown();
-    void ExportWorldAs();
+    // Asks for a file (offering `name`) and writes it with `write`; a failure gets a message box.
+    void ExportAs(const QString& name, std::optional<std::string> (TChartsWindow::*write)(const QString&) const);
 };
 
 }  // namespace quorvath

@@ -94,4 +94,36 @@ std::string SweepByCsv(const TSweepData& sweep, const std::vector<TByLine>& line
     return s;
 }
 
+std::vector<TSweepChart> SweepCharts(const TSweepData& sweep, int param, int turn) {
+    std::vector<TSweepChart> charts;
+    for (int k = 0; k < StatColumnCount; ++k) {
+        if (param < 0) {
+            const std::vector<TTurnSeries> series = AggregateByTurn(sweep, k);
+            charts.push_back({SweepTurnChart(sweep, series, k), SweepTurnCsv(sweep, series)});
+            continue;
+        }
+        const std::vector<TByLine> lines = AggregateAtTurn(sweep, k, param, turn);
+        if (lines.empty()) return {};
+        charts.push_back({SweepByChart(sweep, lines, k, param, turn), SweepByCsv(sweep, lines, param)});
+    }
+    return charts;
+}
+
+std::string JoinedSweepCsv(const std::vector<TSweepChart>& charts) {
+    std::string s;
+    for (std::size_t k = 0; k < charts.size() && k < StatColumnCount; ++k) {
+        const std::string& csv = charts[k].Csv;
+        std::size_t at = csv.find('\n');
+        if (at == std::string::npos) continue;
+        if (s.empty()) s = "statistic," + csv.substr(0, at + 1);
+        for (++at; at < csv.size();) {
+            const std::size_t end = csv.find('\n', at);
+            const std::size_t next = end == std::string::npos ? csv.size() : end + 1;
+            s += std::string(StatColumns[k].Name) + ',' + csv.substr(at, next - at);
+            at = next;
+        }
+    }
+    return s;
+}
+
 }  // namespace quorvath

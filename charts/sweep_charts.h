@@ -25,4 +25,18 @@ TChartData SweepByChart(const TSweepData& sweep, const std::vector<TByLine>& lin
 // where fewer than two runs give no interval).
 std::string SweepByCsv(const TSweepData& sweep, const std::vector<TByLine>& lines, int param);
 
+// A sweep chart with its table.
+struct TSweepChart {
+    TChartData Chart;
+    std::string Csv;
+};
+
+// The six charts of a sweep, in the order of the statistics: against the turn when `param` < 0,
+// else at `turn` against parameter `param`. Empty when no run reached `turn`.
+std::vector<TSweepChart> SweepCharts(const TSweepData& sweep, int param, int turn);
+
+// The tables of such charts as one: a first column `statistic` (the column name of each chart's
+// statistic) before the columns of the tables, which have the same header.
+std::string JoinedSweepCsv(const std::vector<TSweepChart>& charts);
+
 }  // namespace quorvath

@@ -1,7 +1,6 @@
 #include "plot/plot_plan.h"
 
 #include "batch/trace.h"
-#include "charts/aggregate.h"
 #include "charts/sweep_charts.h"
 
 namespace quorvath {
@@ -37,24 +36,20 @@ std::optional<std::string> PlanCharts(const TPlotOptions& opt, const TPlotInput&
         return std::nullopt;
     }
     const TSweepData& sweep = input.Sweep;
-    if (opt.By.empty()) {
-        for (int k = 0; k < StatColumnCount; ++k) {
-            const std::vector<TTurnSeries> series = AggregateByTurn(sweep, k);
-            out.push_back({StatColumns[k].Name, SweepTurnChart(sweep, series, k), SweepTurnCsv(sweep, series)});
-        }
-        return std::nullopt;
-    }
     std::vector<int> params;
     if (auto err = CheckBy(opt, sweep, params)) return err;
+    if (params.empty()) params.push_back(-1);  // against the turn
     const int turn = opt.Turn > 0 ? opt.Turn : sweep.LastTurn;
     for (int param : params) {
+        std::vector<TSweepChart> charts = SweepCharts(sweep, param, turn);
+        if (charts.empty())
+            return opt.Input + ": no run reached turn " + std::to_string(turn) + " (the last turn is " +
+                   std::to_string(sweep.LastTurn) + ")";
         for (int k = 0; k < StatColumnCount; ++k) {
-            const std::vector<TByLine> lines = AggregateAtTurn(sweep, k, param, turn);
-            if (lines.empty())
-                return opt.Input + ": no run reached turn " + std::to_string(turn) + " (the last turn is " +
-                       std::to_string(sweep.LastTurn) + ")";
-            out.push_back({std::string(StatColumns[k].Name) + "-by-" + ParamOptions[param].Column,
-                           SweepByChart(sweep, lines, k, param, turn), SweepByCsv(sweep, lines, param)});
+            TSweepChart& c = charts[static_cast<std::size_t>(k)];
+            std::string name = StatColumns[k].Name;
+            if (param >= 0) name += std::string("-by-") + ParamOptions[param].Column;
+            out.push_back({name, std::move(c.Chart), std::move(c.Csv)});
         }
     }
     return std::nullopt;

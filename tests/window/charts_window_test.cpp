@@ -9,11 +9,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +25,7 @@
 
 #include "app/chart_view.h"
 #include "app/unit1.h"
+#include "batch/trace.h"
 #include "charts/chart_builder.h"
 #include "engine/engine.h"
 #include "tests/window/form_fixture.h"
@@ -45,6 +48,19 @@ class ChartsWindowTest : public TFormTest {
     }
 
     void Turn() { QTest::mouseClick(Form->BitBtn1, Qt::LeftButton); }
+
+    // Writes `stem`.png, .svg and .csv through `write` (ExportWorld or ExportSweep), checks that
+    // each is written and the picture reads back, and returns the CSV's text.
+    QString ExportThree(std::optional<std::string> (TChartsWindow::*write)(const QString&) const, const QString& stem) {
+        for (const char* suffix : {".png", ".svg", ".csv"}) {
+            const auto err = (Charts->*write)(Dir.filePath(stem + suffix));
+            EXPECT_FALSE(err.has_value()) << suffix << ": " << err.value_or("");
+        }
+        EXPECT_FALSE(QImage(Dir.filePath(stem + ".png")).isNull());
+        QFile csv(Dir.filePath(stem + ".csv"));
+        EXPECT_TRUE(csv.open(QIODevice::ReadOnly));
+        return QString::fromUtf8(csv.readAll());
+    }
 
     // The points drawn by chart `column`, once the window has caught up.
     QList<QPointF> Drawn(int column) {
@@ -180,14 +196,7 @@ TEST_F(ChartsWindowTest, HoverShowsTheTurnAndTheValueThere) {
 
 TEST_F(ChartsWindowTest, ExportWritesWholeFilesOrNone) {
     for (int t = 0; t < 30; ++t) Turn();
-    for (const char* name : {"w.png", "w.svg", "w.csv"}) {
-        const auto err = Charts->ExportWorld(Dir.filePath(name));
-        EXPECT_FALSE(err.has_value()) << name << ": " << err.value_or("");
-    }
-    EXPECT_FALSE(QImage(Dir.filePath("w.png")).isNull());
-    QFile csv(Dir.filePath("w.csv"));
-    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
-    EXPECT_EQ(csv.readAll().count('\n'), 31);
+    EXPECT_EQ(ExportThree(&TChartsWindow::ExportWorld, "w").count('\n'), 31);
 
     // A write that fails half way (a file size limit) and a folder that does not exist: a message
     // naming the file, and nothing left behind.
@@ -241,6 +250,61 @@ TEST_F(ChartsWindowTest, OpensASweepAgainstTheTurnOrAVaryingParameter) {
     // The window's own statistics file is one world, not a sweep.
     for (int t = 0; t < 2; ++t) Turn();
     EXPECT_TRUE(Charts->OpenSweep(Dir.filePath("TMP1.csv")).has_value());
+}
+
+// The pointer over a chart of `view` at value `x` and at the height of value `y`.
+QString HoverAt(TChartView* view, double x, double y) {
+    QChart* chart = view->chart();
+    const QPointF at = view->mapFromScene(chart->mapToScene(chart->mapToPosition(QPointF(x, y))));
+    return view->HoverText(at);
+}
+
+TEST_F(ChartsWindowTest, SweepChartsHoverChooseTheTurnAndExport) {
+    EXPECT_TRUE(Charts->ExportSweep(Dir.filePath("none.png")).has_value()) << "no sweep open yet";
+    QProcess batch;
+    const QString sweep = Dir.filePath("sweep.csv");
+    batch.start(QStringLiteral(QUORVATH_BATCH), {"--seeds", "1-3", "--g", "1,2", "--turns", "6", "--out", sweep});
+    ASSERT_TRUE(batch.waitForFinished(60000));
+    ASSERT_EQ(batch.exitCode(), 0);
+    ASSERT_FALSE(Charts->OpenSweep(sweep).has_value());
+    Charts->Open();
+    QSpinBox* turn = Charts->SweepTurn();
+    EXPECT_EQ(turn->value(), 6) << "the last turn";
+    EXPECT_FALSE(turn->isEnabled()) << "the charts against the turn have no turn to choose";
+
+    // Hover against the turn: the turn and the line nearest the pointer, by its name.
+    TChartView* gdp = Charts->SweepChart(0);
+    const TChartLine &g1 = gdp->Data().Lines[0], &g2 = gdp->Data().Lines[1];
+    ASSERT_EQ(g2.Y.size(), 6u);
+    ASSERT_NE(g1.Y[2], g2.Y[2]);
+    EXPECT_EQ(HoverAt(gdp, 3.2, g2.Y[2]), QStringLiteral("Ход: 3\ng = 2: ") + FloatToStr(g2.Y[2]));
+    EXPECT_EQ(HoverAt(gdp, 2.9, g1.Y[2]), QStringLiteral("Ход: 3\ng = 1: ") + FloatToStr(g1.Y[2]));
+
+    // Against g at a chosen turn; hover names the statistic, the only line having no name.
+    TChartView* states = Charts->SweepChart(5);
+    Charts->SweepAxis()->setCurrentIndex(1);
+    EXPECT_TRUE(turn->isEnabled());
+    turn->setValue(3);
+    const TChartData& at3 = states->Data();
+    EXPECT_NE(at3.Title.find("на ходу 3"), std::string::npos) << at3.Title;
+    ASSERT_EQ(at3.Lines.size(), 1u);
+    EXPECT_EQ(HoverAt(states, 2, at3.Lines[0].Y[1]),
+              QStringLiteral("g: 2\nЧисло государств: ") + FloatToStr(at3.Lines[0].Y[1]));
+
+    // Export what is shown: the pictures, and the six tables as one naming the statistic.
+    const QStringList rows = ExportThree(&TChartsWindow::ExportSweep, "s").split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 1 + 6 * 2);
+    EXPECT_EQ(rows[0], "statistic,g,runs,mean,ci_low,ci_high");
+    EXPECT_TRUE(rows[1].startsWith("mean_gdp,1,3,")) << rows[1].toStdString();
+    EXPECT_TRUE(rows[12].startsWith("states,2,3,")) << rows[12].toStdString();
+    EXPECT_TRUE(rows[12].contains(',' + QString::fromStdString(ShortestDouble(at3.Lines[0].Y[1])) + ','))
+        << rows[12].toStdString();
+
+    // A folder that does not exist: a message naming the file, and nothing written.
+    const auto err = Charts->ExportSweep(Dir.filePath("missing/s.svg"));
+    ASSERT_TRUE(err.has_value());
+    EXPECT_NE(err->find("missing/s.svg"), std::string::npos) << *err;
+    EXPECT_FALSE(QFileInfo::exists(Dir.filePath("missing")));
 }
 
 }  // namespace
