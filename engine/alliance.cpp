@@ -5,6 +5,7 @@
 
 #include "engine/alliance_index.h"
 #include "engine/engine.h"
+#include "engine/lottery.h"
 #include "engine/memo.h"
 #include "world/numeric.h"
 

@@ -32,30 +32,4 @@ void BuildAlliancePools(const TWorld& w, TAlliancePools& pools);
 // ComputeReserve with the alliance pools of the phase.
 double ComputeReserveWith(TWorld& w, int cell, const TAlliancePools& pools);
 
-// EvaluateLottery with the alliance members of cell's state given as a bit set. The rows of
-// OutcomeIncome and OutcomeWealth are written only with fillTables: a turn reads only the
-// utilities.
-void EvaluateLotteryOf(TWorld& w, int cell, int partner, std::uint64_t allianceMembers, bool fillTables = false);
-
-// The classes of a lottery's outcomes by the number of used slots: outcomes of one pattern of
-// the used slots with the same number of the other slots struck, which share a probability
-// wherever every outcome's probability is the one of its number of strikes (ByCount, as
-// BuildOutcomeTable makes them). Each list is padded to a multiple of 4 with classes of weight 0.
-struct TOutcomeClasses {
-    bool ByCount;
-    int Count[SlotMax + 1];
-    int Pattern[SlotMax + 1][OutcomeCount];
-    double Probability[SlotMax + 1][OutcomeCount];
-    double Weight[SlotMax + 1][OutcomeCount];  // outcomes in the class
-    int Of[SlotMax + 1][OutcomeCount];         // the class of each outcome
-};
-
-// The classes of the world's outcome table (kept per thread until the table changes).
-const TOutcomeClasses& OutcomeClassesOf(const TWorld& w);
-
-// The expected utility of cell's lottery with partner (0 for none): ClearLotterySlots,
-// EvaluateLotteryOf and ExpectedUtility in one, exact to the bit, but the rows of the outcomes
-// are not written (a turn reads only the expected utility; EvaluateLottery fills them).
-double LotteryUtility(TWorld& w, int cell, int partner, std::uint64_t allianceMembers, const TOutcomeClasses& classes);
-
 }  // namespace quorvath

@@ -1,5 +1,7 @@
 // The catastrophe lottery: up to five member slots, each struck independently; the utility of an
 // outcome is the logarithm of one share's wealth, weighted by the outcome's probability.
+#include "engine/lottery.h"
+
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/alliance_index.h"
 #include "engine/economy.h"
 #include "engine/engine.h"
 #include "engine/extended_log.h"
@@ -115,13 +116,6 @@ double LogUtility(double wealth) {
     return static_cast<double>(ExtendedLog(wealth));
 }
 
-void EvaluateLottery(TWorld& w, int cell, int partner) {
-    std::uint64_t members = 0;
-    for (int j = 1; j < CellSlots; ++j)
-        if (w.Cells[j].Capital == w.Cells[cell].Capital && w.Cells[j].InAlliance) members |= std::uint64_t{1} << j;
-    EvaluateLotteryOf(w, cell, partner, members, true);
-}
-
 namespace {
 
 // Fills the slots, carries and share count of cell's lottery with partner (0 for none), the
@@ -227,15 +221,16 @@ void FillUtilityRow(const TWorld& w, const TPatterns& P, float* utility) {
 
 }  // namespace
 
-void EvaluateLotteryOf(TWorld& w, int cell, int partner, std::uint64_t allianceMembers, bool fillTables) {
+void EvaluateLottery(TWorld& w, int cell, int partner) {
+    std::uint64_t members = 0;
+    for (int j = 1; j < CellSlots; ++j)
+        if (w.Cells[j].Capital == w.Cells[cell].Capital && w.Cells[j].InAlliance) members |= std::uint64_t{1} << j;
     TLottery& L = w.Lottery;
     TPatterns P;
-    EvaluatePatterns(L, FillLottery(w, cell, partner, allianceMembers), P);
-    if (fillTables) {
-        for (int k = 0; k < OutcomeCount; ++k) {
-            L.OutcomeIncome[cell][k] = P.Income[k >> P.Shift];
-            L.OutcomeWealth[cell][k] = P.Wealth[k >> P.Shift];
-        }
+    EvaluatePatterns(L, FillLottery(w, cell, partner, members), P);
+    for (int k = 0; k < OutcomeCount; ++k) {
+        L.OutcomeIncome[cell][k] = P.Income[k >> P.Shift];
+        L.OutcomeWealth[cell][k] = P.Wealth[k >> P.Shift];
     }
     FillUtilityRow(w, P, L.OutcomeUtility[cell]);
 }

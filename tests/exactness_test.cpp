@@ -19,6 +19,7 @@
 #include "engine/economy.h"
 #include "engine/engine.h"
 #include "engine/extended_log.h"
+#include "engine/lottery.h"
 #include "engine/war_rating.h"
 #include "tests/fixtures.h"
 #include "world/numeric.h"
