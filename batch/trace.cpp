@@ -1,13 +1,33 @@
 #include "batch/trace.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace quorvath {
 
+char* ShortestDoubleTo(char* out, double v) {
+    // A whole number below 2^53 is written as the integer, exactly as the general conversion
+    // writes it: its shortest digits are its own without trailing zeros, and the fixed form is
+    // taken unless the scientific one (d.ddde+XX) is shorter.
+    if (v == static_cast<double>(static_cast<long long>(v)) && std::fabs(v) < 0x1p53) {
+        const long long n = static_cast<long long>(v);
+        if (n == 0) {
+            if (std::signbit(v)) *out++ = '-';
+            *out++ = '0';
+            return out;
+        }
+        int digits = 0, zeros = 0;
+        for (long long m = n < 0 ? -n : n; m != 0; m /= 10, ++digits)
+            if (m % 10 == 0 && zeros == digits) ++zeros;
+        const int kept = digits - zeros;
+        if (digits <= kept + (kept > 1 ? 1 : 0) + 4) return std::to_chars(out, out + 24, n).ptr;
+    }
+    return std::to_chars(out, out + 32, v).ptr;
+}
+
 std::string ShortestDouble(double v) {
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, res.ptr);
+    char buf[32];
+    return std::string(buf, ShortestDoubleTo(buf, v));
 }
 
 std::string TraceHeader() {
@@ -25,7 +45,7 @@ std::string TraceRows(const TWorld& w) {
     char buf[64];
     auto text = [&out, &buf](auto v) { out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr); };
     auto num = [&](double v) {
-        text(v);
+        out.append(buf, ShortestDoubleTo(buf, v));
         out += ',';
     };
     auto whole = [&](long v) {
@@ -59,7 +79,7 @@ std::string TraceRows(const TWorld& w) {
         num(C.AllianceUtility);
         whole(C.AllianceTarget);
         num(C.IdleUtility);
-        text(C.Discontent);
+        out.append(buf, ShortestDoubleTo(buf, C.Discontent));
         out += '\n';
     }
     return out;

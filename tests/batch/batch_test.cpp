@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "batch/progress.h"
 #include "batch/single_run.h"
 #include "batch/sweep.h"
+#include "batch/trace.h"
 #include "batch/value_list.h"
 #include "stats/stats.h"
 
@@ -435,4 +439,25 @@ TEST(Progress, TextShowsRunsRateAndTimeLeft) {
     quiet.Update(10);
     quiet.Finish();
     EXPECT_EQ(file.Text(), "a run failed\n");
+}
+
+// The trace's numbers are exactly what std::to_chars writes: whole numbers of every length, with
+// and without trailing zeros (1e+06 is shorter than 1000000), both zeros, and numbers that are not
+// whole, near 2^53 and beyond.
+TEST(Trace, ShortestDoubleIsTheLibrarysText) {
+    auto library = [](double v) {
+        char buf[64];
+        return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+    };
+    std::vector<double> values = {0.0, -0.0, 0.5, -1.5, 1e-300, 0x1p53, -0x1p53, 0x1p53 - 1, 0x1p53 + 2, 1e300};
+    for (int n = -200000; n <= 200000; ++n) values.push_back(n);
+    for (double scale = 1; scale < 1e17; scale *= 10)
+        for (int m : {1, 2, 7, 10, 12, 99, 100, 101, 123, 1000, 12345})
+            values.push_back(m * scale), values.push_back(-m * scale);
+    std::mt19937_64 g(16);
+    for (int i = 0; i < 200000; ++i) {
+        values.push_back(static_cast<double>(static_cast<long long>(g() >> (11 + g() % 50))));
+        values.push_back(std::ldexp(static_cast<double>(g() >> 11), -static_cast<int>(g() % 60)));
+    }
+    for (double v : values) ASSERT_EQ(ShortestDouble(v), library(v)) << v;
 }
