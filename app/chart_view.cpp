@@ -15,7 +15,7 @@ namespace quorvath {
 
 namespace {
 
-// The most points a line gets on screen: about two per pixel of a small chart.
+// The most points a line gets on screen before the chart is laid out.
 constexpr std::size_t ScreenPoints = 2000;
 
 QString Text(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
@@ -42,12 +42,23 @@ TChartView::TChartView(QWidget* parent) : QChartView(parent) {
     // again to see whether it must be cut short costs more than the rest of the layout.
     for (QAbstractAxis* axis : chart()->axes()) axis->setTruncateLabels(false);
     setRenderHint(QPainter::Antialiasing);
+    // What a refresh changes covers most of the plot: one rectangle around it paints faster than
+    // the clip of the many small ones the view would otherwise work out.
+    setViewportUpdateMode(QGraphicsView::BoundingRectViewportUpdate);
     setMouseTracking(true);
+}
+
+// A line's lowest and highest point in each pixel column of the plot: on screen the same line as
+// all its points, at a fraction of the cost of outlining and drawing them.
+std::size_t TChartView::PointsOnScreen() const {
+    const qreal width = chart()->plotArea().width();
+    return width >= 1 ? 2 * static_cast<std::size_t>(std::ceil(width)) : ScreenPoints;
 }
 
 void TChartView::SetData(TChartData data) {
     Data_ = std::move(data);
-    UpdateChart(chart(), ThinnedForScreen(Data_, ScreenPoints));
+    Thinned_ = PointsOnScreen();
+    UpdateChart(chart(), ThinnedForScreen(Data_, Thinned_));
     // Long lines are drawn one pixel wide: the painter draws those a segment at a time on its fast
     // path, where a wider line is outlined segment by segment, at ten times the cost. Lines with
     // markers (few points) keep their width, and the markers their size.
@@ -84,6 +95,16 @@ QString TChartView::HoverText(QPointF position) const {
     const QString name = best->Name.empty() ? Text(Data_.YTitle) : Text(best->Name);
     return Text(Data_.XTitle) + ": " + FloatToStr(best->X[bestIndex]) + "\n" + name + ": " +
            FloatToStr(best->Y[bestIndex]);
+}
+
+void TChartView::resizeEvent(QResizeEvent* event) {
+    QChartView::resizeEvent(event);
+    // A wider plot gets the points of its new pixels.
+    if (PointsOnScreen() > Thinned_) {
+        std::size_t longest = 0;
+        for (const TChartLine& line : Data_.Lines) longest = std::max(longest, line.X.size());
+        if (longest > Thinned_) SetData(std::move(Data_));
+    }
 }
 
 void TChartView::paintEvent(QPaintEvent* event) {

@@ -15,6 +15,8 @@ class TChartView : public QChartView {
     // Shows `data`; the screen may get fewer points than `data` has, the hover reads them all.
     void SetData(TChartData data);
     const TChartData& Data() const { return Data_; }
+    // How many points a line gets on screen at most: two per pixel column of the plot.
+    std::size_t PointsOnScreen() const;
 
     // The text shown for a point of the view (widget coordinates); empty off the plot area.
     QString HoverText(QPointF position) const;
@@ -24,11 +26,13 @@ class TChartView : public QChartView {
 
    protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
    private:
     TChartData Data_;
+    std::size_t Thinned_ = 0;  // the most points a line got on screen at the last SetData
     int Paints_ = 0;
 };
 
