@@ -337,11 +337,13 @@ double ExpectedUtility(const TWorld& w, int cell) { return RowUtility(w.Lottery.
 
 namespace {
 
+// The outcomes of a pattern of the used slots with the same number m of the other slots struck
+// have the same probability wherever every outcome's probability is the one of its number of
+// strikes (as BuildOutcomeTable makes them), so the same utility: one class per pattern and m,
+// weighted by the number of its outcomes, C(others, m). Where the table is not so, every outcome
+// is a class of its own.
 void BuildOutcomeClasses(const TWorld& w, TOutcomeClasses& classes) {
-    // The outcomes of a pattern of the used slots with the same number m of the other slots
-    // struck have the same probability, so the same utility: one class per pattern and m,
-    // weighted by the number of its outcomes, C(others, m).
-    classes.ByCount = true;
+    bool byCount = true;
     for (int used = 0; used <= SlotMax; ++used) {
         const int others = SlotMax - used;
         int n = 0;
@@ -363,8 +365,17 @@ void BuildOutcomeClasses(const TWorld& w, TOutcomeClasses& classes) {
             for (int b = 0; b < others; ++b) m += (k >> b) & 1;
             const int c = (k >> others) * (others + 1) + m;
             classes.Of[used][k] = c;
-            classes.ByCount &=
-                std::memcmp(&w.OutcomeProbability[k], &classes.Probability[used][c], sizeof(double)) == 0;
+            byCount &= std::memcmp(&w.OutcomeProbability[k], &classes.Probability[used][c], sizeof(double)) == 0;
+        }
+    }
+    if (byCount) return;
+    for (int used = 0; used <= SlotMax; ++used) {
+        classes.Count[used] = OutcomeCount;
+        for (int k = 0; k < OutcomeCount; ++k) {
+            classes.Pattern[used][k] = k >> (SlotMax - used);
+            classes.Probability[used][k] = w.OutcomeProbability[k];
+            classes.Weight[used][k] = 1;
+            classes.Of[used][k] = k;
         }
     }
 }
@@ -391,11 +402,6 @@ double LotteryUtility(TWorld& w, int cell, int partner, std::uint64_t allianceMe
     ClearLotterySlots(w);
     TPatterns P;
     EvaluatePatterns(w.Lottery, FillLottery(w, cell, partner, allianceMembers), P);
-    alignas(16) float row[OutcomeCount];
-    if (!classes.ByCount) {
-        FillUtilityRow(w, P, row);
-        return RowUtility(row);
-    }
     const int used = P.Used;
     const int n = classes.Count[used];
     const int padded = (n + 3) & ~3;
@@ -406,8 +412,10 @@ double LotteryUtility(TWorld& w, int cell, int partner, std::uint64_t allianceMe
         return sum < 0 ? 0 : sum;
     }
     // Otherwise the rule's own order of the 32 outcomes decides.
+    alignas(16) float row[OutcomeCount];
     for (int k = 0; k < OutcomeCount; ++k) row[k] = utility[classes.Of[used][k]];
-    return RowUtility(row);
+    const double sum = StepwiseSum(row);
+    return sum < 0 ? 0 : sum;
 }
 
 }  // namespace quorvath

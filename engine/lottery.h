@@ -9,10 +9,10 @@ namespace quorvath {
 
 // The classes of a lottery's outcomes by the number of used slots: outcomes of one pattern of
 // the used slots with the same number of the other slots struck, which share a probability
-// wherever every outcome's probability is the one of its number of strikes (ByCount, as
-// BuildOutcomeTable makes them). Each list is padded to a multiple of 4 with classes of weight 0.
+// wherever every outcome's probability is the one of its number of strikes (as
+// BuildOutcomeTable makes them), or else each outcome alone. Each list is padded to a multiple of
+// 4 with classes of weight 0.
 struct TOutcomeClasses {
-    bool ByCount;
     int Count[SlotMax + 1];
     int Pattern[SlotMax + 1][OutcomeCount];
     double Probability[SlotMax + 1][OutcomeCount];

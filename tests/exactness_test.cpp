@@ -132,6 +132,8 @@ TEST(Exactness, LotteryRowsEqualThePlainRules) {
         if (trial % 1000 == 0) {
             w->Params.CatastropheProbability = catastrophes[trial / 1000 % std::size(catastrophes)];
             BuildOutcomeTable(*w);
+            // Now and then a table whose outcomes with equal strikes differ in their probability.
+            if (trial / 1000 % 4 == 3) w->OutcomeProbability[5] = std::nextafter(w->OutcomeProbability[5], 1.0);
         }
         const bool idle = g() % 8 == 0;  // every yield zero
         for (int i = 1; i < CellSlots; ++i) {
