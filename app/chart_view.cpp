@@ -1,5 +1,6 @@
 #include "app/chart_view.h"
 
+#include <QElapsedTimer>
 #include <QGraphicsLineItem>
 #include <QMouseEvent>
 #include <QToolTip>
@@ -108,8 +109,11 @@ void TChartView::resizeEvent(QResizeEvent* event) {
 }
 
 void TChartView::paintEvent(QPaintEvent* event) {
+    QElapsedTimer time;
+    time.start();
     QChartView::paintEvent(event);
     ++Paints_;
+    PaintNs_ += time.nsecsElapsed();
 }
 
 void TChartView::mouseMoveEvent(QMouseEvent* event) {

@@ -21,8 +21,9 @@ class TChartView : public QChartView {
     // The text shown for a point of the view (widget coordinates); empty off the plot area.
     QString HoverText(QPointF position) const;
 
-    // Paints since the view was made.
+    // Paints since the view was made, and the time they took.
     int Paints() const { return Paints_; }
+    qint64 PaintNs() const { return PaintNs_; }
 
    protected:
     void paintEvent(QPaintEvent* event) override;
@@ -34,6 +35,7 @@ class TChartView : public QChartView {
     TChartData Data_;
     std::size_t Thinned_ = 0;  // the most points a line got on screen at the last SetData
     int Paints_ = 0;
+    qint64 PaintNs_ = 0;
 };
 
 }  // namespace quorvath

@@ -271,13 +271,27 @@ void TChartsWindow::ScheduleRefresh() {
     Dirty_ = true;
     if (!WorldOnScreen() || Refresh_.isActive()) return;
     // A refresh costs at most about 3% of the time: the next waits 30 times the last one's cost.
-    const qint64 gap = std::max<qint64>(RefreshMs, 30 * LastCostNs_ / 1000000);
+    const qint64 gap = std::max<qint64>(RefreshMs, 30 * LastCostNs() / 1000000);
     const qint64 since = SinceRefresh_.isValid() ? SinceRefresh_.elapsed() : gap;
     Refresh_.start(static_cast<int>(std::max<qint64>(0, gap - since)));
 }
 
-void TChartsWindow::BatchStarted(int lastTurn) { BatchEnd_ = lastTurn; }
+qint64 TChartsWindow::LastCostNs() const {
+    qint64 cost = RefreshNs_;
+    for (int k = 0; k < StatColumnCount; ++k) cost += WorldChart(k)->PaintNs() - PaintNsAtRefresh_[k];
+    return cost;
+}
 
+void TChartsWindow::BatchStarted(int lastTurn) {
+    BatchEnd_ = lastTurn;
+    // The batch gets its first refresh a whole gap after its start, not at its first events.
+    Refresh_.stop();
+    SinceRefresh_.restart();
+    if (Dirty_) ScheduleRefresh();
+}
+
+// The event loop delivers posted events before it fires timers: the board's repaint, asked for
+// as the batch ends, comes before the charts take the batch in.
 void TChartsWindow::BatchEnded() {
     BatchEnd_ = 0;
     if (Dirty_ && WorldOnScreen()) Refresh_.start(0);
@@ -291,6 +305,7 @@ void TChartsWindow::RefreshNow() {
     for (int k = 0; k < StatColumnCount; ++k) {
         TChartView* view = WorldChart(k);
         PaintsAtRefresh_[k] = view->Paints();
+        PaintNsAtRefresh_[k] = view->PaintNs();
         TChartData data = quorvath::WorldChart(History_.Lines, k);
         if (BatchEnd_ > 0) data.XAtLeast = BatchEnd_;
         view->SetData(std::move(data));
@@ -303,7 +318,7 @@ void TChartsWindow::RefreshNow() {
     }
     ShowText(WorldInfo_, WorldText());
     CopyCommand_->setEnabled(!ReplayCommand(History_).empty());
-    LastCostNs_ = cost.nsecsElapsed();
+    RefreshNs_ = cost.nsecsElapsed();
     SinceRefresh_.restart();
 }
 

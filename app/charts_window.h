@@ -45,7 +45,8 @@ class TChartsWindow : public QWidget {
     void RefreshNow();
     static constexpr int RefreshMs = 100;
     // What a batch tells: its last turn, to which the turn axes reach while it runs (so that they
-    // keep still), and its end, after which the charts follow at the next pass of the event loop.
+    // keep still), and its end. While it runs the charts follow no sooner than RefreshMs after
+    // its start; at its end they follow once the board has been repainted.
     void BatchStarted(int lastTurn);
     void BatchEnded();
     // Nothing shown is older than the world.
@@ -84,8 +85,9 @@ class TChartsWindow : public QWidget {
     int BatchEnd_ = 0;  // the last turn of the batch under way, or 0
     QTimer Refresh_;
     QElapsedTimer SinceRefresh_;
-    qint64 LastCostNs_ = 0;  // what the last refresh took, painting included
+    qint64 RefreshNs_ = 0;  // what the last refresh took before its paints
     std::array<int, StatColumnCount> PaintsAtRefresh_{};
+    std::array<qint64, StatColumnCount> PaintNsAtRefresh_{};
 
     QTabWidget* Tabs_;
     std::array<TChartView*, StatColumnCount> WorldViews_{};
@@ -105,6 +107,8 @@ class TChartsWindow : public QWidget {
     void OpenSweepAs();
     bool WorldOnScreen() const;
     void ScheduleRefresh();
+    // What the last refresh took, with the paints of its charts since.
+    qint64 LastCostNs() const;
     void RefreshIfShown();
     // Asks for a file (offering `name`) and writes it with `write`; a failure gets a message box.
     void ExportAs(const QString& name, std::optional<std::string> (TChartsWindow::*write)(const QString&) const);

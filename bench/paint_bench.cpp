@@ -1,20 +1,23 @@
-// Speed of the window: a full board paint on the image, a batch of 300 turns played by the
-// window (statistics file included) against the engine alone, and timer-driven play with the
-// paint events it causes. Runs offscreen by default.
+// Speed of the window: a full board paint on the image, batches played by the window (statistics
+// file included) with the charts window closed and open, the charts refresh, the engine alone, and
+// timer-driven play with the paint events it causes. Runs offscreen by default.
 #include <benchmark/benchmark.h>
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtCharts/QValueAxis>
+#include <functional>
 #include <memory>
 
 #include "app/application.h"
 #include "app/chart_view.h"
 #include "app/charts_window.h"
+#include "app/image.h"
 #include "app/unit1.h"
 #include "display/board.h"
 #include "display/qt_canvas.h"
@@ -81,12 +84,13 @@ int* CountAxisMoves(TChartsWindow& charts) {
     return &moves;
 }
 
-// A press of "Ход" with the batch armed at N: N turns, N statistics lines, one paint, and the
-// events that follow until the window shows the end. A batch longer than the window's event
-// interval also answers events while it runs. Args: N; whether the charts window is open (then
-// its refreshes while the batch answers, and its refresh and paint at the end are timed too);
-// whether every press starts from another world (seeds 7, 8, 9, ...: the y axes move when the
-// values leave their range or fill less than half of it) or from the same one.
+// A press of "Ход" with the batch armed at N: N turns, N statistics lines, and the events that
+// follow until the board shows the end. A batch longer than the window's event interval also
+// answers events while it runs, and with the charts window open refreshes its charts then. Args:
+// N; whether the charts window is open; whether every press starts from another world (seeds 7,
+// 8, 9, ...: the y axes move when the values leave their range or fill less than half of it) or
+// from the same one. Timed: the press until the board is painted; "charts ms": how long after
+// that the charts window shows the end too, every chart laid out and painted.
 void BM_WindowBatch(benchmark::State& state) {
     const int turns = static_cast<int>(state.range(0));
     const bool charts = state.range(1) != 0;
@@ -94,6 +98,7 @@ void BM_WindowBatch(benchmark::State& state) {
     QTemporaryDir dir;
     const QString old = QDir::currentPath();
     QDir::setCurrent(dir.path());
+    double chartsNs = 0;
     {
         TForm1 form;
         form.resize(1047, 768);
@@ -105,31 +110,46 @@ void BM_WindowBatch(benchmark::State& state) {
         if (charts) form.Charts->Open();
         const int* moves = CountAxisMoves(*form.Charts);
         const int movesBefore = *moves;
+        QElapsedTimer clock;
+        qint64 boardShown = -1;
+        const std::function<void()> paint = form.Image1->OnPaint;
+        form.Image1->OnPaint = [&] {
+            paint();
+            if (boardShown < 0 && form.World->TurnCount == turns) boardShown = clock.nsecsElapsed();
+        };
         std::uint32_t seed = 7;
         for (auto _ : state) {
-            state.PauseTiming();
             form.Button1Click(&form);
             BuildWorld(*form.World, newSeeds ? seed++ : seed, TWorldSetup{});
             if (charts) SettleCharts(*form.Charts);
             QCoreApplication::processEvents();
-            state.ResumeTiming();
+            boardShown = -1;
+            clock.start();
             form.BitBtn1Click(&form);
+            while (boardShown < 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             if (charts) SettleCharts(*form.Charts);
             QCoreApplication::processEvents();
+            chartsNs += static_cast<double>(clock.nsecsElapsed() - boardShown);
+            state.SetIterationTime(static_cast<double>(boardShown) / 1e9);
         }
         if (form.World->TurnCount != turns) state.SkipWithError("the batch did not reach its count");
         state.counters["axis moves"] = benchmark::Counter(*moves - movesBefore, benchmark::Counter::kAvgIterations);
+        form.Image1->OnPaint = paint;
     }
     QDir::setCurrent(old);
     state.counters["turns/s"] = benchmark::Counter(turns, benchmark::Counter::kIsIterationInvariantRate);
+    if (charts) state.counters["charts ms"] = benchmark::Counter(chartsNs / 1e6, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_WindowBatch)
+    ->UseManualTime()
     ->Args({300, 0, 0})
     ->Args({300, 1, 0})
     ->Args({300, 1, 1})
     ->Args({3000, 0, 0})
     ->Args({3000, 1, 0})
     ->Args({3000, 1, 1})
+    ->Args({20000, 0, 0})
+    ->Args({20000, 1, 1})
     ->Unit(benchmark::kMillisecond);
 
 // The charts window's refresh at the end of a batch of N turns of a new world, until every chart

@@ -22,8 +22,10 @@
 #include <QtCharts/QChart>
 #include <QtCharts/QLineSeries>
 #include <csignal>
+#include <functional>
 
 #include "app/chart_view.h"
+#include "app/image.h"
 #include "app/unit1.h"
 #include "batch/trace.h"
 #include "charts/chart_builder.h"
@@ -137,10 +139,21 @@ TEST_F(ChartsWindowTest, ChartsOutOfSightWaitAndARefreshPaintsEachChartOnce) {
     QTest::qWait(50);
     std::vector<int> before;
     for (int k = 0; k < StatColumnCount; ++k) before.push_back(Charts->WorldChart(k)->Paints());
+    // The end of a batch is on the board before the charts take it in.
+    int boardPaints = 0;
+    bool chartsFirst = false;
+    const std::function<void()> paint = Form->Image1->OnPaint;
+    Form->Image1->OnPaint = [&] {
+        paint();
+        if (Form->World->TurnCount == 150 && boardPaints++ == 0) chartsFirst = Charts->UpToDate();
+    };
     Form->CheckBox5->setChecked(true);
     Form->Edit24->setText("150");
     Turn();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Charts->Painted(); }));
+    Form->Image1->OnPaint = paint;
+    EXPECT_GT(boardPaints, 0);
+    EXPECT_FALSE(chartsFirst);
     QTest::qWait(50);
     for (int k = 0; k < StatColumnCount; ++k) {
         EXPECT_EQ(Charts->WorldChart(k)->Paints() - before[k], 1) << StatColumns[k].Name;
