@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "batch/merge.h"
@@ -63,7 +62,7 @@ int Sweep(const TBatchOptions& opt) {
 
     TSweepSetup setup;
     setup.Plan = PlanOf(opt, SeedOf(opt));
-    setup.Jobs = opt.Jobs > 0 ? opt.Jobs : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    setup.Jobs = opt.Jobs > 0 ? opt.Jobs : UsableCores();
     setup.ShardIndex = static_cast<unsigned long long>(opt.ShardIndex);
     setup.ShardCount = static_cast<unsigned long long>(opt.ShardCount);
     setup.Out = out.File;

@@ -113,7 +113,7 @@ std::string BatchUsage() {
            "  --out FILE           one CSV row per run and turn, '-' for standard output\n"
            "                       (default: standard output when no --summary is given)\n"
            "  --summary FILE       one CSV row per run with its final values\n"
-           "  --jobs N             parallel threads (default: the number of cores)\n"
+           "  --jobs N             parallel threads (default: the cores it may use)\n"
            "  --shard K/N          only every N-th run, starting at run K (0 <= K < N)\n"
            "  --merge FILE...      join the --out (or --summary) files of all the shards of this\n"
            "                       sweep into --out FILE (or --summary FILE), checking that every\n"

@@ -1,6 +1,7 @@
 #include "batch/sweep.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -267,6 +268,18 @@ unsigned long long SweepRunCount(const TSweepSetup& setup) {
     return ShardRunCount(RunCount(setup.Plan), setup.ShardIndex, setup.ShardCount);
 }
 
+int UsableCores() {
+    // Sized for the kernel's largest CPU numbers, not glibc's default set of 1024.
+    constexpr int MaxCpus = 8192;
+    cpu_set_t* set = CPU_ALLOC(MaxCpus);
+    const std::size_t size = CPU_ALLOC_SIZE(MaxCpus);
+    int cores = 0;
+    if (set && sched_getaffinity(0, size, set) == 0) cores = CPU_COUNT_S(size, set);
+    CPU_FREE(set);
+    if (cores <= 0) cores = static_cast<int>(std::thread::hardware_concurrency());
+    return std::max(1, cores);
+}
+
 double EstimateSweepSeconds(const TSweepSetup& setup) {
     using TClock = std::chrono::steady_clock;
     const unsigned long long runs = SweepRunCount(setup);
@@ -283,8 +296,7 @@ double EstimateSweepSeconds(const TSweepSetup& setup) {
     const TClock::time_point end = TClock::now();
     const double build = std::chrono::duration<double>(built - start).count();
     const double turn = played ? std::chrono::duration<double>(end - built).count() / static_cast<double>(played) : 0;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const int threads = std::clamp(setup.Jobs, 1, static_cast<int>(cores));
+    const int threads = std::clamp(setup.Jobs, 1, UsableCores());
     return static_cast<double>(runs) * (build + static_cast<double>(setup.Plan.Turns) * turn) / threads;
 }
 

@@ -42,6 +42,10 @@ TSweepResult RunSweep(const TSweepSetup& setup);
 // The runs of the setup's shard.
 unsigned long long SweepRunCount(const TSweepSetup& setup);
 
+// The CPUs this process may run on (its affinity mask: what taskset, a cgroup cpuset or Slurm
+// allots), at least 1; all the machine's cores when the mask cannot be read.
+int UsableCores();
+
 // A rough time for the sweep in seconds: one world of the plan is timed over a few turns.
 double EstimateSweepSeconds(const TSweepSetup& setup);
 

@@ -2,6 +2,7 @@
 // the sweep's output against single runs, its independence of the number of threads, failed runs,
 // the all-or-nothing opening of output files and the progress text.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -399,6 +400,23 @@ TEST(Sweep, ShardsTogetherHoldEveryRowOnce) {
 }
 
 // ---- Output files and progress
+
+TEST(Sweep, DefaultJobsAreTheCoresTheProcessMayUse) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    const int allowed = CPU_COUNT(&all);
+    EXPECT_EQ(UsableCores(), allowed);
+    // Confined to one CPU, as taskset or a Slurm task of one CPU confines it.
+    int first = 0;
+    while (!CPU_ISSET(first, &all)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const int confined = UsableCores();
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(confined, 1);
+}
 
 TEST(OutputFiles, OneFileThatCannotBeCreatedLeavesEveryOtherAsItWas) {
     namespace fs = std::filesystem;
