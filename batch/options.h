@@ -26,7 +26,7 @@ struct TBatchOptions {
     bool Sweep = false;
     std::string OutPath;  // "-" for standard output
     std::string SummaryPath;
-    int Jobs = 0;  // 0: one per core
+    int Jobs = 0;  // 0: one per CPU the process may run on
     long long ShardIndex = 0;
     long long ShardCount = 1;
     // --merge: the files of the sweep's shards, joined into --out or --summary.
