@@ -399,8 +399,6 @@ TEST(Sweep, ShardsTogetherHoldEveryRowOnce) {
     EXPECT_EQ(merged, whole);
 }
 
-// ---- Output files and progress
-
 TEST(Sweep, DefaultJobsAreTheCoresTheProcessMayUse) {
     cpu_set_t all;
     ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
@@ -417,6 +415,8 @@ TEST(Sweep, DefaultJobsAreTheCoresTheProcessMayUse) {
     ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
     EXPECT_EQ(confined, 1);
 }
+
+// ---- Output files and progress
 
 TEST(OutputFiles, OneFileThatCannotBeCreatedLeavesEveryOtherAsItWas) {
     namespace fs = std::filesystem;
