@@ -42,29 +42,27 @@ TWarOnState WarOnState(const TWorld& w, int i, int k, double Ri, double Ti) {
     return s;
 }
 
-// The wealth after winning a war against cell t, given its reserve and the capital's transfer
-// balance.
-double WonWealth(const TWorld& w, const TCell& Tc, double Rt, double Ti, const TWarOnState& s) {
+// The terms of a war of capital i against cell t, given the target cell's reserve, i's transfer
+// balance and i's cultural factors; a larger cultural distance makes the war more attractive, a
+// higher altruism less.
+TWarOption WarOption(const TWorld& w, int i, int t, double Rt, double Ti, const TWarOnState& s,
+                     TCultureFactors& culture) {
+    const TCell& Tc = w.Cells[t];
     const ld delta = w.Params.Depreciation;
     const ld G = w.Params.G;
     const ld tau = w.Params.TributePercent;
     const double d = s.d;
-    return static_cast<double>(s.Wown + Rt * (1 - delta) / (G * d) + (tau / 100) * Tc.Resources / d + Ti);
-}
-
-// A larger cultural distance makes the war more attractive, a higher altruism less.
-ld ScaleOf(const TCell& I, const TCell& Tc) {
-    return TCultureFactors(I.Altruism, true).Of(std::abs(I.Marker - Tc.Marker));
+    const ld scale = culture.Of(std::abs(w.Cells[i].Marker - Tc.Marker));
+    const double won = static_cast<double>(s.Wown + Rt * (1 - delta) / (G * d) + (tau / 100) * Tc.Resources / d + Ti);
+    return {scale, won, s.Wlost, s.P, 0, 0};
 }
 
 // The rating of a war of capital i against cell t, given the target cell's reserve and i's
 // transfer balance.
 void RateWar(TWorld& w, int i, int t, double Rt, double Ti, const TWarOnState& s) {
     TCell& I = w.Cells[i];
-    const TCell& Tc = w.Cells[t];
-    I.LastWarUtility = -1;
-    const double Wwon = WonWealth(w, Tc, Rt, Ti, s);
-    const double U = Rating(s.P, LogUtility(Wwon), LogUtility(s.Wlost), ScaleOf(I, Tc));
+    TCultureFactors culture(I.Altruism, true);
+    const double U = ExactRating(WarOption(w, i, t, Rt, Ti, s, culture));
     I.LastWarUtility = U;
     if (U > I.WarUtility) {
         I.WarUtility = U;
@@ -169,12 +167,7 @@ void EvaluateWars(TWorld& w) {
             }
             const TWarOnState& s = onState[k];
             TWarOption& o = option[j];
-            o = {culture.Of(std::abs(I.Marker - w.Cells[t].Marker)),
-                 WonWealth(w, w.Cells[t], Rt, Ti, s),
-                 s.Wlost,
-                 s.P,
-                 0,
-                 0};
+            o = WarOption(w, i, t, Rt, Ti, s, culture);
             lostOf[j] = lostOfState[k];
             rated |= std::uint64_t{1} << j;
             // A scale beyond the doubles (markers far apart) would overflow in the bounds where
