@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application object: an error that reaches the event loop is shown in the error box and
 // the program goes on.
 #pragma once

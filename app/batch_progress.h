@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pace of a batch of turns played by the window: when the window answers its events, when
 // it shows the batch's progress, and the progress text.
 #pragma once

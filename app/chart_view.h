@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One small chart of the charts window: shows a chart description through the shared chart
 // builder and, under the pointer, the x value and the value of the nearest line there.
 #pragma once

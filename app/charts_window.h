@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The charts window "Графики": the six statistics of the world on the board against the turn,
 // with the seed, the parameters and the command line that replays the world headless.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text conversions of the window: strict and lenient text-to-number conversions, and the
 // numbers' texts shared with the board.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application's two boxes, both titled with the application's title: the error box for an
 // error that ended a handler, and the modal message dialog.
 #pragma once

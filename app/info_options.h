@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The options that only print something (--help, --version): answered before the application
 // object exists, so they work without a display.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: the board, the data view and parameters on the right, the turn controls at
 // the bottom, and the handlers that tie them to the model.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/world_history.h"
 
 #include "batch/sweep_plan.h"

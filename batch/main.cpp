@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quorvath-batch: the model without a window, for researchers and reproducible runs: one world
 // with its statistics file and trace, or a sweep over seeds and parameter values.
 #include <unistd.h>

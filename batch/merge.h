@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The merge of a sharded sweep: the files of its `--shard K/N` runs joined into the file the whole
 // sweep writes on one machine, checked run by run against the sweep's own options.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Command-line options of quorvath-batch: one run, or a sweep over seeds and parameter values.
 #pragma once
 

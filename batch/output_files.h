@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The output files of a batch run, opened all or none before anything runs, and their writes.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The model parameters that quorvath-batch takes as options: one table shared by the option
 // parser, the sweep plan and the CSV headers, in the order of the options and the columns.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The progress bar of a sweep on standard error: runs done, runs per second, time left. It draws
 // nothing unless it is enabled (the sweep enables it only when standard error is a terminal).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One world, its statistics file and its per-cell trace.
 #pragma once
 

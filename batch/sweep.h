@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A sweep: the runs of a plan (or of one shard of it) on several threads, each with its own
 // world, written in run order as soon as every earlier run is done.
 #pragma once

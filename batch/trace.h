@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The per-cell trace of a batch run: CSV, one row per cell for turn 0 and after every turn.
 #pragma once
 

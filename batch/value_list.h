@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The values an option takes in a sweep: comma-separated items, each a single value or a range.
 //
 // A range "a:b:step" stands for a, a + step, a + 2 step, ... up to b (b included when a whole

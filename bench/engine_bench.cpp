@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of the engine: whole worlds and the phases of a turn.
 #include <benchmark/benchmark.h>
 

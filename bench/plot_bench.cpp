@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of quorvath-plot on a sweep of 1,000 runs × 300 turns (about 38 MB): reading the file,
 // the aggregates, drawing every chart and writing every file, on one thread.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading CSV text as a stream: lines from a file in large blocks, fields split in place, and
 // numbers parsed strictly. Errors name the file and line.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sweep charts and their CSV tables, from the aggregates: what quorvath-plot writes and the
 // window shows for a sweep file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Painting the whole board: background, cells, rings, crowns, labels, then the overlay.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two drawing primitives of the board: a hexagon and the crown of a capital.
 #pragma once
 

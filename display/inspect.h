@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Looking at one cell: the hover panel's hit test and text, and the texts of the data view.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The statistics overlay of the board: the two means, the histograms and the welfare headline.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The canvas over a Qt image: aliased drawing with a one-pixel pen.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A canvas that draws nothing and keeps every operation with its coordinates and colours.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The actions that change the political map: war, alliance and secession.
 #include "engine/engine.h"
 #include "world/numeric.h"

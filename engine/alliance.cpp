@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Alliance evaluation: every capital rates an alliance with the state of each frontier cell
 // through a pooled lottery.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The alliance members of every state as bit sets, indexed by capital id. Capital and InAlliance
 // change only in the actions, so one index serves a whole evaluation phase instead of a scan of
 // all cells per lottery.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Choice of every cell's action and the ranking of its options.
 #include <utility>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One turn of the simulation and its phases. Every operation works on the world record it is
 // handed and takes cell ids 1..37.
 #pragma once

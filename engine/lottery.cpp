@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The catastrophe lottery: up to five member slots, each struck independently; the utility of an
 // outcome is the logarithm of one share's wealth, weighted by the outcome's probability.
 #include "engine/lottery.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lottery as a turn evaluates it: by classes of outcomes, to its expected utility alone.
 #pragma once
 

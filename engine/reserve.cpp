@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The economy of a turn: a cell's reserve with tribute, alliance pooling and plunder, and the
 // expected transfer balance used by the war evaluation.
 #include <algorithm>

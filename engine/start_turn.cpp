@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The first phase of a turn: per-turn resets and draws, the economy of the turn, altruism drift
 // and the frontiers of the states.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One turn from its start to its end, with the floating-point checks that make a failed turn
 // leave no trace.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a turn can change, kept before it so that a failed turn can be undone.
 #pragma once
 

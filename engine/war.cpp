@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // War evaluation: every capital rates a war against each cell of its frontier.
 #include <cmath>
 #include <cstdlib>

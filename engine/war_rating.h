@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rating of one war option by the exact rule, and bounds of it from double logarithms.
 #pragma once
 

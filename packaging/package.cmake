@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package: `cpack --config build/CPackConfig.cmake` in a release build gives
 # quorvath_<version>_amd64.deb. Its library dependencies are computed by dpkg-shlibdeps from the
 # installed programs; the rest are named here.

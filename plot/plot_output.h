@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files quorvath-plot writes: a PNG, an SVG and a CSV per chart, all drawn in memory first
 // and then written one by one, each whole or not at all.
 #pragma once

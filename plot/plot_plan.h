@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What quorvath-plot draws from its input: the charts and tables to write, all worked out before
 // anything is drawn or written, so that bad input writes nothing.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from an existing release build (build/, or BUILD_DIR=dir), installs it
 # on this machine with apt-get (as root, or with sudo) and tries what it installed: the programs on
 # the PATH, their versions, a short run against the build's own program, the window offscreen, the

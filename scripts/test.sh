@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up, builds and runs every test: the normal build, then the model's tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the Debian package built, installed on this
 # machine and tried (scripts/package_test.sh).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The per-turn statistics line and the statistics file.
 #pragma once
 

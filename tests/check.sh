@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Counted checks for the shell tests: source it, call check for each condition, end with
 # check_summary (prints "N passed, N failed" and fails when any check did).
 passed=0

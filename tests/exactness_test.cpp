@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's shortcuts must give the very results of the plain extended-precision rules.
 // Each shortcut is compared here with the rule it replaces, on many values and on the edges
 // where the shortcut switches to the plain rule.

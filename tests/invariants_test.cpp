@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What must hold in every world after every turn: many random worlds with random sane parameters,
 // played for hundreds of turns.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The result signature: a hash of the statistics and of every cell's state over 300 turns of a
 // few fixed worlds. Any change of results changes it, so such a change must be deliberate.
 #include <gtest/gtest.h>

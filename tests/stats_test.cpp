@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The per-turn statistics: the values of a line, its text, and the file of every world.
 #include "stats/stats.h"
 

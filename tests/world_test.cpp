@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The world model: board tables, generator, outcome table, construction and "Ок".
 #include "world/world.h"
 

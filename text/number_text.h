@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numbers as the window and the board show them: integers in plain decimal, reals in the general
 // form with the user's decimal separator. Below both the drawing and the window, which share it.
 #pragma once

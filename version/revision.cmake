@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes OUTPUT (revision.cpp) with VERSION and the source revision: REVISION when given, else the
 # commit of the git checkout at SOURCE_DIR with "-modified" when tracked files differ from it, else
 # "unknown". The file is rewritten only when its text changes, so an unchanged revision rebuilds

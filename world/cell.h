@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cell record and the board's fixed sizes.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shared generator: one 64-bit state serving two kinds of draw.
 #pragma once
 

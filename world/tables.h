@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board's fixed geometry: rows, neighbours, distances and state colours.
 #pragma once
 

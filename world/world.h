@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The model's whole state: cells, parameters, turn counter, generator and lottery tables.
 // One plain record, so that several worlds can exist side by side.
 #pragma once

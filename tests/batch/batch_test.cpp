@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The batch tool's library: value lists and ranges, option parsing, the order of a sweep's runs,
 // the sweep's output against single runs, its independence of the number of threads, failed runs,
 // the all-or-nothing opening of output files and the progress text.

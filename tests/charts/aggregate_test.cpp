@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The numbers behind the charts, on a small sweep file written by the batch tool's own row
 // functions, with means, percentiles and confidence intervals worked out by hand; and the readers
 // on good and bad files.

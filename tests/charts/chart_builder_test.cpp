@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chart builder offscreen: the series a description makes, updates that keep them, the axes
 // following the data, and exports that write whole files or none.
 #include "charts/chart_builder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The charts window following the world on the board, offscreen: a point per turn played, new
 // series for a new world, none for a rolled-back turn; the replay command; hover; export.
 #include "app/charts_window.h"

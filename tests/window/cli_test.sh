@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The window's command line: bad options get quorvath-batch's own texts and exit code 2 before any
 # window opens; options that only the batch tool takes, and sweeps, are refused the same way;
 # --help prints the options. Usage: cli_test.sh path/to/quorvath path/to/quorvath-batch

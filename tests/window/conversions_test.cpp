@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The platform's text conversions as the window uses them.
 #include "app/conversions.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board's geometry and texts, read back exactly from a recording canvas.
 #include <gtest/gtest.h>
 

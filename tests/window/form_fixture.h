@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A window test that works in a temporary directory of its own (where the form writes its
 // statistics files) and opens the main form there as at start-up.

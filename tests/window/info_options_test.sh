@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # quorvath --version and --help answer without any display (before the application object
 # exists): no DISPLAY, no WAYLAND_DISPLAY, no platform chosen. Usage: info_options_test.sh quorvath
 set -uo pipefail

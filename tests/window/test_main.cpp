@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window tests run under a Russian locale, so real numbers are written with a comma, and
 // with the application object the window needs (QT_QPA_PLATFORM=offscreen in CI).
 #include <gtest/gtest.h>

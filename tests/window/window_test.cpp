@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window run offscreen, driven as a user would: clicks, typing, pointer moves.
 #include <gtest/gtest.h>
 
