@@ -1,22 +1,55 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The Debian package: `cpack --config build/CPackConfig.cmake` in a release build gives
-# quorvath_<version>_amd64.deb. Its library dependencies are computed by dpkg-shlibdeps from the
+# The Debian packages: `cpack --config build/CPackConfig.cmake` in a release build gives
+# quorvath-batch_<version>_<arch>.deb (the batch tool alone: libc and libstdc++, no Qt) and, with
+# the window, quorvath_<version>_<arch>.deb (the window and quorvath-plot), which depends on
+# quorvath-batch of the same version. Library dependencies are computed by dpkg-shlibdeps from the
 # installed programs; the rest are named here.
 set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL ${QUORVATH_COMPONENTS})
 set(CPACK_PACKAGE_NAME quorvath)
-set(CPACK_PACKAGE_VENDOR "Quorvath developers")
-set(CPACK_PACKAGE_CONTACT "Quorvath developers")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "simulation of how states form and fall apart on a hexagonal board")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Quorvath simulates how states form, grow and fall apart on a board of 37 hexagonal cells. Every cell is a polity; each turn every capital weighs war, alliance or staying idle by expected logarithmic utility over a lottery of catastrophes. The window shows the board turn by turn; quorvath-batch plays the same model without a window, one world or a sweep over seeds and parameters, with results that are the same to the bit on every run.")
+set(CPACK_PACKAGE_VENDOR "The Quorvath developers")
+set(CPACK_PACKAGE_CONTACT "${QUORVATH_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SOURCE quorvath)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_STRIP_FILES ON)
-# The window cannot start without a Qt platform plugin, which no library links to, and its
-# layout is measured for the font of fonts-liberation.
-if(QUORVATH_WINDOW)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation")
-endif()
+
+# Descriptions: a summary line, then the long description wrapped below 80 columns.
+set(QUORVATH_ABOUT
+"Quorvath simulates how states form, grow and fall apart on a board of 37
+hexagonal cells. Every cell is a polity; each turn every capital weighs war,
+alliance or staying idle by expected logarithmic utility over a lottery of
+catastrophes, and the chosen actions redraw the political map.")
+
+set(CPACK_DEBIAN_BATCH_PACKAGE_NAME quorvath-batch)
+set(CPACK_COMPONENT_BATCH_DESCRIPTION
+"simulation of how states form and fall apart, without a window
+${QUORVATH_ABOUT}
+.
+This package holds quorvath-batch, which plays the model without a window:
+single worlds with their statistics and traces, and sweeps over seeds and
+parameters on every CPU, split into shards for many machines and merged
+again, with results that are the same to the bit on every run. It needs no
+graphical libraries, so a cluster node can install it alone.")
+
+set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME quorvath)
+set(CPACK_COMPONENT_WINDOW_DESCRIPTION
+"simulation of how states form and fall apart on a hexagonal board
+${QUORVATH_ABOUT}
+.
+This package holds the window, which shows the board turn by turn with the
+parameters, the cells' data and charts of the statistics, and quorvath-plot,
+which draws charts of sweeps and statistics files as PNG and SVG.")
+# The window cannot start without a Qt platform plugin, which no library links to; its layout is
+# measured for the font of fonts-liberation; Qt's own dialogs speak Russian with its translations.
+set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation, qt6-translations-l10n")
+
 include(CPack)
+cpack_add_component(batch DISPLAY_NAME "Batch tool")
+if(window IN_LIST QUORVATH_COMPONENTS)
+  cpack_add_component(window DISPLAY_NAME "Window and plotter" DEPENDS batch)
+endif()

@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds the Debian package from an existing release build (build/, or BUILD_DIR=dir), installs it
-# on this machine with apt-get (as root, or with sudo) and tries what it installed: the programs on
-# the PATH, their versions, a short run against the build's own program, the window offscreen, the
-# desktop entry, the manual pages in the package. The package is removed again at the end unless
-# it was installed before.
+# Builds the Debian packages from an existing release build (build/, or BUILD_DIR=dir) and tries
+# them as a user would:
+# - what each package holds and depends on, and lintian on each, which must report no error or
+#   warning that the package's override file does not explain;
+# - quorvath-batch alone in a clean Debian 12 root (debootstrap --variant=minbase from the
+#   configured mirror, kept as a tarball under /var/cache so a machine fetches it once): it installs
+#   with dpkg alone, so it needs nothing beyond a minimal system, and a sweep, its shards and their
+#   merge there give the build's files byte for byte. Where debootstrap cannot fetch the root (no
+#   mirror), the same is tried on this machine with the window's package absent;
+# - then every package installed on this machine with apt-get (as root, or with sudo): the programs
+#   on the PATH, their versions, runs against the build's own programs, the window offscreen, the
+#   desktop entry.
+# Packages this test installed are removed again at the end.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=../tests/check.sh
@@ -13,53 +21,141 @@ BUILD_DIR="$(realpath "${BUILD_DIR:-build}")"
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 APT=(env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -y -qq)
+ROOT_CACHE="${QUORVATH_ROOT_CACHE:-/var/cache/quorvath-test/bookworm-minbase.tar}"
 
 WORK="$(mktemp -d)"
-chmod 700 "$WORK"
-was_installed=false
-dpkg-query -W -f='${Status}' quorvath 2>/dev/null | grep -q 'install ok installed' && was_installed=true
+chmod 755 "$WORK"
+ROOT="$WORK/root"
+installed_before=""
+for p in quorvath quorvath-batch; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' && installed_before="$installed_before $p"
+done
 cleanup() {
-    if ! $was_installed && dpkg-query -W -f='${Status}' quorvath 2>/dev/null | grep -q 'installed'; then
-        $SUDO "${APT[@]}" purge quorvath > /dev/null
-    fi
-    rm -rf "$WORK"
+    mountpoint -q "$ROOT/proc" 2>/dev/null && $SUDO umount "$ROOT/proc"
+    for p in quorvath quorvath-batch; do
+        case " $installed_before " in *" $p "*) continue ;; esac
+        if dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'installed'; then
+            $SUDO "${APT[@]}" purge "$p" > /dev/null
+        fi
+    done
+    $SUDO rm -rf "$WORK"
 }
 trap cleanup EXIT
 
 cmake --build "$BUILD_DIR" -j"$(nproc)" > /dev/null || exit 1
 version="$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$BUILD_DIR/CPackConfig.cmake")"
-deb="$WORK/package/quorvath_${version}_$(dpkg --print-architecture).deb"
+arch="$(dpkg --print-architecture)"
 cpack --config "$BUILD_DIR/CPackConfig.cmake" -B "$WORK/package" > "$WORK/cpack.log" 2>&1 || { cat "$WORK/cpack.log"; exit 1; }
-check "cpack writes $(basename "$deb")" test -f "$deb"
-[ -f "$deb" ] || { check_summary; exit 1; }
+batch_deb="$WORK/package/quorvath-batch_${version}_${arch}.deb"
+window_deb="$WORK/package/quorvath_${version}_${arch}.deb"
+with_window=false
+[ -x "$BUILD_DIR/app/quorvath" ] && with_window=true
+check "cpack writes $(basename "$batch_deb")" test -f "$batch_deb"
+$with_window && check "cpack writes $(basename "$window_deb")" test -f "$window_deb"
+[ -f "$batch_deb" ] || { check_summary; exit 1; }
 
-# ---- What the package holds and needs.
-dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|' > "$WORK/contents"
-for f in /usr/bin/quorvath /usr/bin/quorvath-batch \
-    /usr/share/man/man1/quorvath.1.gz /usr/share/man/man1/quorvath-batch.1.gz \
-    /usr/share/applications/quorvath.desktop /usr/share/icons/hicolor/scalable/apps/quorvath.svg \
-    /usr/share/doc/quorvath/CITATION.cff; do
-    check "the package holds $f" grep -qx "$f" "$WORK/contents"
+# ---- What the packages hold and need.
+contents() { dpkg-deb -c "$1" | awk '{ print $6 }' | sed 's|^\./|/|'; }
+contents "$batch_deb" > "$WORK/batch.contents"
+for f in /usr/bin/quorvath-batch /usr/share/man/man1/quorvath-batch.1.gz \
+    /usr/share/doc/quorvath-batch/copyright /usr/share/doc/quorvath-batch/changelog.gz \
+    /usr/share/doc/quorvath-batch/CITATION.cff /usr/share/doc/quorvath-batch/model.md; do
+    check "quorvath-batch holds $f" grep -qx "$f" "$WORK/batch.contents"
 done
-if [ -x "$BUILD_DIR/plot/quorvath-plot" ]; then
-    check "the package holds quorvath-plot" grep -qx /usr/bin/quorvath-plot "$WORK/contents"
-    check "the package holds the manual page of quorvath-plot" grep -qx /usr/share/man/man1/quorvath-plot.1.gz "$WORK/contents"
+check "quorvath-batch holds no other program" test "$(grep -c '^/usr/bin/.' "$WORK/batch.contents")" -eq 1
+batch_depends="$(dpkg-deb -f "$batch_deb" Depends)"
+echo "quorvath-batch: $(du -k "$batch_deb" | cut -f1) KiB, Depends: $batch_depends"
+check "quorvath-batch depends on libc and libstdc++ alone ($batch_depends)" \
+    test -z "$(tr ',' '\n' <<< "$batch_depends" | sed 's/^ *//; s/ .*//' | grep -vx 'libc6\|libstdc++6\|libgcc-s1')"
+if $with_window; then
+    contents "$window_deb" > "$WORK/window.contents"
+    for f in /usr/bin/quorvath /usr/bin/quorvath-plot /usr/share/man/man1/quorvath.1.gz \
+        /usr/share/man/man1/quorvath-plot.1.gz /usr/share/applications/quorvath.desktop \
+        /usr/share/icons/hicolor/scalable/apps/quorvath.svg /usr/share/doc/quorvath/copyright \
+        /usr/share/doc/quorvath/changelog.gz; do
+        check "quorvath holds $f" grep -qx "$f" "$WORK/window.contents"
+    done
+    check "quorvath leaves the batch tool to quorvath-batch" test -z "$(comm -12 <(grep -v '/$' "$WORK/batch.contents" | sort) <(grep -v '/$' "$WORK/window.contents" | sort))"
+    depends="$(dpkg-deb -f "$window_deb" Depends)"
+    echo "quorvath: $(du -k "$window_deb" | cut -f1) KiB, Depends: $depends"
+    for d in "quorvath-batch (= $version)" libqt6widgets6 qt6-qpa-plugins fonts-liberation qt6-translations-l10n; do
+        check "quorvath depends on $d" grep -qF -- "$d" <<< "$depends"
+    done
 fi
-depends="$(dpkg-deb -f "$deb" Depends)"
-echo "Package: $(basename "$deb"), $(du -k "$deb" | cut -f1) KiB, installed $(dpkg-deb -f "$deb" Installed-Size) KiB"
-echo "Depends: $depends"
-for d in libc6 libstdc++6 libqt6widgets6 qt6-qpa-plugins fonts-liberation; do
-    check "the package depends on $d" grep -q "\(^\|, \)$d\( \|,\|$\)" <<< "$depends"
+check "the changelog is made from NEWS.md" \
+    bash -c "dpkg-deb --fsys-tarfile '$batch_deb' | tar -xOf - ./usr/share/doc/quorvath-batch/changelog.gz | zcat | grep -q '^quorvath ($version) '"
+
+# ---- lintian: no error or warning but those the override files explain.
+for deb in "$batch_deb" $($with_window && echo "$window_deb"); do
+    lintian --allow-root --fail-on none "$deb" > "$WORK/lintian.log" 2>&1
+    complaints="$(grep -E '^[EW]: ' "$WORK/lintian.log")"
+    check "lintian reports no error or warning on $(basename "$deb")" test -z "$complaints"
+    [ -z "$complaints" ] || echo "$complaints"
 done
 
-# ---- Installed on this machine: the programs on the PATH and what they do.
-$SUDO "${APT[@]}" install "$deb" > "$WORK/apt.log" 2>&1
+# ---- quorvath-batch alone in a clean root, then a sweep, shards and their merge there.
+SWEEP=(--seeds 1-12 --turns 40 --g 1,2)
+"$BUILD_DIR/batch/quorvath-batch" "${SWEEP[@]}" --out "$WORK/built-sweep.csv" --summary "$WORK/built-summary.csv" 2> /dev/null
+run_sweep_and_merge() {  # run_sweep_and_merge WHERE COMMAND-PREFIX...: in folder WHERE
+    local where="$1"; shift
+    "$@" sh -c "cd '$where' && quorvath-batch ${SWEEP[*]} --out sweep.csv --summary summary.csv &&
+        for k in 0 1 2; do quorvath-batch ${SWEEP[*]} --shard \$k/3 --out shard\$k.csv --summary sum\$k.csv || exit 1; done &&
+        quorvath-batch ${SWEEP[*]} --merge shard0.csv shard1.csv shard2.csv --out merged.csv &&
+        quorvath-batch ${SWEEP[*]} --merge sum0.csv sum1.csv sum2.csv --summary merged-summary.csv" 2> "$WORK/alone.log"
+}
+root_ready=false
+if [ ! -f "$ROOT_CACHE" ] && command -v debootstrap > /dev/null; then
+    mirror="$(grep -h '^URIs:.*debian$\|^deb .*debian/\? bookworm ' /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2>/dev/null |
+        grep -v security | head -1 | sed 's/^URIs: *//; s/^deb *\(\[[^]]*\] *\)\?\([^ ]*\).*/\2/')"
+    echo "Making a clean Debian 12 root with debootstrap from ${mirror:-the default mirror} (once per machine)"
+    if $SUDO debootstrap --variant=minbase bookworm "$WORK/fresh" ${mirror:+"$mirror"} > "$WORK/debootstrap.log" 2>&1; then
+        $SUDO mkdir -p "$(dirname "$ROOT_CACHE")"
+        $SUDO tar -C "$WORK/fresh" -cf "$ROOT_CACHE" . && $SUDO rm -rf "$WORK/fresh"
+    else
+        tail -3 "$WORK/debootstrap.log"
+    fi
+fi
+if [ -f "$ROOT_CACHE" ]; then
+    mkdir "$ROOT" && $SUDO tar -C "$ROOT" -xf "$ROOT_CACHE" && $SUDO mount -t proc proc "$ROOT/proc" && root_ready=true
+fi
+if $root_ready; then
+    echo "quorvath-batch alone in a clean Debian 12 root (minbase, $(chroot "$ROOT" dpkg-query -W | wc -l) packages)"
+    cp "$batch_deb" "$ROOT/tmp/"
+    $SUDO chroot "$ROOT" dpkg -i "/tmp/$(basename "$batch_deb")" > "$WORK/dpkg.log" 2>&1
+    code=$?
+    check "quorvath-batch installs with dpkg alone into a clean root" test "$code" -eq 0
+    [ "$code" -eq 0 ] || cat "$WORK/dpkg.log"
+    check "the clean root holds no Qt" test -z "$(chroot "$ROOT" dpkg-query -W -f '${Package}\n' | grep -i qt)"
+    mkdir -p "$ROOT/tmp/run"
+    run_sweep_and_merge /tmp/run $SUDO chroot "$ROOT"
+    check "a sweep, its shards and their merge run in the clean root" test $? -eq 0
+    alone="$ROOT/tmp/run"
+else
+    echo "No clean root (debootstrap unavailable or the mirror unreachable): quorvath-batch alone on this machine"
+    $with_window && $SUDO "${APT[@]}" purge quorvath > /dev/null 2>&1
+    $SUDO "${APT[@]}" install "$batch_deb" > "$WORK/apt.log" 2>&1
+    check "apt-get installs quorvath-batch alone" test $? -eq 0
+    check "no other quorvath package is installed" test -z "$(dpkg-query -W -f '${Package} ${Status}\n' quorvath 2>/dev/null | grep ' installed')"
+    mkdir -p "$WORK/alone"
+    run_sweep_and_merge "$WORK/alone" env
+    check "a sweep, its shards and their merge run with quorvath-batch alone" test $? -eq 0
+    alone="$WORK/alone"
+fi
+[ -s "$WORK/alone.log" ] && cat "$WORK/alone.log"
+check "the installed batch tool's sweep is the build's, byte for byte" cmp -s "$alone/sweep.csv" "$WORK/built-sweep.csv"
+check "the installed batch tool's summary is the build's, byte for byte" cmp -s "$alone/summary.csv" "$WORK/built-summary.csv"
+check "the merged shards are the single-machine sweep" cmp -s "$alone/merged.csv" "$WORK/built-sweep.csv"
+check "the merged summaries are the single-machine summary" cmp -s "$alone/merged-summary.csv" "$WORK/built-summary.csv"
+
+# ---- Every package installed on this machine: the programs on the PATH and what they do.
+debs=("$batch_deb")
+$with_window && debs+=("$window_deb")
+$SUDO "${APT[@]}" install "${debs[@]}" > "$WORK/apt.log" 2>&1
 code=$?
-check "apt-get installs the package" test "$code" -eq 0
+check "apt-get installs ${#debs[@]} package(s) together" test "$code" -eq 0
 [ "$code" -eq 0 ] || cat "$WORK/apt.log"
 cd "$WORK"
 check "quorvath-batch is on the PATH" test "$(command -v quorvath-batch)" = /usr/bin/quorvath-batch
-check "quorvath is on the PATH" test "$(command -v quorvath)" = /usr/bin/quorvath
 check "the installed quorvath-batch --version is the build's" \
     test "$(quorvath-batch --version)" = "$("$BUILD_DIR/batch/quorvath-batch" --version)"
 check "quorvath-batch --version names $version" grep -qx "quorvath-batch (Quorvath) $version" <(quorvath-batch --version)
@@ -68,23 +164,24 @@ check "a short run of the installed quorvath-batch succeeds" test $? -eq 0
 "$BUILD_DIR/batch/quorvath-batch" --seed 7 --turns 30 --stats built.csv --trace built-trace.csv
 check "the installed program gives the build's statistics, byte for byte" cmp -s installed.csv built.csv
 check "the installed program gives the build's trace, byte for byte" cmp -s installed-trace.csv built-trace.csv
-if grep -qx /usr/bin/quorvath-plot "$WORK/contents"; then
+if $with_window; then
+    check "quorvath is on the PATH" test "$(command -v quorvath)" = /usr/bin/quorvath
     check "the installed quorvath-plot --version is the build's" \
         test "$(quorvath-plot --version)" = "$("$BUILD_DIR/plot/quorvath-plot" --version)"
     QT_QPA_PLATFORM=offscreen quorvath-plot installed.csv --out charts > plot.log 2>&1
     check "the installed quorvath-plot charts the short run" test $? -eq 0
     check "the installed quorvath-plot writes PNG and SVG charts" \
         test -n "$(ls charts/*.png 2> /dev/null)" -a -n "$(ls charts/*.svg 2> /dev/null)"
+    check "quorvath --version answers offscreen" \
+        grep -qx "quorvath (Quorvath) $version" <(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen quorvath --version)
+    # The window itself: still running after a few seconds means its platform plugin and libraries
+    # were found (a missing one aborts at once).
+    timeout 5 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen quorvath > window.log 2>&1
+    code=$?
+    check "the installed window starts offscreen and keeps running (exit $code)" test "$code" -eq 124
+    [ "$code" -eq 124 ] || cat window.log
+    check "the installed desktop entry passes desktop-file-validate" \
+        bash -c "desktop-file-validate /usr/share/applications/quorvath.desktop > /dev/null"
 fi
-check "quorvath --version answers offscreen" \
-    grep -qx "quorvath (Quorvath) $version" <(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen quorvath --version)
-# The window itself: still running after a few seconds means its platform plugin and libraries
-# were found (a missing one aborts at once).
-timeout 5 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen quorvath > window.log 2>&1
-code=$?
-check "the installed window starts offscreen and keeps running (exit $code)" test "$code" -eq 124
-[ "$code" -eq 124 ] || cat window.log
-check "the installed desktop entry passes desktop-file-validate" \
-    bash -c "desktop-file-validate /usr/share/applications/quorvath.desktop > /dev/null"
 
 check_summary

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -59,7 +60,8 @@ class TTempDir {
     }
     ~TTempDir() {
         ::chmod(Path.c_str(), 0700);
-        std::system(("rm -rf '" + Path + "'").c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(Path, ignored);
     }
     std::string operator/(const std::string& name) const { return Path + "/" + name; }
     std::string Path;

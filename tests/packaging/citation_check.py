@@ -3,8 +3,9 @@
 """Checks CITATION.cff against the Citation File Format 1.2.0: its required keys and their types,
 the keys the format allows at the top level, the authors, and that the version is the project's.
 
-Usage: citation_check.py CITATION.cff PROJECT_VERSION. Debian ships no copy of the format's JSON
-schema, so the rules used here are written out from it."""
+Usage: citation_check.py CITATION.cff PROJECT_VERSION [NEWS.md]; with NEWS.md it also checks the
+licence and that date-released is the date of this version there. Debian ships no copy of the
+format's JSON schema, so the rules used here are written out from it."""
 import re
 import sys
 
@@ -67,8 +68,26 @@ def citation_errors(cff, version):
     return errors
 
 
+def release_errors(cff, version, news):
+    """The citation names the licence, the project's version and that version's release date as
+    NEWS.md gives it, so a new version cannot be released with an old citation."""
+    errors = []
+    if cff.get("license") != "GPL-3.0-or-later":
+        errors.append("license is not GPL-3.0-or-later")
+    if "version" not in cff:
+        errors.append("version is missing")
+    dates = dict(re.findall(r"^## (\S+) \((\d{4}-\d{2}-\d{2})\)$", news, re.M))
+    if version not in dates:
+        errors.append(f"NEWS.md has no entry for version {version}")
+    elif str(cff.get("date-released")) != dates[version]:
+        errors.append(f"date-released {cff.get('date-released')} is not the date of version {version} "
+                      f"in NEWS.md, {dates[version]}")
+    return errors
+
+
 def main():
     path, version = sys.argv[1], sys.argv[2]
+    news_path = sys.argv[3] if len(sys.argv) > 3 else None
     with open(path, encoding="utf-8") as f:
         try:
             cff = yaml.safe_load(f)
@@ -76,6 +95,9 @@ def main():
             print(f"{path}: not valid YAML: {e}")
             return 1
     errors = citation_errors(cff, version)
+    if news_path and isinstance(cff, dict):
+        with open(news_path, encoding="utf-8") as f:
+            errors += release_errors(cff, version, f.read())
     for e in errors:
         print(f"{path}: {e}")
     return 1 if errors else 0

@@ -17,10 +17,11 @@ check "desktop-file-validate gives no error or warning" \
 check "the entry starts the installed program" grep -qx 'Exec=quorvath' "$ENTRY"
 check "the entry uses the installed icon" grep -qx 'Icon=quorvath' "$ENTRY"
 check "the entry has a Russian name" grep -q '^Name\[ru\]=.' "$ENTRY"
-check "the entry is in Education and Science" grep -qx 'Categories=Education;Science;.*' "$ENTRY"
+check "the entry is in one main category, Science" grep -qx 'Categories=Science;Simulation;' "$ENTRY"
 check "the icon is well-formed SVG" python3 -c '
 import sys, xml.etree.ElementTree as ET
 sys.exit(ET.parse(sys.argv[1]).getroot().tag != "{http://www.w3.org/2000/svg}svg")' "$SRC/packaging/quorvath.svg"
-check "CITATION.cff is valid" python3 "$(dirname "${BASH_SOURCE[0]}")/citation_check.py" "$SRC/CITATION.cff" "$VERSION"
+check "CITATION.cff is valid and names the licence, this version and its release date" \
+    python3 "$(dirname "${BASH_SOURCE[0]}")/citation_check.py" "$SRC/CITATION.cff" "$VERSION" "$SRC/NEWS.md"
 
 check_summary
