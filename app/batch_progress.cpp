@@ -14,13 +14,6 @@ bool TBatchClock::EventsDue() {
     return true;
 }
 
-bool TBatchClock::ShowDue() {
-    const qint64 now = Clock_.elapsed();
-    if (now < NextShow_) return false;
-    NextShow_ = now + ShowEveryMs;
-    return true;
-}
-
 namespace {
 
 // h:mm:ss, or m:ss under an hour.

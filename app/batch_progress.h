@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The pace of a batch of turns played by the window: when the window answers its events, when
-// it shows the batch's progress, and the progress text.
+// The pace of a batch of turns played by the window: when the window shows the turn just played
+// and answers its events, when it shows the batch's progress, and the progress text.
 #pragma once
 
 #include <QElapsedTimer>
@@ -10,8 +10,8 @@ namespace quorvath {
 
 class TBatchClock {
    public:
-    static constexpr qint64 EventsEveryMs = 40;     // the window answers clicks and keys
-    static constexpr qint64 ShowEveryMs = 100;      // views and progress follow the world
+    // The window shows the world and answers clicks and keys; each time costs a paint of the board.
+    static constexpr qint64 EventsEveryMs = 100;
     static constexpr qint64 ProgressAfterMs = 500;  // a shorter batch shows no progress
 
     // A batch that starts after turn `startTurn`.
@@ -19,8 +19,6 @@ class TBatchClock {
 
     // True once per EventsEveryMs; cheap enough to ask after every turn.
     bool EventsDue();
-    // True once per ShowEveryMs; asked when events are due.
-    bool ShowDue();
     bool ProgressDue() const { return Clock_.elapsed() >= ProgressAfterMs; }
 
     int StartTurn() const { return StartTurn_; }
@@ -29,7 +27,6 @@ class TBatchClock {
    private:
     QElapsedTimer Clock_;
     qint64 NextEvents_ = EventsEveryMs;
-    qint64 NextShow_ = ShowEveryMs;
     int StartTurn_;
 };
 
