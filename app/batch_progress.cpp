@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/batch_progress.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorvath {
@@ -10,7 +11,7 @@ TBatchClock::TBatchClock(int startTurn) : StartTurn_(startTurn) { Clock_.start()
 bool TBatchClock::EventsDue() {
     const qint64 now = Clock_.elapsed();
     if (now < NextEvents_) return false;
-    NextEvents_ = now + EventsEveryMs;
+    NextEvents_ = now + std::max(EventsEveryMs, ShowShareInverse * ShowCostNs_ / 1000000);
     return true;
 }
 

@@ -10,15 +10,20 @@ namespace quorvath {
 
 class TBatchClock {
    public:
-    // The window shows the world and answers clicks and keys; each time costs a paint of the board.
+    // The window shows the world and answers clicks and keys this often, or less often when showing
+    // costs more than a thirtieth of the time between (a paint of the board is the costly part).
     static constexpr qint64 EventsEveryMs = 100;
+    static constexpr qint64 ShowShareInverse = 30;
     static constexpr qint64 ProgressAfterMs = 500;  // a shorter batch shows no progress
 
     // A batch that starts after turn `startTurn`.
     explicit TBatchClock(int startTurn);
 
-    // True once per EventsEveryMs; cheap enough to ask after every turn.
+    // True once per EventsEveryMs, or per ShowShareInverse times the last showing's cost when that
+    // is longer; cheap enough to ask after every turn.
     bool EventsDue();
+    // What the last showing of the world cost.
+    void Shown(qint64 costNs) { ShowCostNs_ = costNs; }
     bool ProgressDue() const { return Clock_.elapsed() >= ProgressAfterMs; }
 
     int StartTurn() const { return StartTurn_; }
@@ -27,6 +32,7 @@ class TBatchClock {
    private:
     QElapsedTimer Clock_;
     qint64 NextEvents_ = EventsEveryMs;
+    qint64 ShowCostNs_ = 0;
     int StartTurn_;
 };
 

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -316,8 +317,11 @@ void TMainWindow::AnswerDuringBatch(TBatchClock& clock) {
     // No turn is played while the window answers, so it first shows the turn just played
     // everywhere: the board with its overlay, the turn number, the hover panel and the progress
     // all belong to it, and what the pointer asks meanwhile reads the same turn.
+    QElapsedTimer showing;
+    showing.start();
     PaintPicture();
     ShowNewState();
+    clock.Shown(showing.nsecsElapsed());
     if (clock.ProgressDue()) {
         batchProgressLabel->setText(
             BatchProgressText(clock.StartTurn(), World->TurnCount, LeadingInt(batchCountEdit->text()), clock.ElapsedMs()));

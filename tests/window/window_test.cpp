@@ -20,6 +20,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <cstring>
 #include <functional>
@@ -678,6 +679,23 @@ TEST_F(WindowTest, DuringABatchEverythingShownBelongsToOneTurn) {
         EXPECT_TRUE(l.PictureCurrent);
     }
     EXPECT_EQ(looks.back().Progress, looks.back().Turn) << "shown after half a second";
+}
+
+TEST(BatchProgressTest, ACostlyShowingSpacesTheAnswers) {
+    // Answers come every EventsEveryMs while showing is cheap; once a showing has cost 10 ms,
+    // the next wait is 30 times that, so showing keeps to a thirtieth of the batch.
+    TBatchClock clock(0);
+    QElapsedTimer since;
+    const auto waitForAnswer = [&] {
+        since.start();
+        while (!clock.EventsDue()) QThread::msleep(1);
+        return since.elapsed();
+    };
+    EXPECT_GE(waitForAnswer(), TBatchClock::EventsEveryMs);
+    clock.Shown(10 * 1000 * 1000);
+    const qint64 cheapWait = waitForAnswer();  // set before the costly showing
+    EXPECT_GE(cheapWait, TBatchClock::EventsEveryMs);
+    EXPECT_GE(waitForAnswer(), 300);
 }
 
 TEST(BatchProgressTest, TurnsPaceAndTimeLeft) {
