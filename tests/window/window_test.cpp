@@ -691,11 +691,13 @@ TEST(BatchProgressTest, ACostlyShowingSpacesTheAnswers) {
         while (!clock.EventsDue()) QThread::msleep(1);
         return since.elapsed();
     };
-    EXPECT_GE(waitForAnswer(), TBatchClock::EventsEveryMs);
+    // The waits are measured from just after the clock's own reading: up to 2 ms short.
+    EXPECT_GE(waitForAnswer(), TBatchClock::EventsEveryMs - 2);
     clock.Shown(10 * 1000 * 1000);
     const qint64 cheapWait = waitForAnswer();  // set before the costly showing
-    EXPECT_GE(cheapWait, TBatchClock::EventsEveryMs);
-    EXPECT_GE(waitForAnswer(), 300);
+    EXPECT_GE(cheapWait, TBatchClock::EventsEveryMs - 2);
+    EXPECT_LT(cheapWait, 300 - 2);
+    EXPECT_GE(waitForAnswer(), 300 - 2);
 }
 
 TEST(BatchProgressTest, TurnsPaceAndTimeLeft) {
@@ -781,6 +783,7 @@ TEST_F(WindowTest, MessageDialogEndsABatch) {
     const auto shown = CloseBoxes([&] { Click(Form->turnButton); });
     EXPECT_EQ(shown.size(), 1u) << "one dialog, not one per turn of the batch";
     EXPECT_EQ(W().TurnCount, 1) << "the batch stops after the turn whose line could not be written";
+    EXPECT_EQ(Form->statsFileLabel->text(), QStringLiteral("Статистика не записана"));
     QDir::setCurrent(Dir.path());
 }
 
