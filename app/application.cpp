@@ -2,6 +2,9 @@
 #include "app/application.h"
 
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include "app/dialogs.h"
 
@@ -9,6 +12,12 @@ namespace quorvath {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QString::fromUtf8(ApplicationTitle));
+    setOrganizationName(QString::fromUtf8(ApplicationTitle));  // where the settings are kept
+    // The window speaks Russian in any locale; so do Qt's own texts (file dialogs, Yes and No).
+    auto* qtTexts = new QTranslator(this);
+    if (qtTexts->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(qtTexts);
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

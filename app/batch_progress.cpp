@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/batch_progress.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorvath {
@@ -10,14 +11,7 @@ TBatchClock::TBatchClock(int startTurn) : StartTurn_(startTurn) { Clock_.start()
 bool TBatchClock::EventsDue() {
     const qint64 now = Clock_.elapsed();
     if (now < NextEvents_) return false;
-    NextEvents_ = now + EventsEveryMs;
-    return true;
-}
-
-bool TBatchClock::ShowDue() {
-    const qint64 now = Clock_.elapsed();
-    if (now < NextShow_) return false;
-    NextShow_ = now + ShowEveryMs;
+    NextEvents_ = now + std::max(EventsEveryMs, ShowShareInverse * ShowCostNs_ / 1000000);
     return true;
 }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The pace of a batch of turns played by the window: when the window answers its events, when
-// it shows the batch's progress, and the progress text.
+// The pace of a batch of turns played by the window: when the window shows the turn just played
+// and answers its events, when it shows the batch's progress, and the progress text.
 #pragma once
 
 #include <QElapsedTimer>
@@ -10,17 +10,20 @@ namespace quorvath {
 
 class TBatchClock {
    public:
-    static constexpr qint64 EventsEveryMs = 40;     // the window answers clicks and keys
-    static constexpr qint64 ShowEveryMs = 100;      // views and progress follow the world
+    // The window shows the world and answers clicks and keys this often, or less often when showing
+    // costs more than a thirtieth of the time between (a paint of the board is the costly part).
+    static constexpr qint64 EventsEveryMs = 100;
+    static constexpr qint64 ShowShareInverse = 30;
     static constexpr qint64 ProgressAfterMs = 500;  // a shorter batch shows no progress
 
     // A batch that starts after turn `startTurn`.
     explicit TBatchClock(int startTurn);
 
-    // True once per EventsEveryMs; cheap enough to ask after every turn.
+    // True once per EventsEveryMs, or per ShowShareInverse times the last showing's cost when that
+    // is longer; cheap enough to ask after every turn.
     bool EventsDue();
-    // True once per ShowEveryMs; asked when events are due.
-    bool ShowDue();
+    // What the last showing of the world cost.
+    void Shown(qint64 costNs) { ShowCostNs_ = costNs; }
     bool ProgressDue() const { return Clock_.elapsed() >= ProgressAfterMs; }
 
     int StartTurn() const { return StartTurn_; }
@@ -29,7 +32,7 @@ class TBatchClock {
    private:
     QElapsedTimer Clock_;
     qint64 NextEvents_ = EventsEveryMs;
-    qint64 NextShow_ = ShowEveryMs;
+    qint64 ShowCostNs_ = 0;
     int StartTurn_;
 };
 

@@ -5,7 +5,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -23,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "app/chart_view.h"
+#include "app/dialogs.h"
 #include "batch/parameters.h"
 #include "charts/atomic_file.h"
 #include "charts/chart_builder.h"
@@ -219,8 +219,8 @@ void TChartsWindow::ShowSweep() {
 }
 
 void TChartsWindow::OpenSweepAs() {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Открыть серию"), QString(),
-                                                      QStringLiteral("CSV (*.csv);;Все файлы (*)"));
+    const QString path =
+        AskOpenFileName(this, QStringLiteral("Открыть серию"), QStringLiteral("CSV (*.csv);;Все файлы (*)"));
     if (path.isEmpty()) return;
     if (auto err = OpenSweep(path))
         QMessageBox::warning(this, windowTitle(), QStringLiteral("Серия не открыта:\n") + QString::fromStdString(*err));
@@ -365,8 +365,8 @@ std::optional<std::string> TChartsWindow::ExportSweep(const QString& path) const
 void TChartsWindow::ExportAs(const QString& name,
                              std::optional<std::string> (TChartsWindow::*write)(const QString&) const) {
     QString filter;
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт графиков"), name,
-                                                QStringLiteral("PNG (*.png);;SVG (*.svg);;CSV (*.csv)"), &filter);
+    QString path = AskSaveFileName(this, QStringLiteral("Экспорт графиков"), name,
+                                   QStringLiteral("PNG (*.png);;SVG (*.svg);;CSV (*.csv)"), &filter);
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += "." + filter.left(3).toLower();
     if (auto err = (this->*write)(path))

@@ -3,7 +3,7 @@
 #include "app/application.h"
 #include "app/dialogs.h"
 #include "app/info_options.h"
-#include "app/unit1.h"
+#include "app/main_window.h"
 #include "app/world_options.h"
 
 int main(int argc, char** argv) {
@@ -12,8 +12,7 @@ int main(int argc, char** argv) {
     quorvath::TBatchOptions options;
     if (const int code = quorvath::ReadWorldOptions({argv + 1, argv + argc}, options)) return code;
     try {
-        quorvath::TForm1 form;
-        quorvath::Form1 = &form;
+        quorvath::TMainWindow form;
         quorvath::ApplyWorldOptions(form, options);
         form.ShowOnStart();
         app.exec();

@@ -12,7 +12,7 @@
 #include "app/application.h"
 #include "app/charts_window.h"
 #include "app/image.h"
-#include "app/unit1.h"
+#include "app/main_window.h"
 
 using namespace quorvath;
 
@@ -30,27 +30,28 @@ bool Save(QWidget& window, const QString& path) {
 int main(int argc, char** argv) {
     TApplication app(argc, argv);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
-    TForm1 form;
-    Form1 = &form;
+    TMainWindow form;
+    // The world of the pictures in docs/: a fixed seed makes every regeneration draw them again.
+    form.NextSeed = 1797473620;
     form.resize(1047, 768);
     form.show();
     int status = 1;
     QTimer::singleShot(100, &form, [&] {
-        for (int turn = 0; turn < 8; ++turn) form.BitBtn1Click(&form);
-        form.BitBtn1->setFocus();
+        for (int turn = 0; turn < 8; ++turn) form.PlayTurn();
+        form.turnButton->setFocus();
         bool ok = Save(form, out.filePath("window.png"));
-        form.CheckBox1->setChecked(true);
-        form.CheckBox4->setChecked(true);
+        form.cellLabelsCheckBox->setChecked(true);
+        form.histogramsCheckBox->setChecked(true);
         const TCell& cell = form.World->Cells[10];
-        form.Image1MouseMove(form.Image1, Qt::NoModifier, cell.X + 5, cell.Y + 5);
+        form.ShowHoverPanel(cell.X + 5, cell.Y + 5);
         ok = Save(form, out.filePath("window-labels.png")) && ok;
 
         // The charts of a world of a fixed seed over 200 turns.
-        form.CheckBox1->setChecked(false);
-        form.CheckBox4->setChecked(false);
+        form.cellLabelsCheckBox->setChecked(false);
+        form.histogramsCheckBox->setChecked(false);
         form.NextSeed = 42;
-        form.Button1Click(&form);
-        for (int turn = 0; turn < 200; ++turn) form.BitBtn1Click(&form);
+        form.NewWorld();
+        for (int turn = 0; turn < 200; ++turn) form.PlayTurn();
         form.Charts->resize(1100, 760);
         form.Charts->Open();
         form.Charts->RefreshNow();

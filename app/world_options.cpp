@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "app/conversions.h"
-#include "app/unit1.h"
+#include "app/main_window.h"
 #include "batch/parameters.h"
 
 namespace quorvath {
@@ -13,22 +13,22 @@ namespace quorvath {
 namespace {
 
 // The box of every parameter option, in the order of ParamOptions.
-QLineEdit* TForm1::*const ParamBoxes[ParamOptionCount] = {
-    &TForm1::Edit9,   // --tribute
-    &TForm1::Edit14,  // --depreciation
-    &TForm1::Edit15,  // --catastrophe
-    &TForm1::Edit19,  // --lambda1
-    &TForm1::Edit20,  // --lambda2
-    &TForm1::Edit25,  // --g
-    &TForm1::Edit3,   // --resource-mean
-    &TForm1::Edit2,   // --resource-spread
-    &TForm1::Edit16,  // --altruism-mean
-    &TForm1::Edit17,  // --altruism-spread
+QLineEdit* TMainWindow::*const ParamBoxes[ParamOptionCount] = {
+    &TMainWindow::tributeEdit,   // --tribute
+    &TMainWindow::depreciationEdit,  // --depreciation
+    &TMainWindow::catastropheEdit,  // --catastrophe
+    &TMainWindow::lambda1Edit,  // --lambda1
+    &TMainWindow::lambda2Edit,  // --lambda2
+    &TMainWindow::gEdit,  // --g
+    &TMainWindow::resourceMeanEdit,   // --resource-mean
+    &TMainWindow::resourceSpreadEdit,   // --resource-spread
+    &TMainWindow::altruismMeanEdit,  // --altruism-mean
+    &TMainWindow::altruismSpreadEdit,  // --altruism-spread
 };
 
 }  // namespace
 
-void ApplyWorldOptions(TForm1& form, const TBatchOptions& opt) {
+void ApplyWorldOptions(TMainWindow& form, const TBatchOptions& opt) {
     // A value the window starts with anyway leaves its box as designed ("0,9" in any locale).
     const TParams start = DefaultParams();
     for (int k = 0; k < ParamOptionCount; ++k) {
@@ -38,7 +38,7 @@ void ApplyWorldOptions(TForm1& form, const TBatchOptions& opt) {
         SetParam(form.World->Params, o, value);
         (form.*ParamBoxes[k])->setText(o.Real ? FloatToStr(value) : IntToStr(static_cast<int>(value)));
     }
-    if (opt.Turns != TBatchOptions{}.Turns) form.Edit24->setText(QString::number(opt.Turns));
+    if (opt.Turns != TBatchOptions{}.Turns) form.batchCountEdit->setText(QString::number(opt.Turns));
     if (!opt.Seeds.empty()) form.NextSeed = opt.Seeds.front();
 }
 

@@ -10,12 +10,12 @@
 
 namespace quorvath {
 
-class TForm1;
+class TMainWindow;
 
 // Puts the options into the window before its first world is built: the parameter boxes show the
 // values, the model takes the real ones (as "Ок" would, without its new altruism draw), the batch
 // count shows --turns, and the first world is built from --seed.
-void ApplyWorldOptions(TForm1& form, const TBatchOptions& opt);
+void ApplyWorldOptions(TMainWindow& form, const TBatchOptions& opt);
 
 // Parses the arguments (without the program name and Qt's own options). Returns 0 to open the
 // window, or 2 for bad options, whose text is then on standard error.

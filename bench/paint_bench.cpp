@@ -19,7 +19,7 @@
 #include "app/chart_view.h"
 #include "app/charts_window.h"
 #include "app/image.h"
-#include "app/unit1.h"
+#include "app/main_window.h"
 #include "display/board.h"
 #include "display/qt_canvas.h"
 #include "engine/engine.h"
@@ -101,32 +101,32 @@ void BM_WindowBatch(benchmark::State& state) {
     QDir::setCurrent(dir.path());
     double chartsNs = 0;
     {
-        TForm1 form;
+        TMainWindow form;
         form.resize(1047, 768);
         form.show();
-        form.CheckBox1->setChecked(true);
-        form.CheckBox4->setChecked(true);
-        form.CheckBox5->setChecked(true);
-        form.Edit24->setText(QString::number(turns));
+        form.cellLabelsCheckBox->setChecked(true);
+        form.histogramsCheckBox->setChecked(true);
+        form.batchCheckBox->setChecked(true);
+        form.batchCountEdit->setText(QString::number(turns));
         if (charts) form.Charts->Open();
         const int* moves = CountAxisMoves(*form.Charts);
         const int movesBefore = *moves;
         QElapsedTimer clock;
         qint64 boardShown = -1;
-        const std::function<void()> paint = form.Image1->OnPaint;
-        form.Image1->OnPaint = [&] {
+        const std::function<void()> paint = form.boardImage->OnPaint;
+        form.boardImage->OnPaint = [&] {
             paint();
             if (boardShown < 0 && form.World->TurnCount == turns) boardShown = clock.nsecsElapsed();
         };
         std::uint32_t seed = 7;
         for (auto _ : state) {
-            form.Button1Click(&form);
+            form.NewWorld();
             BuildWorld(*form.World, newSeeds ? seed++ : seed, TWorldSetup{});
             if (charts) SettleCharts(*form.Charts);
             QCoreApplication::processEvents();
             boardShown = -1;
             clock.start();
-            form.BitBtn1Click(&form);
+            form.PlayTurn();
             while (boardShown < 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             if (charts) SettleCharts(*form.Charts);
             QCoreApplication::processEvents();
@@ -135,7 +135,7 @@ void BM_WindowBatch(benchmark::State& state) {
         }
         if (form.World->TurnCount != turns) state.SkipWithError("the batch did not reach its count");
         state.counters["axis moves"] = benchmark::Counter(*moves - movesBefore, benchmark::Counter::kAvgIterations);
-        form.Image1->OnPaint = paint;
+        form.boardImage->OnPaint = paint;
     }
     QDir::setCurrent(old);
     state.counters["turns/s"] = benchmark::Counter(turns, benchmark::Counter::kIsIterationInvariantRate);
@@ -193,22 +193,22 @@ void BM_TimerTurn(benchmark::State& state) {
     const QString old = QDir::currentPath();
     QDir::setCurrent(dir.path());
     {
-        TForm1 form;
+        TMainWindow form;
         form.resize(1047, 768);
         form.show();
         QCoreApplication::processEvents();
-        form.CheckBox1->setChecked(state.range(0) != 0);
-        form.CheckBox4->setChecked(state.range(0) != 0);
+        form.cellLabelsCheckBox->setChecked(state.range(0) != 0);
+        form.histogramsCheckBox->setChecked(state.range(0) != 0);
         int turns = 0;
         for (auto _ : state) {
             if (turns++ % 200 == 0) {
                 state.PauseTiming();
-                form.Button1Click(&form);
+                form.NewWorld();
                 BuildWorld(*form.World, 7, TWorldSetup{});
                 QCoreApplication::processEvents();
                 state.ResumeTiming();
             }
-            form.Timer1Timer(form.Timer1);
+            form.AutoRunTick();
             QCoreApplication::processEvents();
         }
     }

@@ -19,20 +19,20 @@ QString HoverText(const TWorld& w, int cell);
 
 // The texts the data view shows for a cell.
 struct TDataView {
-    QString Capital;         // Label14
-    QString InAlliance;      // Label16
-    QString Altruism;        // Edit4
-    QString Cruelty;         // Edit5
-    QString Resources;       // Edit6
-    QString Reserve;         // Edit7
-    QString Marker;          // Edit8
-    QString Influence;       // Edit18
-    QString Population;      // Edit21
-    QString Gdp;             // Edit22
-    QString Welfare;         // Edit23
-    QString ResourceSpread;  // Edit2
-    QString ResourceMean;    // Edit3
-    QString TributePercent;  // Edit9
+    QString Capital;         // capitalLabel
+    QString InAlliance;      // allianceLabel
+    QString Altruism;        // altruismEdit
+    QString Cruelty;         // crueltyEdit
+    QString Resources;       // resourcesEdit
+    QString Reserve;         // reserveEdit
+    QString Marker;          // markerEdit
+    QString Influence;       // influenceEdit
+    QString Population;      // populationEdit
+    QString Gdp;             // gdpEdit
+    QString Welfare;         // welfareEdit
+    QString ResourceSpread;  // resourceSpreadEdit
+    QString ResourceMean;    // resourceMeanEdit
+    QString TributePercent;  // tributeEdit
 };
 
 TDataView DataViewOf(const TWorld& w, int cell);

@@ -27,7 +27,7 @@
 
 #include "app/chart_view.h"
 #include "app/image.h"
-#include "app/unit1.h"
+#include "app/main_window.h"
 #include "batch/trace.h"
 #include "charts/chart_builder.h"
 #include "engine/engine.h"
@@ -50,7 +50,7 @@ class ChartsWindowTest : public TFormTest {
         Charts = Form->Charts;
     }
 
-    void Turn() { QTest::mouseClick(Form->BitBtn1, Qt::LeftButton); }
+    void Turn() { QTest::mouseClick(Form->turnButton, Qt::LeftButton); }
 
     // Writes `stem`.png, .svg and .csv through `write` (ExportWorld or ExportSweep), checks that
     // each is written and the picture reads back, and returns the CSV's text.
@@ -93,7 +93,7 @@ TEST_F(ChartsWindowTest, FollowsTurnsNewWorldsAndRolledBackTurns) {
     // A turn rolled back by a floating-point error adds no point.
     const double lambda2 = Form->World->Params.Lambda2;
     Form->World->Params.Lambda2 = 1e308;
-    EXPECT_THROW(Form->BitBtn1Click(Form->BitBtn1), EFloatingPointError);
+    EXPECT_THROW(Form->PlayTurn(), EFloatingPointError);
     Form->World->Params.Lambda2 = lambda2;
     EXPECT_EQ(Form->World->TurnCount, 3);
     EXPECT_EQ(Drawn(0).size(), 3);
@@ -102,10 +102,10 @@ TEST_F(ChartsWindowTest, FollowsTurnsNewWorldsAndRolledBackTurns) {
     EXPECT_EQ(Drawn(0).back().x(), 4);
 
     // A new world starts new series; a batch shows all its turns at its end.
-    QTest::mouseClick(Form->Button1, Qt::LeftButton);
+    QTest::mouseClick(Form->newWorldButton, Qt::LeftButton);
     EXPECT_TRUE(Drawn(0).isEmpty());
-    Form->CheckBox5->setChecked(true);
-    Form->Edit24->setText("120");
+    Form->batchCheckBox->setChecked(true);
+    Form->batchCountEdit->setText("120");
     Turn();
     ASSERT_EQ(Form->World->TurnCount, 120);
     EXPECT_EQ(Drawn(3).size(), 120);
@@ -143,16 +143,16 @@ TEST_F(ChartsWindowTest, ChartsOutOfSightWaitAndARefreshPaintsEachChartOnce) {
     // The end of a batch is on the board before the charts take it in.
     int boardPaints = 0;
     bool chartsFirst = false;
-    const std::function<void()> paint = Form->Image1->OnPaint;
-    Form->Image1->OnPaint = [&] {
+    const std::function<void()> paint = Form->boardImage->OnPaint;
+    Form->boardImage->OnPaint = [&] {
         paint();
         if (Form->World->TurnCount == 150 && boardPaints++ == 0) chartsFirst = Charts->UpToDate();
     };
-    Form->CheckBox5->setChecked(true);
-    Form->Edit24->setText("150");
+    Form->batchCheckBox->setChecked(true);
+    Form->batchCountEdit->setText("150");
     Turn();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Charts->Painted(); }));
-    Form->Image1->OnPaint = paint;
+    Form->boardImage->OnPaint = paint;
     EXPECT_GT(boardPaints, 0);
     EXPECT_FALSE(chartsFirst);
     QTest::qWait(50);
@@ -163,9 +163,9 @@ TEST_F(ChartsWindowTest, ChartsOutOfSightWaitAndARefreshPaintsEachChartOnce) {
 }
 
 TEST_F(ChartsWindowTest, TheReplayCommandPlaysTheSameLinesUntilOkChangesTheWorld) {
-    Form->Edit9->setText("15");  // a parameter of the next world, through "Ок"
-    QTest::mouseClick(Form->Button4, Qt::LeftButton);
-    QTest::mouseClick(Form->Button1, Qt::LeftButton);
+    Form->tributeEdit->setText("15");  // a parameter of the next world, through "Ок"
+    QTest::mouseClick(Form->applyParametersButton, Qt::LeftButton);
+    QTest::mouseClick(Form->newWorldButton, Qt::LeftButton);
     for (int t = 0; t < 25; ++t) Turn();
     Charts->Open();
     Charts->RefreshNow();
@@ -185,12 +185,12 @@ TEST_F(ChartsWindowTest, TheReplayCommandPlaysTheSameLinesUntilOkChangesTheWorld
     EXPECT_TRUE(window.readAll() == replay.readAll());
 
     // "Ок" draws new altruism values: no command any more, until the next world.
-    QTest::mouseClick(Form->Button4, Qt::LeftButton);
+    QTest::mouseClick(Form->applyParametersButton, Qt::LeftButton);
     Charts->RefreshNow();
     EXPECT_FALSE(Charts->WorldText().contains("quorvath-batch"));
     EXPECT_TRUE(Charts->WorldText().contains(QStringLiteral("не воспроизвести")));
     EXPECT_FALSE(Charts->findChild<QPushButton*>("CopyCommand")->isEnabled());
-    QTest::mouseClick(Form->Button1, Qt::LeftButton);
+    QTest::mouseClick(Form->newWorldButton, Qt::LeftButton);
     Charts->RefreshNow();
     EXPECT_TRUE(Charts->WorldText().contains("quorvath-batch --seed "));
 }

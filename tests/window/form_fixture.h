@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/unit1.h"
+#include "app/main_window.h"
 
 namespace quorvath {
 
@@ -19,7 +19,7 @@ class TFormTest : public testing::Test {
    protected:
     QTemporaryDir Dir;
     QString OldCwd;
-    std::unique_ptr<TForm1> Form;
+    std::unique_ptr<TMainWindow> Form;
 
     void SetUp() override {
         ASSERT_TRUE(Dir.isValid());
@@ -34,9 +34,8 @@ class TFormTest : public testing::Test {
 
     // Makes the form, lets `prepare` set it up before it is shown, shows it and waits for its
     // first paint.
-    void OpenForm(const std::function<void(TForm1&)>& prepare = {}) {
-        Form = std::make_unique<TForm1>();
-        Form1 = Form.get();
+    void OpenForm(const std::function<void(TMainWindow&)>& prepare = {}) {
+        Form = std::make_unique<TMainWindow>();
         if (prepare) prepare(*Form);
         Form->ShowOnStart();
         ASSERT_TRUE(QTest::qWaitFor([&] { return Form->CompletedPaints() > 0; }));

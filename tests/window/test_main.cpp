@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <QStandardPaths>
 #include <QtGlobal>
 
 #include "app/application.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();  // listing needs no display
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    QStandardPaths::setTestModeEnabled(true);  // the settings of the tests stay out of the user's
     quorvath::TApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
@@ -14,9 +16,11 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSettings>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <cstring>
 #include <functional>
@@ -24,8 +28,9 @@
 #include <vector>
 
 #include "app/batch_progress.h"
+#include "app/dialogs.h"
 #include "app/image.h"
-#include "app/unit1.h"
+#include "app/main_window.h"
 #include "display/board.h"
 #include "tests/window/form_fixture.h"
 #include "display/inspect.h"
@@ -98,14 +103,27 @@ class WindowTest : public TFormTest {
         return lines;
     }
 
-    QColor Pixel(int x, int y) { return Form->Image1->Picture.pixelColor(x, y); }
+    QColor Pixel(int x, int y) { return Form->boardImage->Picture.pixelColor(x, y); }
     static QColor Colour(std::uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+
+    // The board as a paint of the world as it is now would draw it (no labels, no histograms).
+    QImage FreshPicture() {
+        TWorld copy = W();
+        QImage picture(Form->boardImage->Picture.size(), QImage::Format_RGB32);
+        TBoardView view;
+        view.Width = picture.width();
+        view.Height = picture.height();
+        view.Background = FromQColor(Form->palette().color(QPalette::Window));
+        TQtCanvas canvas(picture, Form->font());
+        PaintBoard(canvas, copy, view);
+        return picture;
+    }
 
     // Moves the pointer to the corner first, so that the next move always refreshes the panel.
     QString HoverAt(int x, int y) {
-        QTest::mouseMove(Form->Image1, QPoint(1, 1));
-        QTest::mouseMove(Form->Image1, QPoint(x, y));
-        return Form->Label17->text();
+        QTest::mouseMove(Form->boardImage, QPoint(1, 1));
+        QTest::mouseMove(Form->boardImage, QPoint(x, y));
+        return Form->hoverPanel->text();
     }
 };
 
@@ -114,10 +132,10 @@ TEST_F(WindowTest, StartsWithAPaintedWorld) {
     EXPECT_EQ(Form->windowTitle(), "b,");
     EXPECT_EQ(Form->normalGeometry().size(), QSize(1047, 768));
     EXPECT_EQ(W().TurnCount, 0);
-    EXPECT_EQ(Form->Label12->text(), "0");
-    EXPECT_FALSE(Form->Timer1->isActive());
-    EXPECT_EQ(Form->Timer1->interval(), 1200);
-    EXPECT_FALSE(Form->CheckBox5->isChecked());
+    EXPECT_EQ(Form->turnNumberLabel->text(), "0");
+    EXPECT_FALSE(Form->autoRunTimer->isActive());
+    EXPECT_EQ(Form->autoRunTimer->interval(), 1200);
+    EXPECT_FALSE(Form->batchCheckBox->isChecked());
     for (int i = 1; i < CellSlots; ++i) EXPECT_EQ(W().Cells[i].Capital, i);
     const TParams& P = W().Params;
     EXPECT_EQ(P.CellSize, 50);
@@ -129,34 +147,54 @@ TEST_F(WindowTest, StartsWithAPaintedWorld) {
     EXPECT_EQ(Pixel(197, 95), Colour(StateColours[1]));
     EXPECT_EQ(Pixel(0, 0), QColor(0, 128, 0));
 
-    for (QWidget* hidden : {static_cast<QWidget*>(Form->Button6), static_cast<QWidget*>(Form->Button3),
-                            static_cast<QWidget*>(Form->Label1), static_cast<QWidget*>(Form->Edit1)})
+    for (QWidget* hidden : {static_cast<QWidget*>(Form->writeStatsButton), static_cast<QWidget*>(Form->setParametersButton),
+                            static_cast<QWidget*>(Form->cellSizeLabel), static_cast<QWidget*>(Form->cellSizeEdit)})
         EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
-    EXPECT_TRUE(Form->BitBtn1->isVisible());
-    EXPECT_EQ(Form->BitBtn1->text(), QStringLiteral("Ход"));
-    EXPECT_EQ(Form->Button4->text(), QStringLiteral("Ок"));
-    EXPECT_EQ(Form->Edit14->text(), QStringLiteral("0,9"));
-    EXPECT_EQ(Form->ComboBox1->count(), 38);
-    EXPECT_EQ(Form->ComboBox1->currentText(), QStringLiteral("Выберите номер клетки"));
-    EXPECT_EQ(Form->Label17->text(), QStringLiteral("Параметры клетки"));
-    EXPECT_EQ(Form->Label17->geometry(), QRect(Form->Panel3->width() - 169, 42, 166, 220));
-    EXPECT_EQ(Form->Panel1->width(), 240);
-    EXPECT_EQ(Form->Panel2->height(), 85);
-    EXPECT_EQ(Form->Image1->Picture.size(), Form->Panel3->size());
+    EXPECT_TRUE(Form->turnButton->isVisible());
+    EXPECT_EQ(Form->turnButton->text(), QStringLiteral("Ход"));
+    EXPECT_EQ(Form->applyParametersButton->text(), QStringLiteral("Ок"));
+    EXPECT_EQ(Form->depreciationEdit->text(), QStringLiteral("0,9"));
+    EXPECT_EQ(Form->cellCombo->count(), 38);
+    EXPECT_EQ(Form->cellCombo->currentText(), QStringLiteral("Выберите номер клетки"));
+    EXPECT_EQ(Form->hoverPanel->text(), QStringLiteral("Параметры клетки"));
+    EXPECT_EQ(Form->hoverPanel->geometry(), QRect(Form->boardPanel->width() - 169, 42, 166, 220));
+    EXPECT_EQ(Form->sidePanel->width(), 240);
+    EXPECT_EQ(Form->turnPanel->height(), 85);
+    EXPECT_EQ(Form->boardImage->Picture.size(), Form->boardPanel->size());
     // Without a font that has Cyrillic, Qt would draw boxes and say nothing
     EXPECT_TRUE(QFontMetrics(Form->font()).inFont(QChar(0x0416)));
+}
+
+TEST_F(WindowTest, TabGoesThroughTheSidePanelBeforeTheTurnControls) {
+    // The order in which the design made its controls, kept by the form's tab stops.
+    const QStringList expected = {
+        "writeStatsButton", "cellCombo", "altruismEdit", "crueltyEdit", "resourcesEdit", "reserveEdit",
+        "populationEdit", "markerEdit", "gdpEdit", "welfareEdit", "influenceEdit", "setParametersButton",
+        "resourceSpreadEdit", "altruismSpreadEdit", "resourceMeanEdit", "altruismMeanEdit", "tributeEdit",
+        "depreciationEdit", "catastropheEdit", "gEdit", "lambda1Edit", "lambda2Edit", "applyParametersButton",
+        "chartsButton", "turnButton", "speedSlider", "autoRunButton", "batchCheckBox", "batchCountEdit",
+        "cellLabelsCheckBox", "histogramsCheckBox", "newWorldButton", "cellSizeEdit"};
+    QStringList chain;
+    QWidget* w = Form->writeStatsButton;
+    do {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->window() == Form.get() && !w->objectName().isEmpty() &&
+            w->objectName() != "qt_scrollarea_viewport")
+            chain << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w != Form->writeStatsButton && chain.size() <= expected.size());
+    EXPECT_EQ(chain, expected);
 }
 
 TEST_F(WindowTest, TextsFitTheirControlsOnA1024By768Screen) {
     // Maximised on 1024 x 768, less a window manager's borders and title
     Form->showNormal();
     Form->resize(1016, 738);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Form->Panel2->width() == 1016 - 240; }));
-    Form->BatchProgress->setText(BatchProgressText(0, 123456789, 2147483647, 10000));
-    Form->BatchProgress->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Form->turnPanel->width() == 1016 - 240; }));
+    Form->batchProgressLabel->setText(BatchProgressText(0, 123456789, 2147483647, 10000));
+    Form->batchProgressLabel->show();
     const QFontMetrics metrics(Form->font());
     for (QWidget* w : Form->findChildren<QWidget*>()) {
-        if (!w->isVisible() || w == Form->Label17) continue;
+        if (!w->isVisible() || w == Form->hoverPanel) continue;
         const std::string name = w->objectName().toStdString();
         int needed = 0;
         if (auto* button = qobject_cast<QAbstractButton*>(w)) {
@@ -178,7 +216,7 @@ TEST_F(WindowTest, TextsFitTheirControlsOnA1024By768Screen) {
 }
 
 TEST_F(WindowTest, ActivationAfterStartBuildsNothing) {
-    Click(Form->BitBtn1);
+    Click(Form->turnButton);
     ASSERT_EQ(W().TurnCount, 1);
     QEvent deactivate(QEvent::WindowDeactivate);
     QEvent activate(QEvent::WindowActivate);
@@ -189,11 +227,11 @@ TEST_F(WindowTest, ActivationAfterStartBuildsNothing) {
 
 TEST_F(WindowTest, EachTurnWritesItsLineAndPaints) {
     const int paints = Form->CompletedPaints();
-    Click(Form->BitBtn1);
+    Click(Form->turnButton);
     EXPECT_EQ(W().TurnCount, 1);
-    EXPECT_EQ(Form->Label12->text(), "1");
+    EXPECT_EQ(Form->turnNumberLabel->text(), "1");
     EXPECT_EQ(Form->CompletedPaints(), paints + 1);
-    Click(Form->BitBtn1);
+    Click(Form->turnButton);
     QStringList lines = FileLines("TMP1.csv");
     ASSERT_EQ(lines.size(), 3);
     EXPECT_TRUE(lines[0].endsWith("kol-vo gosudarst;"));
@@ -202,26 +240,28 @@ TEST_F(WindowTest, EachTurnWritesItsLineAndPaints) {
     EXPECT_EQ(Form->CompletedPaints(), paints + 2);
 
     // A new world starts the next file
-    Click(Form->Button1);
+    Click(Form->newWorldButton);
     EXPECT_EQ(W().TurnCount, 0);
-    Click(Form->BitBtn1);
+    Click(Form->turnButton);
     EXPECT_EQ(FileLines("TMP2.csv").size(), 2);
 }
 
-TEST_F(WindowTest, BatchOf300TurnsPaintsOnce) {
-    Form->CheckBox5->setChecked(true);
-    Form->Edit24->setText("300");
-    Click(Form->Button2);  // auto-run on: the batch switches it off
-    ASSERT_TRUE(Form->Timer1->isActive());
+TEST_F(WindowTest, BatchOf300TurnsEndsPaintedOnItsLastTurn) {
+    Form->batchCheckBox->setChecked(true);
+    Form->batchCountEdit->setText("300");
+    Click(Form->autoRunButton);  // auto-run on: the batch switches it off
+    ASSERT_TRUE(Form->autoRunTimer->isActive());
     const int paints = Form->CompletedPaints();
     QElapsedTimer clock;
     clock.start();
-    Click(Form->BitBtn1);
+    Click(Form->turnButton);
     const qint64 ms = clock.elapsed();
     EXPECT_EQ(W().TurnCount, 300);
-    EXPECT_EQ(Form->Label12->text(), "300");
-    EXPECT_EQ(Form->CompletedPaints(), paints + 1);
-    EXPECT_FALSE(Form->Timer1->isActive());
+    EXPECT_EQ(Form->turnNumberLabel->text(), "300");
+    EXPECT_EQ(Form->PaintedTurn(), 300);
+    EXPECT_LE(Form->CompletedPaints() - paints, 2 + ms / TBatchClock::EventsEveryMs)
+        << "the board follows the batch at the window's pace, not turn by turn";
+    EXPECT_FALSE(Form->autoRunTimer->isActive());
     const QStringList lines = FileLines("TMP1.csv");
     ASSERT_EQ(lines.size(), 301);
     EXPECT_TRUE(lines[300].startsWith("300;"));
@@ -240,13 +280,13 @@ TEST_F(WindowTest, BatchCountEdgeCases) {
     };
     for (const TBatchCase& c : cases) {
         SCOPED_TRACE(c.Count);
-        Form->CheckBox5->setChecked(false);
-        Click(Form->Button1);
-        for (int i = 0; i < c.TurnsBefore; ++i) Click(Form->BitBtn1);
-        Form->CheckBox5->setChecked(true);
-        Form->Edit24->setText(c.Count);
+        Form->batchCheckBox->setChecked(false);
+        Click(Form->newWorldButton);
+        for (int i = 0; i < c.TurnsBefore; ++i) Click(Form->turnButton);
+        Form->batchCheckBox->setChecked(true);
+        Form->batchCountEdit->setText(c.Count);
         const int paints = Form->CompletedPaints();
-        const auto boxes = CloseBoxes([&] { Click(Form->BitBtn1); });
+        const auto boxes = CloseBoxes([&] { Click(Form->turnButton); });
         EXPECT_TRUE(boxes.empty()) << "a count that is not a number never makes a paint fail";
         EXPECT_EQ(W().TurnCount, c.TurnsBefore + c.TurnsPlayed);
         EXPECT_EQ(Form->CompletedPaints(), paints + 1);
@@ -254,79 +294,143 @@ TEST_F(WindowTest, BatchCountEdgeCases) {
 }
 
 TEST_F(WindowTest, BatchGuardKeepsThePictureUntilTheCountIsReached) {
-    const QImage before = Form->Image1->Picture;
+    const QImage before = Form->boardImage->Picture;
     const int paints = Form->CompletedPaints();
-    Form->CheckBox5->setChecked(true);
-    Form->Edit24->setText("300");
-    Click(Form->Button1);               // a new world, not drawn
-    Form->CheckBox1->setChecked(true);  // nor is this paint
+    Form->batchCheckBox->setChecked(true);
+    Form->batchCountEdit->setText("300");
+    Click(Form->newWorldButton);               // a new world, not drawn
+    Form->cellLabelsCheckBox->setChecked(true);  // nor is this paint
     EXPECT_EQ(Form->CompletedPaints(), paints);
     EXPECT_EQ(W().Cells[1].Conquered, false);
-    EXPECT_TRUE(Form->Image1->Picture == before);
-    Form->Edit24->setText("0");
-    Form->CheckBox1->setChecked(false);
+    EXPECT_TRUE(Form->boardImage->Picture == before);
+    Form->batchCountEdit->setText("0");
+    Form->cellLabelsCheckBox->setChecked(false);
     EXPECT_EQ(Form->CompletedPaints(), paints + 1);
 }
 
 TEST_F(WindowTest, PaintEventDrawsTheWorldOfNow) {
-    for (int i = 0; i < 3; ++i) Click(Form->BitBtn1);
-    Form->CheckBox5->setChecked(true);
-    Form->Edit24->setText("300");
-    Click(Form->Button1);  // a new world, not drawn while the batch is armed
-    EXPECT_EQ(Form->Label12->text(), "3");
-    Form->CheckBox5->setChecked(false);  // no handler: nothing is drawn yet
+    for (int i = 0; i < 3; ++i) Click(Form->turnButton);
+    Form->batchCheckBox->setChecked(true);
+    Form->batchCountEdit->setText("300");
+    Click(Form->newWorldButton);  // a new world, not drawn while the batch is armed
+    EXPECT_EQ(Form->turnNumberLabel->text(), "3");
+    Form->batchCheckBox->setChecked(false);  // no handler: nothing is drawn yet
     const int paints = Form->CompletedPaints();
-    EXPECT_EQ(Form->Label12->text(), "3");
+    EXPECT_EQ(Form->turnNumberLabel->text(), "3");
     Form->showMinimized();
     QTest::qWait(20);
     Form->showMaximized();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Form->CompletedPaints() > paints; }));
-    EXPECT_EQ(Form->Label12->text(), "0");
-    TWorld copy = W();
-    QImage expected(Form->Image1->Picture.size(), QImage::Format_RGB32);
-    TBoardView view;
-    view.Width = expected.width();
-    view.Height = expected.height();
-    view.Background = FromQColor(Form->palette().color(QPalette::Window));
-    {
-        TQtCanvas canvas(expected, Form->font());
-        PaintBoard(canvas, copy, view);
-    }
-    EXPECT_TRUE(Form->Image1->Picture == expected) << "the picture is the new world's";
+    EXPECT_EQ(Form->turnNumberLabel->text(), "0");
+    EXPECT_TRUE(Form->boardImage->Picture == FreshPicture()) << "the picture is the new world's";
     // A paint event with nothing changed shows the picture as it is
-    Form->Image1->repaint();
-    Click(Form->BitBtn1);
+    Form->boardImage->repaint();
+    Click(Form->turnButton);
     QApplication::processEvents();
     EXPECT_EQ(Form->CompletedPaints(), paints + 2) << "one paint per turn, not one more for its paint event";
 }
 
 TEST_F(WindowTest, TimerIntervalAndSwitch) {
-    EXPECT_EQ(Form->Timer1->interval(), 1200);
-    Click(Form->Button2);
-    EXPECT_TRUE(Form->Timer1->isActive());
-    Click(Form->Button2);
-    EXPECT_FALSE(Form->Timer1->isActive());
+    EXPECT_EQ(Form->autoRunTimer->interval(), 1200);
+    EXPECT_EQ(Form->speedSlider->toolTip(), QStringLiteral("Между ходами автохода: 1200 мс"));
+    Click(Form->autoRunButton);
+    EXPECT_TRUE(Form->autoRunTimer->isActive());
+    Click(Form->autoRunButton);
+    EXPECT_FALSE(Form->autoRunTimer->isActive());
     const std::pair<int, int> positions[] = {{100, 2001}, {0, 1}, {50, 1001}, {1, 21}};
     for (const auto& [position, interval] : positions) {
-        Form->TrackBar1->setValue(position);
-        EXPECT_EQ(Form->Timer1->interval(), interval) << position;
+        Form->speedSlider->setValue(position);
+        EXPECT_EQ(Form->autoRunTimer->interval(), interval) << position;
+        EXPECT_EQ(Form->speedSlider->toolTip(), QStringLiteral("Между ходами автохода: %1 мс").arg(interval));
     }
 }
 
+TEST_F(WindowTest, SeedAndStatisticsFileOfTheWorldAreShown) {
+    EXPECT_TRUE(Form->seedLabel->text().startsWith(QStringLiteral("Зерно мира: ")));
+    Form->NextSeed = 4294967295u;
+    Click(Form->newWorldButton);
+    EXPECT_EQ(Form->seedLabel->text(), QStringLiteral("Зерно мира: 4294967295"));
+    EXPECT_EQ(Form->statsFileLabel->text(), QStringLiteral("Статистика: новый файл с первого хода"));
+    Click(Form->turnButton);
+    EXPECT_EQ(Form->statsFileLabel->text(), QStringLiteral("Статистика: TMP1.csv"));
+    EXPECT_EQ(Form->statsFileLabel->toolTip(), Dir.filePath("TMP1.csv"));
+    Click(Form->applyParametersButton);  // new altruism values: the seed no longer replays the world
+    EXPECT_EQ(Form->seedLabel->text(), QStringLiteral("Зерно мира: 4294967295, изменён «Ок»"));
+    Form->NextSeed = 7;
+    Click(Form->newWorldButton);
+    EXPECT_EQ(Form->seedLabel->text(), QStringLiteral("Зерно мира: 7"));
+    EXPECT_EQ(Form->statsFileLabel->text(), QStringLiteral("Статистика: новый файл с первого хода"));
+    Click(Form->turnButton);
+    EXPECT_EQ(Form->statsFileLabel->text(), QStringLiteral("Статистика: TMP2.csv"));
+    // Both stay inside the side panel, below everything of the design
+    for (QLabel* label : {Form->seedLabel, Form->statsFileLabel}) {
+        EXPECT_TRUE(label->isVisible());
+        EXPECT_GE(label->y(), Form->chartsButton->geometry().bottom());
+    }
+}
+
+TEST_F(WindowTest, QtsOwnTextsAreRussian) {
+    QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QStringLiteral("&Да"));
+    EXPECT_EQ(box.button(QMessageBox::No)->text(), QStringLiteral("&Нет"));
+    QFileDialog dialog;
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
+}
+
+TEST_F(WindowTest, FileDialogsOpenInTheFolderOfTheLastFileChosen) {
+    // Each dialog is answered as it opens: the folder it shows is noted, then `answer` closes it.
+    const auto ask = [](const std::function<QString()>& open, const std::function<void(QFileDialog&)>& answer) {
+        QString shown;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible()) return;
+            poll.stop();
+            shown = dialog->directory().absolutePath();
+            answer(*dialog);
+        });
+        poll.start();
+        const QString chosen = open();
+        return std::pair{shown, chosen};
+    };
+    QSettings().remove("dialogs/lastFolder");
+    ASSERT_TRUE(QDir(Dir.path()).mkpath("a/b"));
+    const QString folder = Dir.filePath("a/b");
+    const auto save = [&] {
+        return AskSaveFileName(Form.get(), QStringLiteral("Сохранить"), QStringLiteral("x.png"), QStringLiteral("PNG (*.png)"));
+    };
+    const auto open = [&] { return AskOpenFileName(Form.get(), QStringLiteral("Открыть"), QStringLiteral("CSV (*.csv)")); };
+    auto [first, chosen] = ask(save, [&](QFileDialog& d) {
+        d.selectFile(folder + "/chart.png");
+        static_cast<QDialog&>(d).accept();  // the file dialog's own accept, public in QDialog
+    });
+    EXPECT_EQ(chosen, folder + "/chart.png");
+    const auto [second, none] = ask(open, [](QFileDialog& d) { d.reject(); });
+    EXPECT_EQ(second, folder) << "the folder of the file chosen, in another dialog";
+    EXPECT_TRUE(none.isEmpty());
+    const auto [third, again] = ask(save, [](QFileDialog& d) { d.reject(); });
+    EXPECT_EQ(third, folder) << "a cancelled dialog leaves the folder as it was";
+}
+
 TEST_F(WindowTest, AutoRunPlaysTurnsAndATickRunsAWholeBatch) {
-    Form->TrackBar1->setValue(0);
-    Click(Form->Button2);
+    Form->speedSlider->setValue(0);
+    Click(Form->autoRunButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return W().TurnCount >= 5; }, 2000));
-    Form->CheckBox5->setChecked(true);
-    Form->Edit24->setText("60");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !Form->Timer1->isActive(); }, 2000));
+    Form->batchCheckBox->setChecked(true);
+    Form->batchCountEdit->setText("60");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Form->autoRunTimer->isActive(); }, 2000));
     EXPECT_EQ(W().TurnCount, 60);
     QTest::qWait(20);
     EXPECT_EQ(W().TurnCount, 60) << "the auto-run stays off after the batch";
 }
 
 struct TParamCase {
-    QLineEdit* TForm1::*Edit;
+    QLineEdit* TMainWindow::*Edit;
     const char* Typed;
     const char* Shown;  // the box after "Ок"
     double TParams::*Real;
@@ -336,16 +440,16 @@ struct TParamCase {
 
 TEST_F(WindowTest, OkAppliesGoodTextsAndRestoresBadOnes) {
     const TParamCase cases[] = {
-        {&TForm1::Edit15, "0,7", "0,7", &TParams::CatastropheProbability, nullptr, 0.7},
-        {&TForm1::Edit15, "0.7", "0,7", &TParams::CatastropheProbability, nullptr, 0.7},
-        {&TForm1::Edit15, "abc", "0,4", &TParams::CatastropheProbability, nullptr, 0.4},
-        {&TForm1::Edit15, "1e999", "0,4", &TParams::CatastropheProbability, nullptr, 0.4},
-        {&TForm1::Edit9, "12,5", "12,5", &TParams::TributePercent, nullptr, 12.5},
-        {&TForm1::Edit25, "", "2", &TParams::G, nullptr, 2},
-        {&TForm1::Edit20, "1E-3", "0,001", &TParams::Lambda2, nullptr, 0.001},
-        {&TForm1::Edit2, "x", "2", nullptr, &TParams::ResourceSpread, 2},
-        {&TForm1::Edit3, "4", "4", nullptr, &TParams::ResourceMean, 4},
-        {&TForm1::Edit16, "3,5", "7", nullptr, &TParams::AltruismMean, 7},
+        {&TMainWindow::catastropheEdit, "0,7", "0,7", &TParams::CatastropheProbability, nullptr, 0.7},
+        {&TMainWindow::catastropheEdit, "0.7", "0,7", &TParams::CatastropheProbability, nullptr, 0.7},
+        {&TMainWindow::catastropheEdit, "abc", "0,4", &TParams::CatastropheProbability, nullptr, 0.4},
+        {&TMainWindow::catastropheEdit, "1e999", "0,4", &TParams::CatastropheProbability, nullptr, 0.4},
+        {&TMainWindow::tributeEdit, "12,5", "12,5", &TParams::TributePercent, nullptr, 12.5},
+        {&TMainWindow::gEdit, "", "2", &TParams::G, nullptr, 2},
+        {&TMainWindow::lambda2Edit, "1E-3", "0,001", &TParams::Lambda2, nullptr, 0.001},
+        {&TMainWindow::resourceSpreadEdit, "x", "2", nullptr, &TParams::ResourceSpread, 2},
+        {&TMainWindow::resourceMeanEdit, "4", "4", nullptr, &TParams::ResourceMean, 4},
+        {&TMainWindow::altruismMeanEdit, "3,5", "7", nullptr, &TParams::AltruismMean, 7},
     };
     for (const TParamCase& c : cases) {
         SCOPED_TRACE(c.Typed);
@@ -354,23 +458,23 @@ TEST_F(WindowTest, OkAppliesGoodTextsAndRestoresBadOnes) {
         if (HasFatalFailure()) return;
         QLineEdit* edit = (*Form).*c.Edit;
         edit->setText(QString::fromUtf8(c.Typed));
-        Click(Form->Button4);
+        Click(Form->applyParametersButton);
         EXPECT_EQ(edit->text().toStdString(), c.Shown);
         if (c.Real) {
             EXPECT_EQ(W().Params.*c.Real, c.Value);
         } else {
             EXPECT_EQ(W().Params.*c.Whole, static_cast<int>(c.Value));
         }
-        EXPECT_EQ(Form->Edit14->text(), QStringLiteral("0,9")) << "the other boxes are rewritten as they were";
+        EXPECT_EQ(Form->depreciationEdit->text(), QStringLiteral("0,9")) << "the other boxes are rewritten as they were";
     }
 }
 
 TEST_F(WindowTest, OkKeepsTheWorldAndTheOldOutcomeTable) {
-    Click(Form->BitBtn1);
+    Click(Form->turnButton);
     TWorld before = W();
     const int paints = Form->CompletedPaints();
-    Form->Edit15->setText("0,7");
-    Click(Form->Button4);
+    Form->catastropheEdit->setText("0,7");
+    Click(Form->applyParametersButton);
     EXPECT_EQ(W().Params.CatastropheProbability, 0.7);
     EXPECT_EQ(std::memcmp(W().OutcomeProbability, before.OutcomeProbability, sizeof before.OutcomeProbability), 0)
         << "the table is built before the boxes are read";
@@ -385,16 +489,16 @@ TEST_F(WindowTest, OkKeepsTheWorldAndTheOldOutcomeTable) {
             EXPECT_EQ(W().Cells[i].Altruism, 9.0);
         }
     EXPECT_LE(changed, 5);
-    Click(Form->Button1);
+    Click(Form->newWorldButton);
     EXPECT_NEAR(W().OutcomeProbability[0], 0.3 * 0.3 * 0.3 * 0.3 * 0.3, 1e-15);
 }
 
 TEST_F(WindowTest, ConstructionReadsTheTextsWithoutOk) {
-    Form->Edit2->setText("0");
-    Form->Edit3->setText("4");
-    Form->Edit17->setText("0");
-    Form->Edit16->setText("15");
-    Click(Form->Button1);
+    Form->resourceSpreadEdit->setText("0");
+    Form->resourceMeanEdit->setText("4");
+    Form->altruismSpreadEdit->setText("0");
+    Form->altruismMeanEdit->setText("15");
+    Click(Form->newWorldButton);
     for (int i = 1; i < CellSlots; ++i) {
         EXPECT_EQ(W().Cells[i].Resources, 4);
         EXPECT_EQ(W().Cells[i].Altruism, 10.0);
@@ -403,91 +507,92 @@ TEST_F(WindowTest, ConstructionReadsTheTextsWithoutOk) {
 }
 
 TEST_F(WindowTest, BadTextAtConstructionChangesNothing) {
-    QLineEdit* TForm1::*const boxes[] = {&TForm1::Edit1, &TForm1::Edit2, &TForm1::Edit3, &TForm1::Edit17,
-                                         &TForm1::Edit16};
-    Click(Form->BitBtn1);
-    Click(Form->BitBtn1);
-    for (QLineEdit* TForm1::*box : boxes) {
+    QLineEdit* TMainWindow::*const boxes[] = {&TMainWindow::cellSizeEdit, &TMainWindow::resourceSpreadEdit, &TMainWindow::resourceMeanEdit, &TMainWindow::altruismSpreadEdit,
+                                         &TMainWindow::altruismMeanEdit};
+    Click(Form->turnButton);
+    Click(Form->turnButton);
+    for (QLineEdit* TMainWindow::*box : boxes) {
         QLineEdit* edit = (*Form).*box;
         SCOPED_TRACE(edit->objectName().toStdString());
         const QString good = edit->text();
         const std::vector<char> world = Bytes(W());
-        const QImage picture = Form->Image1->Picture;
+        const QImage picture = Form->boardImage->Picture;
         edit->setText("abc");
-        const auto shown = CloseBoxes([&] { Click(Form->Button1); });
+        const auto shown = CloseBoxes([&] { Click(Form->newWorldButton); });
         // The hidden cell-size box fails the board's paint events as well, once
-        ASSERT_EQ(shown.size(), 1u + (edit == Form->Edit1 && shown.size() == 2));
+        ASSERT_EQ(shown.size(), 1u + (edit == Form->cellSizeEdit && shown.size() == 2));
         for (const TBox& box : shown) {
             EXPECT_EQ(box.Name, "ErrorBox");
             EXPECT_EQ(box.Title, "Quorvath");
             EXPECT_EQ(box.Text, "'abc' is not a valid integer value");
         }
         EXPECT_TRUE(Bytes(W()) == world) << "world, turn counter and generator as they were";
-        EXPECT_TRUE(Form->Image1->Picture == picture);
-        EXPECT_EQ(Form->Label12->text(), "2");
+        EXPECT_TRUE(Form->boardImage->Picture == picture);
+        EXPECT_EQ(Form->turnNumberLabel->text(), "2");
         edit->setText(good);
     }
     // After the error box closed no world was built; the next construction works again
-    Click(Form->Button1);
+    Click(Form->newWorldButton);
     EXPECT_EQ(W().TurnCount, 0);
 }
 
 TEST_F(WindowTest, FloatingPointErrorKeepsTheWorldBeforeTheTurn) {
-    Click(Form->BitBtn1);
-    Form->Edit20->setText("1e308");  // Lambda2: population ^ 1e308 overflows
-    Click(Form->Button4);
+    Click(Form->turnButton);
+    Form->lambda2Edit->setText("1e308");  // Lambda2: population ^ 1e308 overflows
+    Click(Form->applyParametersButton);
     ASSERT_EQ(W().Params.Lambda2, 1e308);
     const std::vector<char> world = Bytes(W());
-    const QImage picture = Form->Image1->Picture;
-    const auto shown = CloseBoxes([&] { Click(Form->BitBtn1); });
+    const QImage picture = Form->boardImage->Picture;
+    const auto shown = CloseBoxes([&] { Click(Form->turnButton); });
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].Name, "ErrorBox");
     EXPECT_TRUE(shown[0].Text.contains("floating point", Qt::CaseInsensitive)) << shown[0].Text.toStdString();
     EXPECT_TRUE(Bytes(W()) == world);
-    EXPECT_TRUE(Form->Image1->Picture == picture);
-    EXPECT_EQ(Form->Label12->text(), "1");
+    EXPECT_TRUE(Form->boardImage->Picture == picture);
+    EXPECT_EQ(Form->turnNumberLabel->text(), "1");
 }
 
 TEST_F(WindowTest, FloatingPointErrorOnAutoRunStopsTheTimerWithOneBox) {
-    Click(Form->BitBtn1);
-    Form->Edit20->setText("1e308");
-    Click(Form->Button4);
+    Click(Form->turnButton);
+    Form->lambda2Edit->setText("1e308");
+    Click(Form->applyParametersButton);
     const std::vector<char> world = Bytes(W());
-    Form->TrackBar1->setValue(0);  // a tick every millisecond
+    Form->speedSlider->setValue(0);  // a tick every millisecond
     const auto shown = CloseBoxes(
         [&] {
-            Click(Form->Button2);
+            Click(Form->autoRunButton);
             QTest::qWait(100);
         },
         100);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].Name, "ErrorBox");
-    EXPECT_FALSE(Form->Timer1->isActive());
+    EXPECT_FALSE(Form->autoRunTimer->isActive());
     EXPECT_TRUE(Bytes(W()) == world);
-    EXPECT_EQ(Form->Label12->text(), "1");
+    EXPECT_EQ(Form->turnNumberLabel->text(), "1");
 }
 
 TEST_F(WindowTest, FloatingPointErrorInABatchShowsTheWorldBeforeTheFailingTurn) {
-    Form->CheckBox5->setChecked(true);
-    Form->Edit24->setText("100000000");
-    Click(Form->Button2);
+    Form->batchCheckBox->setChecked(true);
+    Form->batchCountEdit->setText("100000000");
+    Click(Form->autoRunButton);
     // The window answers during the batch: the model breaks between two turns
     QTimer::singleShot(100, Form.get(), [&] { W().Params.Lambda2 = 1e308; });
     const int paints = Form->CompletedPaints();
-    const auto shown = CloseBoxes([&] { Click(Form->BitBtn1); });
+    const auto shown = CloseBoxes([&] { Click(Form->turnButton); });
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].Name, "ErrorBox");
     const int turn = W().TurnCount;
     EXPECT_GT(turn, 1);
-    EXPECT_EQ(Form->Label12->text(), QString::number(turn));
+    EXPECT_EQ(Form->turnNumberLabel->text(), QString::number(turn));
     EXPECT_EQ(FileLines("TMP1.csv").size(), turn + 1);
-    EXPECT_EQ(Form->CompletedPaints(), paints + 1);
-    EXPECT_FALSE(Form->Timer1->isActive());
+    EXPECT_GT(Form->CompletedPaints(), paints);
+    EXPECT_EQ(Form->PaintedTurn(), turn);
+    EXPECT_FALSE(Form->autoRunTimer->isActive());
     EXPECT_FALSE(Form->BatchRunning());
-    const QImage picture = Form->Image1->Picture;
-    Form->Edit24->setText("0");
-    Form->FormPaint(Form.get());
-    EXPECT_TRUE(Form->Image1->Picture == picture) << "the picture is the world of the last turn played";
+    const QImage picture = Form->boardImage->Picture;
+    Form->batchCountEdit->setText("0");
+    Form->DrawBoard();
+    EXPECT_TRUE(Form->boardImage->Picture == picture) << "the picture is the world of the last turn played";
 }
 
 struct TStopCase {
@@ -498,26 +603,26 @@ struct TStopCase {
 TEST_F(WindowTest, LongBatchShowsProgressAndStopsAfterTheTurnInProgress) {
     for (const TStopCase& c : {TStopCase{"Esc", true}, TStopCase{"uncheck", false}}) {
         SCOPED_TRACE(c.Name);
-        Form->CheckBox5->setChecked(false);
-        Click(Form->Button1);
-        Form->CheckBox5->setChecked(true);
-        Form->Edit24->setText("100000000");
+        Form->batchCheckBox->setChecked(false);
+        Click(Form->newWorldButton);
+        Form->batchCheckBox->setChecked(true);
+        Form->batchCountEdit->setText("100000000");
         const int paints = Form->CompletedPaints();
         QString progress;
         int labelDuring = 0;
         QTimer::singleShot(700, Form.get(), [&] {
-            progress = Form->BatchProgress->isVisible() ? Form->BatchProgress->text() : QString();
-            labelDuring = Form->Label12->text().toInt();
+            progress = Form->batchProgressLabel->isVisible() ? Form->batchProgressLabel->text() : QString();
+            labelDuring = Form->turnNumberLabel->text().toInt();
             if (c.ByEsc) {
-                Click(Form->Button1);  // a new world waits for the batch's end
-                QTest::keyClick(Form->BitBtn1, Qt::Key_Escape);
+                Click(Form->newWorldButton);  // a new world waits for the batch's end
+                QTest::keyClick(Form->turnButton, Qt::Key_Escape);
             } else {
-                Click(Form->CheckBox5);
+                Click(Form->batchCheckBox);
             }
         });
-        Click(Form->BitBtn1);
+        Click(Form->turnButton);
         EXPECT_FALSE(Form->BatchRunning());
-        EXPECT_FALSE(Form->BatchProgress->isVisible());
+        EXPECT_FALSE(Form->batchProgressLabel->isVisible());
         EXPECT_TRUE(progress.startsWith(QStringLiteral("Ход "))) << progress.toStdString();
         EXPECT_TRUE(progress.contains(QStringLiteral(" из 100000000\n"))) << progress.toStdString();
         EXPECT_TRUE(progress.contains(QStringLiteral(" ход/с, осталось "))) << progress.toStdString();
@@ -525,8 +630,9 @@ TEST_F(WindowTest, LongBatchShowsProgressAndStopsAfterTheTurnInProgress) {
         const int turn = W().TurnCount;
         EXPECT_GE(turn, labelDuring);
         EXPECT_LT(turn, 100000000);
-        EXPECT_EQ(Form->Label12->text(), QString::number(turn));
-        EXPECT_EQ(Form->CompletedPaints(), paints + 1) << "painted once, as at a normal end";
+        EXPECT_EQ(Form->turnNumberLabel->text(), QString::number(turn));
+        EXPECT_GT(Form->CompletedPaints(), paints) << "the board followed the batch";
+        EXPECT_EQ(Form->PaintedTurn(), turn) << "the board shows the last turn, as at a normal end";
         const QString name = QString::fromStdString(Form->StatsFile().FileName());
         const QStringList lines = FileLines(name);
         ASSERT_EQ(lines.size(), turn + 1);
@@ -537,6 +643,61 @@ TEST_F(WindowTest, LongBatchShowsProgressAndStopsAfterTheTurnInProgress) {
             EXPECT_EQ(FileLines(name).size(), turn + 1);
         }
     }
+}
+
+TEST_F(WindowTest, DuringABatchEverythingShownBelongsToOneTurn) {
+    // Looked at whenever the window answers during a batch: the board with its welfare headline,
+    // the turn number, the progress and the hover panel all show the turn just played.
+    Form->batchCheckBox->setChecked(true);
+    Form->batchCountEdit->setText("100000000");
+    const TCell& cell = W().Cells[19];
+    HoverAt(cell.X, cell.Y);
+    struct TLook {
+        int Turn, Painted, Label, Progress;
+        bool HoverCurrent, PictureCurrent;
+    };
+    std::vector<TLook> looks;
+    QTimer look;
+    look.setInterval(130);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        const QString progress = Form->batchProgressLabel->isVisible() ? Form->batchProgressLabel->text() : QString();
+        looks.push_back({W().TurnCount, Form->PaintedTurn(), Form->turnNumberLabel->text().toInt(),
+                         progress.isEmpty() ? -1 : progress.section(' ', 1, 1).toInt(),
+                         Form->hoverPanel->text() == HoverText(W(), 19), Form->boardImage->Picture == FreshPicture()});
+        if (looks.size() == 6) Form->StopBatch();
+    });
+    look.start();
+    Click(Form->turnButton);
+    look.stop();
+    ASSERT_EQ(looks.size(), 6u);
+    EXPECT_GT(looks.back().Turn, looks.front().Turn);
+    for (const TLook& l : looks) {
+        SCOPED_TRACE(l.Turn);
+        EXPECT_EQ(l.Painted, l.Turn);
+        EXPECT_EQ(l.Label, l.Turn);
+        EXPECT_TRUE(l.HoverCurrent);
+        EXPECT_TRUE(l.PictureCurrent);
+    }
+    EXPECT_EQ(looks.back().Progress, looks.back().Turn) << "shown after half a second";
+}
+
+TEST(BatchProgressTest, ACostlyShowingSpacesTheAnswers) {
+    // Answers come every EventsEveryMs while showing is cheap; once a showing has cost 10 ms,
+    // the next wait is 30 times that, so showing keeps to a thirtieth of the batch.
+    TBatchClock clock(0);
+    QElapsedTimer since;
+    const auto waitForAnswer = [&] {
+        since.start();
+        while (!clock.EventsDue()) QThread::msleep(1);
+        return since.elapsed();
+    };
+    // The waits are measured from just after the clock's own reading: up to 2 ms short.
+    EXPECT_GE(waitForAnswer(), TBatchClock::EventsEveryMs - 2);
+    clock.Shown(10 * 1000 * 1000);
+    const qint64 cheapWait = waitForAnswer();  // set before the costly showing
+    EXPECT_GE(cheapWait, TBatchClock::EventsEveryMs - 2);
+    EXPECT_LT(cheapWait, 300 - 2);
+    EXPECT_GE(waitForAnswer(), 300 - 2);
 }
 
 TEST(BatchProgressTest, TurnsPaceAndTimeLeft) {
@@ -557,19 +718,19 @@ TEST(BatchProgressTest, TurnsPaceAndTimeLeft) {
 
 TEST_F(WindowTest, BatchInTheWindowPlaysWhatTheEngineAlonePlays) {
     auto alone = std::make_unique<TWorld>(W());
-    Form->CheckBox5->setChecked(true);
-    Form->Edit24->setText("3000");
+    Form->batchCheckBox->setChecked(true);
+    Form->batchCountEdit->setText("3000");
     // Pointer moves and check box clicks are answered during the batch; they change nothing
     QTimer poke;
     poke.setInterval(10);
     int pokes = 0;
     QObject::connect(&poke, &QTimer::timeout, [&] {
-        QTest::mouseMove(Form->Image1, QPoint(100 + 37 * (pokes % 2), 200));
-        Form->CheckBox4->setChecked(!Form->CheckBox4->isChecked());
+        QTest::mouseMove(Form->boardImage, QPoint(100 + 37 * (pokes % 2), 200));
+        Form->histogramsCheckBox->setChecked(!Form->histogramsCheckBox->isChecked());
         ++pokes;
     });
     poke.start();
-    Click(Form->BitBtn1);
+    Click(Form->turnButton);
     poke.stop();
     EXPECT_GT(pokes, 0) << "the window answered during the batch";
     ASSERT_EQ(W().TurnCount, 3000);
@@ -586,22 +747,22 @@ TEST_F(WindowTest, BatchInTheWindowPlaysWhatTheEngineAlonePlays) {
 }
 
 TEST_F(WindowTest, MessageDialogDropsTicksAndActivations) {
-    Click(Form->BitBtn1);
+    Click(Form->turnButton);
     ASSERT_EQ(W().TurnCount, 1);
-    Click(Form->Button1);
+    Click(Form->newWorldButton);
     // The working directory disappears: the first turn cannot create its statistics file
     const QString gone = Dir.path() + "/gone";
     ASSERT_TRUE(QDir().mkdir(gone));
     QDir::setCurrent(gone);
     ASSERT_TRUE(QDir().rmdir(gone));
 
-    Form->TrackBar1->setValue(0);
-    Click(Form->Button2);  // ticks every millisecond while the dialog is open
+    Form->speedSlider->setValue(0);
+    Click(Form->autoRunButton);  // ticks every millisecond while the dialog is open
     int turnWhileOpen = -1;
-    const auto shown = CloseBoxes([&] { Click(Form->BitBtn1); }, 150,
+    const auto shown = CloseBoxes([&] { Click(Form->turnButton); }, 150,
                                   [&] {
                                       turnWhileOpen = W().TurnCount;
-                                      Form->Timer1->stop();
+                                      Form->autoRunTimer->stop();
                                   });
     ASSERT_GE(shown.size(), 1u);
     EXPECT_EQ(shown[0].Name, "MessageDialog");
@@ -617,11 +778,12 @@ TEST_F(WindowTest, MessageDialogEndsABatch) {
     ASSERT_TRUE(QDir().mkdir(gone));
     QDir::setCurrent(gone);
     ASSERT_TRUE(QDir().rmdir(gone));
-    Form->CheckBox5->setChecked(true);
-    Form->Edit24->setText("300");
-    const auto shown = CloseBoxes([&] { Click(Form->BitBtn1); });
+    Form->batchCheckBox->setChecked(true);
+    Form->batchCountEdit->setText("300");
+    const auto shown = CloseBoxes([&] { Click(Form->turnButton); });
     EXPECT_EQ(shown.size(), 1u) << "one dialog, not one per turn of the batch";
     EXPECT_EQ(W().TurnCount, 1) << "the batch stops after the turn whose line could not be written";
+    EXPECT_EQ(Form->statsFileLabel->text(), QStringLiteral("Статистика не записана"));
     QDir::setCurrent(Dir.path());
 }
 
@@ -631,8 +793,8 @@ TEST_F(WindowTest, HoverPanelShowsTheCellUnderThePointer) {
     EXPECT_TRUE(HoverAt(240, 85).startsWith(QStringLiteral("Номер клетки1\n")));
     EXPECT_TRUE(HoverAt(369, 87).startsWith(QStringLiteral("Номер клетки3\n")));
     EXPECT_EQ(HoverAt(5, 5), QString());
-    EXPECT_TRUE(Form->Label17->isVisible());
-    EXPECT_EQ(Form->Label17->size(), QSize(166, 220));
+    EXPECT_TRUE(Form->hoverPanel->isVisible());
+    EXPECT_EQ(Form->hoverPanel->size(), QSize(166, 220));
 
     W().Cells[7].VassalCount = 2;
     const QStringList lines = HoverAt(W().Cells[7].X, W().Cells[7].Y).split('\n');
@@ -644,57 +806,57 @@ TEST_F(WindowTest, HoverPanelShowsTheCellUnderThePointer) {
 }
 
 TEST_F(WindowTest, HoverPanelFollowsTurnsAndNewWorlds) {
-    EXPECT_EQ(Form->Label17->text(), QStringLiteral("Параметры клетки"));
-    Click(Form->BitBtn1);
-    EXPECT_EQ(Form->Label17->text(), QStringLiteral("Параметры клетки")) << "no place shown yet";
+    EXPECT_EQ(Form->hoverPanel->text(), QStringLiteral("Параметры клетки"));
+    Click(Form->turnButton);
+    EXPECT_EQ(Form->hoverPanel->text(), QStringLiteral("Параметры клетки")) << "no place shown yet";
     const QString before = HoverAt(369, 87);
     ASSERT_TRUE(before.startsWith(QStringLiteral("Номер клетки3\n")));
     for (QAbstractButton* b :
-         {static_cast<QAbstractButton*>(Form->BitBtn1), static_cast<QAbstractButton*>(Form->Button1)}) {
+         {static_cast<QAbstractButton*>(Form->turnButton), static_cast<QAbstractButton*>(Form->newWorldButton)}) {
         SCOPED_TRACE(b->objectName().toStdString());
         Click(b);
-        EXPECT_EQ(Form->Label17->text(), HoverText(W(), 3));
+        EXPECT_EQ(Form->hoverPanel->text(), HoverText(W(), 3));
     }
     EXPECT_EQ(HoverAt(5, 5), QString());
-    Click(Form->BitBtn1);
-    EXPECT_EQ(Form->Label17->text(), QString()) << "no cell under the pointer: the empty box stays";
+    Click(Form->turnButton);
+    EXPECT_EQ(Form->hoverPanel->text(), QString()) << "no cell under the pointer: the empty box stays";
 }
 
 TEST_F(WindowTest, HoverRefreshesOnlyAfterMoreThanTwoPixels) {
     HoverAt(197, 85);
-    Form->Label17->setText("unchanged");
-    QTest::mouseMove(Form->Image1, QPoint(199, 87));
-    EXPECT_EQ(Form->Label17->text(), "unchanged");
-    QTest::mouseMove(Form->Image1, QPoint(200, 85));
-    EXPECT_TRUE(Form->Label17->text().startsWith(QStringLiteral("Номер клетки1")));
+    Form->hoverPanel->setText("unchanged");
+    QTest::mouseMove(Form->boardImage, QPoint(199, 87));
+    EXPECT_EQ(Form->hoverPanel->text(), "unchanged");
+    QTest::mouseMove(Form->boardImage, QPoint(200, 85));
+    EXPECT_TRUE(Form->hoverPanel->text().startsWith(QStringLiteral("Номер клетки1")));
 }
 
 TEST_F(WindowTest, DataViewFollowsTheCombo) {
-    QComboBox* combo = Form->ComboBox1;
-    Form->Edit2->setText("99");  // not applied: the view puts the parameter in force back
+    QComboBox* combo = Form->cellCombo;
+    Form->resourceSpreadEdit->setText("99");  // not applied: the view puts the parameter in force back
     combo->lineEdit()->selectAll();
     QTest::keyClicks(combo->lineEdit(), "1");
-    EXPECT_EQ(Form->Edit6->text(), QString::number(W().Cells[1].Resources));
-    EXPECT_EQ(Form->Label14->text(), QStringLiteral("Да"));
-    EXPECT_EQ(Form->Edit2->text(), "2");
+    EXPECT_EQ(Form->resourcesEdit->text(), QString::number(W().Cells[1].Resources));
+    EXPECT_EQ(Form->capitalLabel->text(), QStringLiteral("Да"));
+    EXPECT_EQ(Form->resourceSpreadEdit->text(), "2");
     W().Cells[12].Capital = 11;
     W().Cells[12].InAlliance = true;
     QTest::keyClicks(combo->lineEdit(), "2");
     EXPECT_EQ(combo->currentText(), "12");
-    EXPECT_EQ(Form->Label14->text(), "11");
-    EXPECT_EQ(Form->Label16->text(), QStringLiteral("Да"));
-    EXPECT_EQ(Form->Edit4->text(), QString::number(W().Cells[12].Altruism).replace('.', ','));
+    EXPECT_EQ(Form->capitalLabel->text(), "11");
+    EXPECT_EQ(Form->allianceLabel->text(), QStringLiteral("Да"));
+    EXPECT_EQ(Form->altruismEdit->text(), QString::number(W().Cells[12].Altruism).replace('.', ','));
 
     // The first item, or a number outside 1..37: back to the first item, nothing else changes
     for (const char* text : {"38", "0", "-1", "abc"}) {
-        Form->Edit4->setText("typed");
+        Form->altruismEdit->setText("typed");
         combo->setEditText(text);
         EXPECT_EQ(combo->currentText(), QStringLiteral("Выберите номер клетки")) << text;
-        EXPECT_EQ(Form->Edit4->text(), "typed") << text;
+        EXPECT_EQ(Form->altruismEdit->text(), "typed") << text;
     }
     combo->setCurrentIndex(20);
     combo->setCurrentIndex(0);
-    EXPECT_EQ(Form->Edit4->text(), QString::number(W().Cells[20].Altruism).replace('.', ','));
+    EXPECT_EQ(Form->altruismEdit->text(), QString::number(W().Cells[20].Altruism).replace('.', ','));
 }
 
 TEST_F(WindowTest, RingAndStateColoursOnThePicture) {
@@ -704,7 +866,7 @@ TEST_F(WindowTest, RingAndStateColoursOnThePicture) {
     c[5].Conquered = true;  // green ring
     c[5].InAlliance = true;
     c[6].InAlliance = true;  // no ring
-    Form->FormPaint(Form.get());
+    Form->DrawBoard();
     const QColor red(255, 0, 0), green(0, 128, 0), white(255, 255, 255), black(0, 0, 0);
     // Along the middle row of cell 1 (197, 85): outline, ring, white line, fill
     EXPECT_EQ(Pixel(154, 85), black);
@@ -720,7 +882,7 @@ TEST_F(WindowTest, RingAndStateColoursOnThePicture) {
     EXPECT_EQ(Pixel(198, 160), Colour(StateColours[6]));
     EXPECT_EQ(Pixel(240, 170), Colour(StateColours[6]));
     // Every cell inside the picture shows its state's colour below its centre
-    const QImage& picture = Form->Image1->Picture;
+    const QImage& picture = Form->boardImage->Picture;
     for (int i = 1; i < CellSlots; ++i)
         if (c[i].X < picture.width() && c[i].Y + 10 < picture.height()) {
             EXPECT_EQ(Pixel(c[i].X, c[i].Y + 10), Colour(StateColours[c[i].Capital])) << i;

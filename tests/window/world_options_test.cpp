@@ -13,7 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/unit1.h"
+#include "app/main_window.h"
 #include "tests/window/form_fixture.h"
 
 using namespace quorvath;
@@ -41,7 +41,7 @@ class WorldOptionsTest : public TFormTest {
         for (const QString& a : args) argv.push_back(a.toStdString());
         TBatchOptions opt;
         ASSERT_EQ(ReadWorldOptions(argv, opt), 0);
-        OpenForm([&](TForm1& form) { ApplyWorldOptions(form, opt); });
+        OpenForm([&](TMainWindow& form) { ApplyWorldOptions(form, opt); });
     }
 };
 
@@ -50,13 +50,13 @@ TEST_F(WorldOptionsTest, TurnByTurnTheWindowWritesTheBatchToolsStatistics) {
         "--seed",          "3141592", "--tribute",         "12.5", "--g", "1.5", "--catastrophe", "0.3",
         "--altruism-mean", "6",       "--resource-spread", "3"};
     Open(args);
-    EXPECT_EQ(Form->Edit9->text(), QStringLiteral("12,5"));
-    EXPECT_EQ(Form->Edit25->text(), QStringLiteral("1,5"));
-    EXPECT_EQ(Form->Edit16->text(), QStringLiteral("6"));
-    EXPECT_EQ(Form->Edit2->text(), QStringLiteral("3"));
-    EXPECT_EQ(Form->Edit14->text(), QStringLiteral("0,9")) << "a box the options leave alone";
+    EXPECT_EQ(Form->tributeEdit->text(), QStringLiteral("12,5"));
+    EXPECT_EQ(Form->gEdit->text(), QStringLiteral("1,5"));
+    EXPECT_EQ(Form->altruismMeanEdit->text(), QStringLiteral("6"));
+    EXPECT_EQ(Form->resourceSpreadEdit->text(), QStringLiteral("3"));
+    EXPECT_EQ(Form->depreciationEdit->text(), QStringLiteral("0,9")) << "a box the options leave alone";
     const int turns = 40;
-    for (int t = 0; t < turns; ++t) QTest::mouseClick(Form->BitBtn1, Qt::LeftButton);
+    for (int t = 0; t < turns; ++t) QTest::mouseClick(Form->turnButton, Qt::LeftButton);
     ASSERT_EQ(Form->World->TurnCount, turns);
 
     const QByteArray window = ReadAll(Dir.filePath("TMP1.csv"));
@@ -69,18 +69,18 @@ TEST_F(WorldOptionsTest, TurnByTurnTheWindowWritesTheBatchToolsStatistics) {
     // over the played one, is the same world again: nothing of the old one carries over.
     EXPECT_FALSE(Form->NextSeed.has_value());
     Form->NextSeed = 3141592;
-    QTest::mouseClick(Form->Button1, Qt::LeftButton);
-    for (int t = 0; t < turns; ++t) QTest::mouseClick(Form->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(Form->newWorldButton, Qt::LeftButton);
+    for (int t = 0; t < turns; ++t) QTest::mouseClick(Form->turnButton, Qt::LeftButton);
     EXPECT_TRUE(ReadAll(Dir.filePath("TMP2.csv")) == batch);
 }
 
 TEST_F(WorldOptionsTest, WithoutOptionsTheWindowIsAsDesigned) {
     Open({});
     EXPECT_FALSE(Form->NextSeed.has_value());
-    EXPECT_EQ(Form->Edit9->text(), QStringLiteral("10"));
-    EXPECT_EQ(Form->Edit14->text(), QStringLiteral("0,9"));
-    EXPECT_EQ(Form->Edit3->text(), QStringLiteral("7"));
-    EXPECT_EQ(Form->Edit24->text(), QStringLiteral("300"));
+    EXPECT_EQ(Form->tributeEdit->text(), QStringLiteral("10"));
+    EXPECT_EQ(Form->depreciationEdit->text(), QStringLiteral("0,9"));
+    EXPECT_EQ(Form->resourceMeanEdit->text(), QStringLiteral("7"));
+    EXPECT_EQ(Form->batchCountEdit->text(), QStringLiteral("300"));
     EXPECT_EQ(Form->World->Params.CatastropheProbability, 0.4);
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: the board, the data view and parameters on the right, the turn controls at
-// the bottom, and the handlers that tie them to the model.
+// the bottom, and the handlers that tie them to the model. The controls and their fixed places
+// come from main_window.ui; docs/form-names.md maps each one to its name in the original design.
 #pragma once
 
 #include <QMainWindow>
@@ -11,77 +12,29 @@
 
 #include "display/board.h"
 #include "stats/stats.h"
+#include "ui_main_window.h"
 #include "world/world.h"
 
-class QCheckBox;
-class QComboBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 class QShortcut;
-class QSlider;
 class QTimer;
 
 namespace quorvath {
 
 class TChartsWindow;
-class TImage;
 class TBatchClock;
 
-class TForm1 : public QMainWindow {
+class TMainWindow : public QMainWindow, public Ui::MainWindow {
    public:
-    explicit TForm1(QWidget* parent = nullptr);
-    ~TForm1() override;
+    explicit TMainWindow(QWidget* parent = nullptr);
+    ~TMainWindow() override;
 
     // Opens the window as the program does: normal size 1047 x 768 centred, shown maximised.
     void ShowOnStart();
 
-    // Panels
-    QFrame* Panel1;  // right: data view and parameters
-    QFrame* Panel2;  // bottom: turn controls
-    QFrame* Panel3;  // the board
-
-    // Panel3
-    TImage* Image1;
-    QLabel* Label17;
-    QPushButton* Button6;
-
-    // Panel1: data view
-    QLabel* Label19;
-    QComboBox* ComboBox1;
-    QLabel *Label13, *Label14, *Label15, *Label16;
-    QLabel *Label4, *Label5, *Label6, *Label7, *Label28, *Label8, *Label29, *Label25, *Label30;
-    QLineEdit *Edit4, *Edit5, *Edit6, *Edit7, *Edit21, *Edit8, *Edit22, *Edit18, *Edit23;
-
-    // Panel1: parameters
-    QLabel* Label18;
-    QPushButton* Button3;
-    QLabel *Label2, *Label24, *Label3, *Label23, *Label9, *Label21, *Label22, *Label31, *Label26, *Label27;
-    QLineEdit *Edit2, *Edit17, *Edit3, *Edit16, *Edit9, *Edit14, *Edit15, *Edit25, *Edit19, *Edit20;
-    QPushButton* Button4;
-    QPushButton* Button7;  // "Графики": opens the charts window (also Ctrl+G)
-
-    // Panel2
-    QLabel *Label11, *Label12;
-    QPushButton* BitBtn1;
-    QLabel* Label10;
-    QSlider* TrackBar1;
-    QPushButton* Button2;
-    QCheckBox* CheckBox5;
-    QLineEdit* Edit24;
-    QCheckBox* CheckBox1;
-    QCheckBox* CheckBox4;
-    QPushButton* Button1;
-    QLabel* Label1;
-    QLineEdit* Edit1;
-    // Not of the design: the progress of a batch that runs longer than half a second, in the
-    // free space of the bottom panel; hidden otherwise.
-    QLabel* BatchProgress;
-
-    QTimer* Timer1;
+    // Plays the turns of the auto-run; starts switched off with an interval of 1200 ms.
+    QTimer* autoRunTimer;
     // Esc while a batch runs: the batch stops after the turn in progress.
-    QShortcut* StopShortcut;
+    QShortcut* stopShortcut;
 
     // The charts of the world on the board; told of every new world, turn and change by "Ок".
     TChartsWindow* Charts;
@@ -94,17 +47,16 @@ class TForm1 : public QMainWindow {
     std::optional<std::uint32_t> NextSeed;
 
     // Handlers. Called directly they raise their errors; bound to events they show them.
-    void Button1Click(QObject* Sender);
-    void BitBtn1Click(QObject* Sender);
-    void Timer1Timer(QObject* Sender);
-    void Button2Click(QObject* Sender);
-    void TrackBar1Change(QObject* Sender);
-    void CheckBox4Click(QObject* Sender);
-    void Button4Click(QObject* Sender);
-    void FormPaint(QObject* Sender);
-    void Image1MouseMove(QObject* Sender, Qt::KeyboardModifiers Shift, int X, int Y);
-    void ComboBox1Change(QObject* Sender);
-    void Button6Click(QObject* Sender);
+    void NewWorld();                    // "Задать нач. условия", and the first activation
+    void PlayTurn();                    // "Ход": one turn, or a batch when one is armed, then paint
+    void AutoRunTick();                 // a tick of the auto-run timer
+    void ToggleAutoRun();               // "Автоход вкл/выкл"
+    void SetAutoRunSpeed();             // the speed slider moved
+    void ApplyParameters();             // "Ок"
+    void DrawBoard();                   // paints the board unless a batch is armed and unfinished
+    void ShowHoverPanel(int x, int y);  // the pointer moved over the board
+    void ShowCellData();                // the data view's cell number changed
+    void WriteStatsLine();              // the statistics line of the turn just played
 
     // True while a batch of turns is under way.
     bool BatchRunning() const { return BatchRunning_; }
@@ -113,6 +65,8 @@ class TForm1 : public QMainWindow {
 
     // Paints that got past the batch guard since the window was made.
     int CompletedPaints() const { return CompletedPaints_; }
+    // The turn the board shows: that of its last completed paint, or -1 before the first.
+    int PaintedTurn() const;
     // The statistics file of the worlds of this window.
     const TStatsFile& StatsFile() const { return Stats_; }
 
@@ -128,8 +82,11 @@ class TForm1 : public QMainWindow {
     bool StatsFailed_ = false;       // the statistics line of this turn could not be written
     bool BatchRunning_ = false;      // turns follow one another until the batch count
     bool StopAsked_ = false;         // Esc or closing: the batch ends after the turn in progress
-    bool HoverShown_ = false;        // Label17 has shown the place under the pointer at least once
-    bool PaintEventFailed_ = false;  // a paint event's FormPaint raised an error, not yet shown again
+    bool HoverShown_ = false;        // the hover panel has shown the place under the pointer
+    bool PaintEventFailed_ = false;  // a paint event's DrawBoard raised an error, not yet shown again
+    bool WorldEdited_ = false;       // "Ок" has changed the world since it was built
+    std::uint32_t WorldSeed_ = 0;    // the seed the world on the board was built from
+    std::string ShownStatsFile_;     // the statistics file the window names
     int CompletedPaints_ = 0;
     TStatsLine TurnLine_;
     TStatsFile Stats_;
@@ -145,8 +102,7 @@ class TForm1 : public QMainWindow {
     std::unique_ptr<TPaintInputs> Painted_;
     bool PictureIsCurrent() const;
 
-    void BuildPanel1();
-    void BuildPanel2();
+    void PrepareControls();
     void BindEvents();
 
     // Runs a handler bound to an event; an error it raises goes to the error box.
@@ -164,16 +120,18 @@ class TForm1 : public QMainWindow {
     // world, and during a batch at most about ten times a second.
     void ShowNewState();
     void RefreshHoverPanel();
+    // The seed of the world and the statistics file its turns go to, below "Графики".
+    void ShowWorldOrigin();
+    void ShowStatsFile(const QString& text, const QString& toolTip = {});
+    void ShowAutoRunInterval();
     bool BatchGoesOn() const;
     void PlayBatch();
     void AnswerDuringBatch(TBatchClock& clock);
     bool BatchGuardHolds() const;
     void PaintPicture();
-    // The paint event of the board: FormPaint, unless the picture already shows what it would draw.
-    void Image1Paint();
+    // The paint event of the board: DrawBoard, unless the picture already shows what it would draw.
+    void BoardPaintEvent();
     TBoardView CurrentView(int cellSizeText) const;
 };
-
-extern TForm1* Form1;
 
 }  // namespace quorvath
