@@ -2,8 +2,9 @@
 # The Debian packages: `cpack --config build/CPackConfig.cmake` in a release build gives
 # quorvath-batch_<version>_<arch>.deb (the batch tool alone: libc and libstdc++, no Qt) and, with
 # the window, quorvath_<version>_<arch>.deb (the window and quorvath-plot), which depends on
-# quorvath-batch of the same version. Library dependencies are computed by dpkg-shlibdeps from the
-# installed programs; the rest are named here.
+# quorvath-batch of the same version; with the Python module, python3-quorvath_<version>_<arch>.deb.
+# Library dependencies are computed by dpkg-shlibdeps from the installed programs; the rest are
+# named here.
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL ${QUORVATH_COMPONENTS})
@@ -48,8 +49,26 @@ which draws charts of sweeps and statistics files as PNG and SVG.")
 # measured for the font of fonts-liberation; Qt's own dialogs speak Russian with its translations.
 set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation, qt6-translations-l10n")
 
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-quorvath)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+set(CPACK_COMPONENT_PYTHON_DESCRIPTION
+"simulation of how states form and fall apart, from Python
+${QUORVATH_ABOUT}
+.
+This package holds the Python module quorvath: the same engine as
+quorvath-batch, at its full speed, with worlds, sweeps and designs returned as
+pandas DataFrames, and sensitivity analysis.")
+# The extension is built for Debian's Python 3.11; the module converts at the edge with numpy and
+# pandas and shows progress with tqdm.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3 (>= 3.11~), python3 (<< 3.12), python3-numpy, python3-pandas, python3-tqdm")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS "python3-scipy, python3-matplotlib")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "python3-distributed")
+
 include(CPack)
 cpack_add_component(batch DISPLAY_NAME "Batch tool")
 if(window IN_LIST QUORVATH_COMPONENTS)
   cpack_add_component(window DISPLAY_NAME "Window and plotter" DEPENDS batch)
+endif()
+if(python IN_LIST QUORVATH_COMPONENTS)
+  cpack_add_component(python DISPLAY_NAME "Python module")
 endif()

@@ -27,12 +27,12 @@ WORK="$(mktemp -d)"
 chmod 755 "$WORK"
 ROOT="$WORK/root"
 installed_before=""
-for p in quorvath quorvath-batch; do
+for p in quorvath quorvath-batch python3-quorvath; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' && installed_before="$installed_before $p"
 done
 cleanup() {
     mountpoint -q "$ROOT/proc" 2>/dev/null && $SUDO umount "$ROOT/proc"
-    for p in quorvath quorvath-batch; do
+    for p in python3-quorvath quorvath quorvath-batch; do
         case " $installed_before " in *" $p "*) continue ;; esac
         if dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'installed'; then
             $SUDO "${APT[@]}" purge "$p" > /dev/null
@@ -48,10 +48,14 @@ arch="$(dpkg --print-architecture)"
 cpack --config "$BUILD_DIR/CPackConfig.cmake" -B "$WORK/package" > "$WORK/cpack.log" 2>&1 || { cat "$WORK/cpack.log"; exit 1; }
 batch_deb="$WORK/package/quorvath-batch_${version}_${arch}.deb"
 window_deb="$WORK/package/quorvath_${version}_${arch}.deb"
+python_deb="$WORK/package/python3-quorvath_${version}_${arch}.deb"
 with_window=false
 [ -x "$BUILD_DIR/app/quorvath" ] && with_window=true
+with_python=false
+[ -d "$BUILD_DIR/python/quorvath" ] && with_python=true
 check "cpack writes $(basename "$batch_deb")" test -f "$batch_deb"
 $with_window && check "cpack writes $(basename "$window_deb")" test -f "$window_deb"
+$with_python && check "cpack writes $(basename "$python_deb")" test -f "$python_deb"
 [ -f "$batch_deb" ] || { check_summary; exit 1; }
 
 # ---- What the packages hold and need.
@@ -82,11 +86,19 @@ if $with_window; then
         check "quorvath depends on $d" grep -qF -- "$d" <<< "$depends"
     done
 fi
+if $with_python; then
+    contents "$python_deb" > "$WORK/python.contents"
+    for f in /usr/lib/python3/dist-packages/quorvath/__init__.py /usr/share/doc/python3-quorvath/copyright \
+        /usr/share/doc/python3-quorvath/changelog.gz; do
+        check "python3-quorvath holds $f" grep -qx "$f" "$WORK/python.contents"
+    done
+    check "python3-quorvath holds the compiled engine" grep -q '^/usr/lib/python3/dist-packages/quorvath/_engine\..*\.so$' "$WORK/python.contents"
+fi
 check "the changelog is made from NEWS.md" \
     bash -c "dpkg-deb --fsys-tarfile '$batch_deb' | tar -xOf - ./usr/share/doc/quorvath-batch/changelog.gz | zcat | grep -q '^quorvath ($version) '"
 
 # ---- lintian: no error or warning but those the override files explain.
-for deb in "$batch_deb" $($with_window && echo "$window_deb"); do
+for deb in "$batch_deb" $($with_window && echo "$window_deb") $($with_python && echo "$python_deb"); do
     lintian --allow-root --fail-on none "$deb" > "$WORK/lintian.log" 2>&1
     complaints="$(grep -E '^[EW]: ' "$WORK/lintian.log")"
     check "lintian reports no error or warning on $(basename "$deb")" test -z "$complaints"
@@ -150,6 +162,7 @@ check "the merged summaries are the single-machine summary" cmp -s "$alone/merge
 # ---- Every package installed on this machine: the programs on the PATH and what they do.
 debs=("$batch_deb")
 $with_window && debs+=("$window_deb")
+$with_python && debs+=("$python_deb")
 $SUDO "${APT[@]}" install "${debs[@]}" > "$WORK/apt.log" 2>&1
 code=$?
 check "apt-get installs ${#debs[@]} package(s) together" test "$code" -eq 0
@@ -182,6 +195,18 @@ if $with_window; then
     [ "$code" -eq 124 ] || cat window.log
     check "the installed desktop entry passes desktop-file-validate" \
         bash -c "desktop-file-validate /usr/share/applications/quorvath.desktop > /dev/null"
+fi
+if $with_python; then
+    # Debian's own interpreter, with the installed module and nothing from the build tree.
+    (cd "$WORK" && env -u PYTHONPATH /usr/bin/python3 -c "
+import sys, pandas, quorvath
+assert quorvath.__file__.startswith('/usr/lib/python3/dist-packages/'), quorvath.__file__
+df = quorvath.sweep(seeds=range(1, 13), turns=40, g=[1, 2], progress=False)
+cli = pandas.read_csv('built-sweep.csv')
+pandas.testing.assert_frame_equal(df.reset_index(drop=True), cli, check_exact=True)
+") > "$WORK/python.log" 2>&1
+    check "the installed Python module's sweep equals the build's quorvath-batch sweep" test $? -eq 0
+    [ -s "$WORK/python.log" ] && cat "$WORK/python.log"
 fi
 
 check_summary
