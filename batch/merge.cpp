@@ -23,6 +23,7 @@
 #include <queue>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -71,21 +72,20 @@ std::string FieldAfter(const std::string& row, std::size_t n) {
     return row.substr(from + 1, to == std::string::npos ? std::string::npos : to - from - 1);
 }
 
-// The fields of a line, without its line end.
-std::vector<std::string> Fields(const std::string& line) {
-    const std::size_t end = !line.empty() && line.back() == '\n' ? line.size() - 1 : line.size();
-    std::vector<std::string> fields(1);
-    for (std::size_t k = 0; k < end; ++k) {
-        if (line[k] == ',')
-            fields.emplace_back();
-        else
-            fields.back() += line[k];
+// The fields of a line, without its line end, as views into it.
+std::vector<std::string_view> Fields(std::string_view line) {
+    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+    std::vector<std::string_view> fields;
+    for (std::size_t from = 0;;) {
+        const std::size_t comma = line.find(',', from);
+        fields.push_back(line.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from));
+        if (comma == std::string_view::npos) return fields;
+        from = comma + 1;
     }
-    return fields;
 }
 
 // The text with the characters that cannot be seen written out: a CR as \r, others as \xNN.
-std::string Visible(const std::string& text) {
+std::string Visible(std::string_view text) {
     std::string s;
     for (const char c : text) {
         const auto b = static_cast<unsigned char>(c);
@@ -110,26 +110,30 @@ std::string HeaderDifference(const std::string& header, const std::string& expec
     if (header.size() >= 2 && header.compare(header.size() - 2, 2, "\r\n") == 0)
         return "its line ends with CR LF, where this tool writes LF alone";
     if (header.back() != '\n') return "it is cut off before its line end";
-    const std::vector<std::string> got = Fields(header), want = Fields(expected);
+    const std::vector<std::string_view> got = Fields(header), want = Fields(expected);
     for (std::size_t k = 0; k < std::min(got.size(), want.size()); ++k)
         if (got[k] != want[k])
             return "column " + std::to_string(k + 1) + " is '" + Visible(got[k]) + "' where this tool writes '" +
-                   want[k] + "'";
+                   std::string(want[k]) + "'";
     return "it has " + std::to_string(got.size()) + " columns, not " + std::to_string(want.size());
 }
 
 // A real as the sweep writes it: finite, in the shortest text that reads back to it.
-bool IsToolReal(const std::string& text) {
+bool IsToolReal(std::string_view text) {
     double v;
     const auto res = std::from_chars(text.data(), text.data() + text.size(), v);
-    return !text.empty() && res.ec == std::errc{} && res.ptr == text.data() + text.size() && std::isfinite(v) &&
-           ShortestDouble(v) == text;
+    if (text.empty() || res.ec != std::errc{} || res.ptr != text.data() + text.size() || !std::isfinite(v)) return false;
+    char shortest[32];
+    return std::string_view(shortest, static_cast<std::size_t>(ShortestDoubleTo(shortest, v) - shortest)) == text;
 }
 
 // A whole number in 0..high as the sweep writes it: no sign, no leading zero.
-bool IsToolWhole(const std::string& text, long long high) {
+bool IsToolWhole(std::string_view text, long long high) {
     long long v;
-    return ParseNumber(text, v) && v >= 0 && v <= high && std::to_string(v) == text;
+    const auto res = std::from_chars(text.data(), text.data() + text.size(), v);
+    // No sign and no leading zero: the digits of the number and nothing else.
+    return !text.empty() && res.ec == std::errc{} && res.ptr == text.data() + text.size() && v >= 0 && v <= high &&
+           (text[0] != '0' || text.size() == 1);
 }
 
 // Problems found so far: the first ones printed, the others counted.
@@ -427,7 +431,7 @@ class TMerger {
     const unsigned long long Runs_;
     const bool PerTurn_;  // rows per turn, or one summary row per run
     const std::string Header_;
-    const std::vector<std::string> Columns_;  // the names in the header
+    const std::vector<std::string_view> Columns_;  // the names in Header_
     const unsigned long long Verify_;
     TReport Report_;
     TMissingRuns Missing_;
@@ -579,15 +583,15 @@ class TMerger {
 
     // Whether the values after the key and the turn are as the sweep writes them: reals, then the
     // numbers of states (or, in a summary of a run without turns, all empty).
-    bool ValuesFit(TShardFile& f, const std::vector<std::string>& fields, bool empty) {
+    bool ValuesFit(TShardFile& f, const std::vector<std::string_view>& fields, bool empty) {
         for (std::size_t k = KeyColumns + 1; k < KeyColumns + 1 + RealColumns + StateColumns; ++k) {
-            const std::string& v = fields[k];
+            const std::string_view v = fields[k];
             const bool real = k < KeyColumns + 1 + RealColumns;
             if (empty ? v.empty() : real ? IsToolReal(v) : IsToolWhole(v, CellCount)) continue;
             const std::string want = empty     ? "empty in a run without turns"
                                      : real    ? "a finite number in the shortest text that reads back to it"
                                                : "a whole number in 0.." + std::to_string(CellCount);
-            Drop(f, At(f) + "column " + Columns_[k] + " holds '" + Visible(v) + "', where this tool writes " + want);
+            Drop(f, At(f) + "column " + std::string(Columns_[k]) + " holds '" + Visible(v) + "', where this tool writes " + want);
             return false;
         }
         return true;
@@ -626,7 +630,7 @@ class TMerger {
             if (turn != std::to_string(turns))
                 return Drop(f, At(f) + "run " + std::to_string(r) + " has its turn " + Visible(turn) +
                                    " where turn " + std::to_string(turns) + " is due");
-            const std::vector<std::string> fields = Fields(f.Row);
+            const std::vector<std::string_view> fields = Fields(f.Row);
             if (fields.size() != columns)
                 return Drop(f, At(f) + "the row has " + std::to_string(fields.size()) + " columns, not " +
                                    std::to_string(columns));
@@ -649,7 +653,7 @@ class TMerger {
     // A summary row: all the sweep's turns and no error, or fewer turns and the error that ended
     // them, which is checked by playing the run again.
     bool SummaryFits(TShardFile& f, const TSweepRun& run) {
-        const std::vector<std::string> fields = Fields(f.Row);
+        const std::vector<std::string_view> fields = Fields(f.Row);
         const std::size_t columns = Commas(Header_) + 1;
         // The error text is the last column; it holds no comma.
         if (fields.size() != columns) {
@@ -657,7 +661,7 @@ class TMerger {
                         std::to_string(columns));
             return false;
         }
-        const std::string& turnsText = fields[KeyColumns];
+        const std::string turnsText(fields[KeyColumns]);
         const bool error = !fields.back().empty();
         long turns = -1;
         if (!IsToolWhole(turnsText, Plan_.Turns) || !ParseNumber(turnsText, turns) ||
