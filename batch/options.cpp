@@ -98,6 +98,7 @@ std::string BatchUsage() {
     return std::string(
                "Usage: quorvath-batch [options]\n"
                "Builds worlds and plays their turns without a window: one run, or a sweep of many.\n"
+               "Options take their value as --name VALUE or --name=VALUE.\n"
                "\n"
                "One run:\n"
                "  --seed N             seed of the world, 0..4294967295 (default: the current time)\n"
@@ -106,15 +107,14 @@ std::string BatchUsage() {
                "                       (default: standard output when no --trace is given)\n"
                "  --trace FILE         per-cell CSV of turn 0 and of every turn after its actions\n"
                "\n"
-               "Options take their value as --name VALUE or --name=VALUE.\n"
-               "\n"
                "Parameters (a single value, or for a sweep a list such as 0.2,0.4,0.6 and ranges\n"
                "start:end:step such as 1:3:0.5, end included when a whole number of steps reaches it;\n"
                "start:end steps by 1):\n") +
            ParamUsage +
            "\n"
            "Sweep (every combination of the seeds and the parameter values is one run):\n"
-           "  --seeds LIST         seeds: 1-1000, 1:1000, 1,5,9, 0:100:10 or a mix (default: the current time)\n"
+           "  --seeds LIST         seeds: 1-1000, 1:1000, 1,5,9, 0:100:10 or a mix\n"
+           "                       (default: the current time)\n"
            "  --out FILE           one CSV row per run and turn, '-' for standard output\n"
            "                       (default: standard output when no --summary is given)\n"
            "  --summary FILE       one CSV row per run with its final values\n"
@@ -225,10 +225,11 @@ std::optional<std::string> ParseBatchOptions(const std::vector<std::string>& arg
     if (out.Sweep) {
         if (!out.StatsPath.empty() || !out.TracePath.empty())
             return "--stats and --trace write one run; a sweep writes --out and --summary";
-        if (out.OutPath.empty() && out.SummaryPath.empty()) out.OutPath = "-";
+        // assign(1, '-'), not = "-": GCC 12 warns falsely (-Wrestrict) on the literal here.
+        if (out.OutPath.empty() && out.SummaryPath.empty()) out.OutPath.assign(1, '-');
         if (out.OutPath == out.SummaryPath) return "--out and --summary name the same file";
     } else {
-        if (out.StatsPath.empty() && out.TracePath.empty()) out.StatsPath = "-";
+        if (out.StatsPath.empty() && out.TracePath.empty()) out.StatsPath.assign(1, '-');
         if (out.StatsPath == out.TracePath) return "--stats and --trace name the same file";
     }
     return std::nullopt;
