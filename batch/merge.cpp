@@ -122,7 +122,8 @@ std::string HeaderDifference(const std::string& header, const std::string& expec
 bool IsToolReal(std::string_view text) {
     double v;
     const auto res = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (text.empty() || res.ec != std::errc{} || res.ptr != text.data() + text.size() || !std::isfinite(v)) return false;
+    if (text.empty() || res.ec != std::errc{} || res.ptr != text.data() + text.size() || !std::isfinite(v))
+        return false;
     char shortest[32];
     return std::string_view(shortest, static_cast<std::size_t>(ShortestDoubleTo(shortest, v) - shortest)) == text;
 }
@@ -267,7 +268,7 @@ class TTempOutput {
 
    private:
     std::string Target_, Dir_, Hidden_;
-    std::string Temp_;     // the hidden name of the file, while it has one
+    std::string Temp_;    // the hidden name of the file, while it has one
     bool Named_ = false;  // made with a name (no unnamed files here), removed on signals
 
     int CreateHidden() {
@@ -588,10 +589,11 @@ class TMerger {
             const std::string_view v = fields[k];
             const bool real = k < KeyColumns + 1 + RealColumns;
             if (empty ? v.empty() : real ? IsToolReal(v) : IsToolWhole(v, CellCount)) continue;
-            const std::string want = empty     ? "empty in a run without turns"
-                                     : real    ? "a finite number in the shortest text that reads back to it"
-                                               : "a whole number in 0.." + std::to_string(CellCount);
-            Drop(f, At(f) + "column " + std::string(Columns_[k]) + " holds '" + Visible(v) + "', where this tool writes " + want);
+            const std::string want = empty  ? "empty in a run without turns"
+                                     : real ? "a finite number in the shortest text that reads back to it"
+                                            : "a whole number in 0.." + std::to_string(CellCount);
+            Drop(f, At(f) + "column " + std::string(Columns_[k]) + " holds '" + Visible(v) +
+                        "', where this tool writes " + want);
             return false;
         }
         return true;
@@ -628,8 +630,8 @@ class TMerger {
                 return Drop(f, At(f) + "run " + std::to_string(r) + " has more than the sweep's " +
                                    std::to_string(Plan_.Turns) + " turns (a file of a sweep with more turns?)");
             if (turn != std::to_string(turns))
-                return Drop(f, At(f) + "run " + std::to_string(r) + " has its turn " + Visible(turn) +
-                                   " where turn " + std::to_string(turns) + " is due");
+                return Drop(f, At(f) + "run " + std::to_string(r) + " has its turn " + Visible(turn) + " where turn " +
+                                   std::to_string(turns) + " is due");
             const std::vector<std::string_view> fields = Fields(f.Row);
             if (fields.size() != columns)
                 return Drop(f, At(f) + "the row has " + std::to_string(fields.size()) + " columns, not " +
@@ -657,15 +659,14 @@ class TMerger {
         const std::size_t columns = Commas(Header_) + 1;
         // The error text is the last column; it holds no comma.
         if (fields.size() != columns) {
-            Drop(f, At(f) + "the row has " + std::to_string(fields.size()) + " columns, not " +
-                        std::to_string(columns));
+            Drop(f,
+                 At(f) + "the row has " + std::to_string(fields.size()) + " columns, not " + std::to_string(columns));
             return false;
         }
         const std::string turnsText(fields[KeyColumns]);
         const bool error = !fields.back().empty();
         long turns = -1;
-        if (!IsToolWhole(turnsText, Plan_.Turns) || !ParseNumber(turnsText, turns) ||
-            (turns < Plan_.Turns) != error) {
+        if (!IsToolWhole(turnsText, Plan_.Turns) || !ParseNumber(turnsText, turns) || (turns < Plan_.Turns) != error) {
             Drop(f, At(f) + "run " + std::to_string(run.Index) + " has " + Visible(turnsText) + " of the sweep's " +
                         std::to_string(Plan_.Turns) + " turns " + (error ? "and an error" : "and no error") +
                         " (a file of a sweep with other turns?)");
@@ -770,7 +771,8 @@ int MergeShards(const TBatchOptions& opt, std::FILE* messages) {
         return BadMergeOptions(messages, "--merge writes a file (--out FILE or --summary FILE), not standard output");
     if (opt.ShardCount != 1)
         return BadMergeOptions(messages, "--merge takes the options of the whole sweep, without --shard");
-    if (opt.FromRun != 0) return BadMergeOptions(messages, "--merge takes the options of the whole sweep, without --from");
+    if (opt.FromRun != 0)
+        return BadMergeOptions(messages, "--merge takes the options of the whole sweep, without --from");
     if (opt.Seeds.empty()) return BadMergeOptions(messages, "--merge needs the sweep's seeds (--seeds or --seed)");
     // The merge renames a new file over the target: through a symbolic link to the file it names,
     // and never over a device such as /dev/null.

@@ -12,8 +12,8 @@ namespace quorvath {
 
 namespace {
 
-const char* const ValueOptions[] = {"--seed", "--seeds",   "--turns", "--stats", "--trace", "--out",
-                                    "--summary", "--jobs", "--shard", "--from",  "--verify"};
+const char* const ValueOptions[] = {"--seed",    "--seeds", "--turns", "--stats", "--trace", "--out",
+                                    "--summary", "--jobs",  "--shard", "--from",  "--verify"};
 
 // "-0": a zero written with a sign, refused wherever no value can be negative.
 bool IsMinusZero(const std::string& text) {
@@ -210,7 +210,8 @@ std::optional<std::string> ParseBatchOptions(const std::vector<std::string>& arg
     if (out.FromRun > 0 && out.FromRun >= runs)
         return "option --from: run " + std::to_string(out.FromRun) + " is not in the sweep, which has " +
                std::to_string(runs) + " runs";
-    if (out.VerifyRuns > 0 && out.MergePaths.empty()) return std::string("--verify checks a merge: give it with --merge");
+    if (out.VerifyRuns > 0 && out.MergePaths.empty())
+        return std::string("--verify checks a merge: give it with --merge");
 
     if (!seedsText.empty()) ParseSeedValues(seedsText, out.Seeds);
     for (int k = 0; k < ParamOptionCount; ++k) {

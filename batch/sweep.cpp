@@ -145,7 +145,7 @@ class TSweepRunner {
     const TSweepSetup& S_;
     const unsigned long long Skipped_;  // runs of this shard before FromRun
     const unsigned long long Count_;    // runs of this shard to play, numbered 0..Count_ - 1 here
-    const unsigned long long Window_;  // how far a started run may be ahead of the next to write
+    const unsigned long long Window_;   // how far a started run may be ahead of the next to write
     TProgress Progress_;
     const std::string SpillDir_;
 
@@ -163,9 +163,7 @@ class TSweepRunner {
     bool Interrupted() const { return S_.Interrupt && S_.Interrupt->load(std::memory_order_relaxed) != 0; }
 
     // The sweep's number of the j-th run played here.
-    unsigned long long RunIndex(unsigned long long j) const {
-        return S_.ShardIndex + (Skipped_ + j) * S_.ShardCount;
-    }
+    unsigned long long RunIndex(unsigned long long j) const { return S_.ShardIndex + (Skipped_ + j) * S_.ShardCount; }
 
     // After a signal, the rows of a run that was being written are taken back off a regular
     // file, so that it holds whole runs and the rest can be played from the next one.

@@ -19,9 +19,9 @@ struct TSweepSetup {
     unsigned long long ShardIndex = 0;
     unsigned long long ShardCount = 1;
     unsigned long long FromRun = 0;  // only the shard's runs from this run number on
-    std::FILE* Out = nullptr;      // one row per run and turn; null for none
-    std::FILE* Summary = nullptr;  // one row per run; null for none
-    std::FILE* Messages = stderr;  // failed runs and the progress bar
+    std::FILE* Out = nullptr;        // one row per run and turn; null for none
+    std::FILE* Summary = nullptr;    // one row per run; null for none
+    std::FILE* Messages = stderr;    // failed runs and the progress bar
     bool Progress = false;
     // A run's rows leave memory once they reach this size: written if every earlier run is done,
     // otherwise set aside in a temporary file (in TMPDIR, else /tmp) until they are.

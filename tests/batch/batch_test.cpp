@@ -273,7 +273,8 @@ TEST(Options, CommandLinesAsPeopleTypeThem) {
         {{"--seeds=1-3", "--g=1,2", "--turns=7"}, {"--seeds", "1-3", "--g", "1,2", "--turns", "7"}},
         {{"--seed=5", "--stats=run.csv"}, {"--seed", "5", "--stats", "run.csv"}},
         {{"--seeds", "1:3", "--tribute", "5:7"}, {"--seeds", "1,2,3", "--tribute", "5,6,7"}},
-        {{"--merge=a.csv", "b.csv", "--seeds=1-2", "--out=m.csv"}, {"--merge", "a.csv", "b.csv", "--seeds", "1-2", "--out", "m.csv"}},
+        {{"--merge=a.csv", "b.csv", "--seeds=1-2", "--out=m.csv"},
+         {"--merge", "a.csv", "b.csv", "--seeds", "1-2", "--out", "m.csv"}},
     };
     for (const auto& c : same) {
         const TBatchOptions typed = Parse(c.Typed), spaced = Parse(c.Spaced);
@@ -591,7 +592,8 @@ TEST(Merge, TheLongestRowOfTheToolFitsHalfTheLineBound) {
     TSweepRun run;
     run.Index = MaxSweepRuns - 1;
     run.Seed = 4294967295u;
-    for (const TParamOption& o : ParamOptions) SetParam(run.Params, o, o.Real ? -2.2250738585072014e-308 : -2147483647 - 1);
+    for (const TParamOption& o : ParamOptions)
+        SetParam(run.Params, o, o.Real ? -2.2250738585072014e-308 : -2147483647 - 1);
     TStatsLine line;
     line.Turn = 2147483647;
     line.MeanGdp = line.GdpPerHead = line.MeanAltruism = line.Population = line.Dispersion = -2.2250738585072014e-308;
