@@ -33,13 +33,15 @@ std::atomic<int> StopSignal{0};
 
 void KeepStopSignal(int sig) { StopSignal.store(sig); }
 
-// Ctrl-C or a scheduler's SIGTERM stops a sweep between turns; a second one ends it at once.
+// Ctrl-C or a scheduler's SIGTERM stops a sweep between turns; a second one ends it at once. A
+// signal ignored from the start stays ignored, as the shell wants for a job started with '&'.
 void CatchStopSignals() {
-    struct sigaction action {};
+    struct sigaction action = {}, old = {};
     action.sa_handler = KeepStopSignal;
     action.sa_flags = SA_RESETHAND | SA_RESTART;
     sigemptyset(&action.sa_mask);
-    for (int sig : {SIGINT, SIGTERM}) sigaction(sig, &action, nullptr);
+    for (int sig : {SIGINT, SIGTERM})
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) sigaction(sig, &action, nullptr);
 }
 
 // What a stopped sweep left, and how to play the rest. Returns 128 + the signal's number.

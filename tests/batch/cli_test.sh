@@ -216,11 +216,12 @@ check "both sweeps stopped at once ($((SECONDS - start)) s)" test $((SECONDS - s
 # full (the rows of a run under way are taken back), standard error says how many runs are complete
 # and how to play the rest, and the exit code is 128 + the signal's number. The signal is sent once
 # run 1 has rows in the file, so run 0 is complete and run 1 under way; the sweep of 1000 runs of
-# 3000 turns would take minutes. The runs kept are those of a sweep of as many seeds.
+# 3000 turns would take minutes. The runs kept are those of a sweep of as many seeds. (A job started
+# with '&' by a script has SIGINT ignored, and the tool leaves it so; env gives it the default.)
 for row in "INT|130" "TERM|143"; do
     IFS='|' read -r sig want <<< "$row"
     rm -f stop.csv stop-sum.csv
-    "$BATCH" --seeds 1-1000 --turns 3000 --jobs 2 --out stop.csv --summary stop-sum.csv 2> stop.err &
+    env --default-signal=INT "$BATCH" --seeds 1-1000 --turns 3000 --jobs 2 --out stop.csv --summary stop-sum.csv 2> stop.err &
     sweep=$!
     for _ in $(seq 1200); do grep -q '^1,' stop.csv 2> /dev/null && break; sleep 0.05; done
     kill -s "$sig" "$sweep"
