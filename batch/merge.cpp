@@ -223,7 +223,8 @@ class TTempOutput {
             error = ENAMETOOLONG;
             return "the output path '" + Target_ + "' is too long";
         }
-        int fd = open(Dir_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        // Read and write: should the file have to be copied to be named, it is read back.
+        int fd = open(Dir_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
         // File systems without unnamed files answer with one of these.
         if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) fd = CreateHidden();
         if (fd < 0) {
@@ -271,7 +272,8 @@ class TTempOutput {
     std::string Temp_;    // the hidden name of the file, while it has one
     bool Named_ = false;  // made with a name (no unnamed files here), removed on signals
 
-    int CreateHidden() {
+    // A new hidden file next to the target, with the permissions of any new file; -1 on failure.
+    int MakeHidden() {
         Temp_ = Hidden_;
         const int fd = mkostemp(Temp_.data(), O_CLOEXEC);
         if (fd < 0) {
@@ -281,6 +283,12 @@ class TTempOutput {
         const mode_t mask = umask(0);
         umask(mask);
         fchmod(fd, 0666 & ~mask);
+        return fd;
+    }
+
+    int CreateHidden() {
+        const int fd = MakeHidden();
+        if (fd < 0) return fd;
         std::strcpy(SignalTempPath, Temp_.c_str());
         for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, RemoveTempAndDie);
         Named_ = true;
@@ -293,8 +301,7 @@ class TTempOutput {
         const int fd = fileno(File);
         const std::string proc = "/proc/self/fd/" + std::to_string(fd);
         for (int attempt = 0; attempt < 100; ++attempt) {
-            Temp_ = Hidden_;
-            const int probe = mkostemp(Temp_.data(), O_CLOEXEC);  // a free name, taken over below
+            const int probe = MakeHidden();  // a free name, taken over below
             if (probe < 0) return "cannot create a file next to '" + Target_ + "': " + std::strerror(errno);
             close(probe);
             unlink(Temp_.c_str());
@@ -307,15 +314,8 @@ class TTempOutput {
     }
 
     std::optional<std::string> CopyToHidden(int from) {
-        Temp_ = Hidden_;
-        const int to = mkostemp(Temp_.data(), O_CLOEXEC);
-        if (to < 0) {
-            Temp_.clear();
-            return "cannot create a file next to '" + Target_ + "': " + std::strerror(errno);
-        }
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(to, 0666 & ~mask);
+        const int to = MakeHidden();
+        if (to < 0) return "cannot create a file next to '" + Target_ + "': " + std::strerror(errno);
         char buf[1 << 16];
         off_t at = 0;
         for (ssize_t n; (n = pread(from, buf, sizeof buf, at)) != 0; at += n)
