@@ -44,12 +44,13 @@ void CatchStopSignals() {
         if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) sigaction(sig, &action, nullptr);
 }
 
+const char* SignalName(int sig) { return sig == SIGINT ? "SIGINT" : "SIGTERM"; }
+
 // What a stopped sweep left, and how to play the rest. Returns 128 + the signal's number.
 int Stopped(const TBatchOptions& opt, const TSweepResult& result, unsigned long long runs) {
     const int sig = StopSignal.load();
-    std::string text = std::string("stopped by ") + (sig == SIGINT ? "SIGINT" : "SIGTERM") + ": " +
-                       std::to_string(result.Complete) + " of " + std::to_string(runs) +
-                       " runs are complete, and the files end on the last of them";
+    std::string text = std::string("stopped by ") + SignalName(sig) + ": " + std::to_string(result.Complete) + " of " +
+                       std::to_string(runs) + " runs are complete, and the files end on the last of them";
     if (result.Complete < runs)
         text += "; the same options with --from " + std::to_string(result.RestFrom) +
                 (opt.ShardCount > 1 ? " (and the same --shard)" : "") +
@@ -85,8 +86,13 @@ int Single(const TBatchOptions& opt) {
     const std::vector<TOutputFile*> files{&stats, &trace};
     if (auto err = OpenOutputFiles(files)) return BadInput(*err);
     TWriteFailure failure;
-    const int code = RunSingle(opt, SeedOf(opt), stats.File, trace.File, &failure);
-    return CloseAll(files, failure, code);
+    CatchStopSignals();
+    const int played = RunSingle(opt, SeedOf(opt), stats.File, trace.File, &failure, &StopSignal);
+    const int code = CloseAll(files, failure, played);
+    if (code != 0 || StopSignal.load() == 0) return code;
+    std::fprintf(stderr, "quorvath-batch: stopped by %s: the files end on the last turn played\n",
+                 SignalName(StopSignal.load()));
+    return 128 + StopSignal.load();
 }
 
 int Sweep(const TBatchOptions& opt) {

@@ -238,6 +238,22 @@ for row in "INT|130" "TERM|143"; do
     check "[SIG$sig] the summary is that of the $complete complete runs" cmp -s stop-sum.csv kept-sum.csv
 done
 
+# A single run stops the same way: its files end on the last turn played, as a run of that many
+# turns writes them.
+env --default-signal=INT "$BATCH" --seed 1 --turns 100000000 --stats one.csv --trace one-trace.csv 2> one.err &
+run=$!
+for _ in $(seq 1200); do [ "$(cat one.csv 2> /dev/null | wc -l)" -ge 3 ] && break; sleep 0.05; done
+kill -s INT "$run"
+wait "$run"
+code=$?
+check "[single run] SIGINT exits with 130 (got $code)" test "$code" -eq 130
+check "[single run] says where the files end ($(cat one.err))" \
+    grep -qx 'quorvath-batch: stopped by SIGINT: the files end on the last turn played' one.err
+turns=$(($(wc -l < one.csv) - 1))
+"$BATCH" --seed 1 --turns "$turns" --stats one-kept.csv --trace one-kept-trace.csv
+check "[single run] the statistics are those of $turns turns" cmp -s one.csv one-kept.csv
+check "[single run] the trace is that of $turns turns" cmp -s one-trace.csv one-kept-trace.csv
+
 # ---- A second sweep writing the same file is refused while the first goes on untouched.
 "$BATCH" --seeds 1-100000 --turns 300 --jobs 1 --out locked.csv 2> /dev/null &
 first=$!
