@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "batch/command_line.h"
 #include "batch/options.h"
 #include "version/version.h"
 
@@ -17,6 +18,8 @@ std::string Usage() {
            "the turn controls. Every turn played appends a line to the statistics file TMPn.csv in the\n"
            "working directory. The options below open it on the world that quorvath-batch plays with\n"
            "the same options.\n"
+           "\n"
+           "Options take their value as --name VALUE or --name=VALUE.\n"
            "\n" +
            WorldOptionsUsage() +
            "\n"
@@ -30,13 +33,25 @@ std::string Usage() {
 }  // namespace
 
 std::optional<int> AnswerInfoOptions(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
+    // Read as the options are: "--seed --help" is a seed missing, not a request for help.
+    TCommandLine line({argv + 1, argv + argc});
+    while (line.More()) {
+        const std::string name = line.Next();
+        std::string value;
+        std::optional<std::string> err;
+        if (name == "--help" || name == "-h" || name == "--version")
+            err = line.NoValue();
+        else if (IsValueOption(name))
+            err = line.Value(value);
+        if (err) {
+            std::fprintf(stderr, "quorvath: %s\n", WithHelpHint(*err, "quorvath").c_str());
+            return 2;
+        }
+        if (name == "--help" || name == "-h") {
             std::fputs(Usage().c_str(), stdout);
             return 0;
         }
-        if (arg == "--version") {
+        if (name == "--version") {
             std::fputs(VersionText("quorvath").c_str(), stdout);
             return 0;
         }

@@ -6,6 +6,7 @@
 
 #include "app/conversions.h"
 #include "app/main_window.h"
+#include "batch/command_line.h"
 #include "batch/parameters.h"
 
 namespace quorvath {
@@ -44,7 +45,7 @@ void ApplyWorldOptions(TMainWindow& form, const TBatchOptions& opt) {
 
 int ReadWorldOptions(const std::vector<std::string>& args, TBatchOptions& opt) {
     if (auto err = ParseWorldOptions(args, opt)) {
-        std::fprintf(stderr, "quorvath: %s\n", err->c_str());
+        std::fprintf(stderr, "quorvath: %s\n", WithHelpHint(*err, "quorvath").c_str());
         return 2;
     }
     return 0;

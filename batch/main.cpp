@@ -3,11 +3,14 @@
 // with its statistics file and trace, or a sweep over seeds and parameter values.
 #include <unistd.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include "batch/command_line.h"
 #include "batch/merge.h"
 #include "batch/options.h"
 #include "batch/output_files.h"
@@ -23,6 +26,37 @@ namespace {
 int BadInput(const std::string& text) {
     std::fprintf(stderr, "quorvath-batch: %s\n", text.c_str());
     return 2;
+}
+
+// The signal that stops a sweep (SIGINT, SIGTERM), 0 until one comes.
+std::atomic<int> StopSignal{0};
+
+void KeepStopSignal(int sig) { StopSignal.store(sig); }
+
+// Ctrl-C or a scheduler's SIGTERM stops a sweep between turns; a second one ends it at once. A
+// signal ignored from the start stays ignored, as the shell wants for a job started with '&'.
+void CatchStopSignals() {
+    struct sigaction action = {}, old = {};
+    action.sa_handler = KeepStopSignal;
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (int sig : {SIGINT, SIGTERM})
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) sigaction(sig, &action, nullptr);
+}
+
+const char* SignalName(int sig) { return sig == SIGINT ? "SIGINT" : "SIGTERM"; }
+
+// What a stopped sweep left, and how to play the rest. Returns 128 + the signal's number.
+int Stopped(const TBatchOptions& opt, const TSweepResult& result, unsigned long long runs) {
+    const int sig = StopSignal.load();
+    std::string text = std::string("stopped by ") + SignalName(sig) + ": " + std::to_string(result.Complete) + " of " +
+                       std::to_string(runs) + " runs are complete, and the files end on the last of them";
+    if (result.Complete < runs)
+        text += "; the same options with --from " + std::to_string(result.RestFrom) +
+                (opt.ShardCount > 1 ? " (and the same --shard)" : "") +
+                " and other output files play the rest, and --merge joins the files";
+    std::fprintf(stderr, "quorvath-batch: %s\n", text.c_str());
+    return 128 + sig;
 }
 
 std::uint32_t SeedOf(const TBatchOptions& opt) {
@@ -52,8 +86,13 @@ int Single(const TBatchOptions& opt) {
     const std::vector<TOutputFile*> files{&stats, &trace};
     if (auto err = OpenOutputFiles(files)) return BadInput(*err);
     TWriteFailure failure;
-    const int code = RunSingle(opt, SeedOf(opt), stats.File, trace.File, &failure);
-    return CloseAll(files, failure, code);
+    CatchStopSignals();
+    const int played = RunSingle(opt, SeedOf(opt), stats.File, trace.File, &failure, &StopSignal);
+    const int code = CloseAll(files, failure, played);
+    if (code != 0 || StopSignal.load() == 0) return code;
+    std::fprintf(stderr, "quorvath-batch: stopped by %s: the files end on the last turn played\n",
+                 SignalName(StopSignal.load()));
+    return 128 + StopSignal.load();
 }
 
 int Sweep(const TBatchOptions& opt) {
@@ -66,6 +105,8 @@ int Sweep(const TBatchOptions& opt) {
     setup.Jobs = opt.Jobs > 0 ? opt.Jobs : UsableCores();
     setup.ShardIndex = static_cast<unsigned long long>(opt.ShardIndex);
     setup.ShardCount = static_cast<unsigned long long>(opt.ShardCount);
+    setup.FromRun = opt.FromRun;
+    setup.Interrupt = &StopSignal;
     setup.Out = out.File;
     setup.Summary = summary.File;
     setup.Messages = stderr;
@@ -74,10 +115,12 @@ int Sweep(const TBatchOptions& opt) {
     if (const unsigned long long runs = SweepRunCount(setup); runs > 1'000'000)
         std::fprintf(stderr, "quorvath-batch: %llu runs of %ld turns, about %s on %d threads\n", runs, setup.Plan.Turns,
                      DurationText(EstimateSweepSeconds(setup)).c_str(), setup.Jobs);
+    CatchStopSignals();
     const TSweepResult result = RunSweep(setup);
 
     const int code = CloseAll(files, result.Write, 0);
     if (code != 0) return code;
+    if (result.Interrupted) return Stopped(opt, result, SweepRunCount(setup));
     if (result.Failed > 0)
         return Failed(std::to_string(result.Failed) + " of " + std::to_string(result.Runs) + " runs failed");
     return 0;
@@ -87,8 +130,12 @@ int Sweep(const TBatchOptions& opt) {
 
 int main(int argc, char** argv) {
     ReserveStandardDescriptors();
+    // A reader that has gone (| head) makes a write fail like a full disk, with its message and
+    // exit code, whether or not the shell left SIGPIPE ignored.
+    std::signal(SIGPIPE, SIG_IGN);
     TBatchOptions opt;
-    if (auto err = ParseBatchOptions(std::vector<std::string>(argv + 1, argv + argc), opt)) return BadInput(*err);
+    if (auto err = ParseBatchOptions(std::vector<std::string>(argv + 1, argv + argc), opt))
+        return BadInput(WithHelpHint(*err, "quorvath-batch"));
     if (opt.Help) {
         std::fputs(BatchUsage().c_str(), stdout);
         return 0;

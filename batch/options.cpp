@@ -5,20 +5,15 @@
 #include <charconv>
 #include <climits>
 
+#include "batch/command_line.h"
 #include "batch/value_list.h"
 
 namespace quorvath {
 
 namespace {
 
-const char* const ValueOptions[] = {"--seed", "--seeds",   "--turns", "--stats", "--trace",
-                                    "--out",  "--summary", "--jobs",  "--shard"};
-
-bool IsValueOption(const std::string& name) {
-    for (const char* o : ValueOptions)
-        if (name == o) return true;
-    return FindParamOption(name) >= 0;
-}
+const char* const ValueOptions[] = {"--seed",    "--seeds", "--turns", "--stats", "--trace", "--out",
+                                    "--summary", "--jobs",  "--shard", "--from",  "--verify"};
 
 // "-0": a zero written with a sign, refused wherever no value can be negative.
 bool IsMinusZero(const std::string& text) {
@@ -93,10 +88,17 @@ bool IsWorldOption(const std::string& name) {
 
 }  // namespace
 
+bool IsValueOption(const std::string& name) {
+    for (const char* o : ValueOptions)
+        if (name == o) return true;
+    return FindParamOption(name) >= 0;
+}
+
 std::string BatchUsage() {
     return std::string(
                "Usage: quorvath-batch [options]\n"
                "Builds worlds and plays their turns without a window: one run, or a sweep of many.\n"
+               "Options take their value as --name VALUE or --name=VALUE.\n"
                "\n"
                "One run:\n"
                "  --seed N             seed of the world, 0..4294967295 (default: the current time)\n"
@@ -106,56 +108,58 @@ std::string BatchUsage() {
                "  --trace FILE         per-cell CSV of turn 0 and of every turn after its actions\n"
                "\n"
                "Parameters (a single value, or for a sweep a list such as 0.2,0.4,0.6 and ranges\n"
-               "start:end:step such as 1:3:0.5, end included when a whole number of steps reaches it):\n") +
+               "start:end:step such as 1:3:0.5, end included when a whole number of steps reaches it;\n"
+               "start:end steps by 1):\n") +
            ParamUsage +
            "\n"
            "Sweep (every combination of the seeds and the parameter values is one run):\n"
-           "  --seeds LIST         seeds: 1-1000, 1,5,9, 0:100:10 or a mix (default: the current time)\n"
+           "  --seeds LIST         seeds: 1-1000, 1:1000, 1,5,9, 0:100:10 or a mix\n"
+           "                       (default: the current time)\n"
            "  --out FILE           one CSV row per run and turn, '-' for standard output\n"
            "                       (default: standard output when no --summary is given)\n"
            "  --summary FILE       one CSV row per run with its final values\n"
            "  --jobs N             parallel threads (default: the cores it may use)\n"
            "  --shard K/N          only every N-th run, starting at run K (0 <= K < N)\n"
+           "  --from RUN           only the runs from run RUN on: the rest of a stopped sweep\n"
            "  --merge FILE...      join the --out (or --summary) files of all the shards of this\n"
            "                       sweep into --out FILE (or --summary FILE), checking that every\n"
            "                       run is there once; nothing is written if one is not\n"
+           "  --verify K           with --merge: play K runs of every file again, chosen at random,\n"
+           "                       and compare them with the file byte for byte\n"
            "\n"
            "  --help               this text\n"
            "  --version            the version and the source revision it was built from\n"
            "\n"
            "Exit codes: 0 done; 1 a turn raised a floating-point error (in a sweep: some runs failed)\n"
-           "or an output could not be written; 2 bad input, nothing was run.\n";
+           "or an output could not be written; 2 bad input, nothing was run; 130 or 143 stopped by\n"
+           "SIGINT or SIGTERM, every file ending on a whole row.\n";
 }
 
 std::optional<std::string> ParseBatchOptions(const std::vector<std::string>& args, TBatchOptions& out) {
     bool seedGiven = false;
-    std::vector<std::string> given;
+    TCommandLine line(args);
     // The lists are checked and counted first and expanded only once the whole sweep can be numbered.
     std::string paramText[ParamOptionCount], seedsText;
     unsigned long long runs = 1;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& name = args[i];
-        if (name == "--help" || name == "-h") {
-            out.Help = true;
+    while (line.More()) {
+        const std::string name = line.Next();
+        if (name == "--help" || name == "-h" || name == "--version") {
+            if (auto err = line.NoValue()) return err;
+            (name == "--version" ? out.Version : out.Help) = true;
             continue;
         }
-        if (name == "--version") {
-            out.Version = true;
-            continue;
-        }
+        if (!TCommandLine::IsOption(name)) return "unexpected argument '" + name + "'";
         if (name == "--merge") {  // every file up to the next option
-            const std::size_t first = i + 1;
-            for (; i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0; ++i) out.MergePaths.push_back(args[i + 1]);
-            if (i + 1 == first) return "option --merge needs the files to merge";
+            if (auto err = line.Once()) return err;
+            out.MergePaths = line.Operands();
+            if (out.MergePaths.empty()) return std::string("option --merge needs the files to merge");
             out.Sweep = true;
             continue;
         }
-        if (name.rfind("--", 0) != 0) return "unexpected argument '" + name + "'";
         if (!IsValueOption(name)) return "unknown option '" + name + "'";
-        if (i + 1 >= args.size()) return "option " + name + " needs a value";
-        if (std::find(given.begin(), given.end(), name) != given.end()) return "option " + name + " is given twice";
-        given.push_back(name);
-        const std::string& value = args[++i];
+        if (auto err = line.Once()) return err;
+        std::string value;
+        if (auto err = line.Value(value)) return err;
         const std::string bad = "option " + name + ": '" + value + "' is not ";
         const bool isPath = name == "--stats" || name == "--trace" || name == "--out" || name == "--summary";
         if (isPath && value.empty()) return "option " + name + ": the file name is empty";
@@ -192,11 +196,22 @@ std::optional<std::string> ParseBatchOptions(const std::vector<std::string>& arg
         } else if (name == "--shard") {
             if (auto err = ParseShard(value, out)) return err;
             out.Sweep = true;
+        } else if (name == "--from") {
+            if (value[0] == '-' || !ParseNumber(value, out.FromRun)) return bad + "a run number";
+            out.Sweep = true;
+        } else if (name == "--verify") {
+            if (value[0] == '-' || !ParseNumber(value, out.VerifyRuns) || out.VerifyRuns < 1)
+                return bad + "a number of runs of at least 1";
         }
         if (__builtin_mul_overflow(runs, count, &runs) || runs > MaxSweepRuns)
-            return "the sweep has more than 2^62 runs";
+            return std::string("the sweep has more than 2^62 runs");
     }
     if (seedGiven && !seedsText.empty()) return "give either --seed or --seeds, not both";
+    if (out.FromRun > 0 && out.FromRun >= runs)
+        return "option --from: run " + std::to_string(out.FromRun) + " is not in the sweep, which has " +
+               std::to_string(runs) + " runs";
+    if (out.VerifyRuns > 0 && out.MergePaths.empty())
+        return std::string("--verify checks a merge: give it with --merge");
 
     if (!seedsText.empty()) ParseSeedValues(seedsText, out.Seeds);
     for (int k = 0; k < ParamOptionCount; ++k) {
@@ -211,10 +226,11 @@ std::optional<std::string> ParseBatchOptions(const std::vector<std::string>& arg
     if (out.Sweep) {
         if (!out.StatsPath.empty() || !out.TracePath.empty())
             return "--stats and --trace write one run; a sweep writes --out and --summary";
-        if (out.OutPath.empty() && out.SummaryPath.empty()) out.OutPath = "-";
+        // assign(1, '-'), not = "-": GCC 12 warns falsely (-Wrestrict) on the literal here.
+        if (out.OutPath.empty() && out.SummaryPath.empty()) out.OutPath.assign(1, '-');
         if (out.OutPath == out.SummaryPath) return "--out and --summary name the same file";
     } else {
-        if (out.StatsPath.empty() && out.TracePath.empty()) out.StatsPath = "-";
+        if (out.StatsPath.empty() && out.TracePath.empty()) out.StatsPath.assign(1, '-');
         if (out.StatsPath == out.TracePath) return "--stats and --trace name the same file";
     }
     return std::nullopt;
@@ -228,10 +244,14 @@ std::string WorldOptionsUsage() {
 }
 
 std::optional<std::string> ParseWorldOptions(const std::vector<std::string>& args, TBatchOptions& out) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (!IsValueOption(args[i])) continue;
-        if (!IsWorldOption(args[i])) return "option " + args[i] + " is taken only by quorvath-batch";
-        ++i;  // its value
+    // The options of files, sweeps and merges first, so that they are named as the batch tool's.
+    TCommandLine line(args);
+    while (line.More()) {
+        const std::string name = line.Next();
+        const bool batchOnly = name == "--merge" || (IsValueOption(name) && !IsWorldOption(name));
+        if (batchOnly) return "option " + name + " is taken only by quorvath-batch";
+        std::string value;
+        if (IsValueOption(name)) line.Value(value);  // skipped; a missing one is reported below
     }
     if (auto err = ParseBatchOptions(args, out)) return err;
     if (out.Sweep) return "the window shows one world: give every parameter a single value";

@@ -30,8 +30,10 @@ struct TBatchOptions {
     int Jobs = 0;  // 0: one per CPU the process may run on
     long long ShardIndex = 0;
     long long ShardCount = 1;
+    unsigned long long FromRun = 0;  // --from: only the runs from this one on (a stopped sweep's rest)
     // --merge: the files of the sweep's shards, joined into --out or --summary.
     std::vector<std::string> MergePaths;
+    unsigned long long VerifyRuns = 0;  // --verify K: runs per file played again and compared
 
     bool Help = false;
     bool Version = false;
@@ -44,6 +46,9 @@ constexpr unsigned long long MaxSweepRuns = 1ULL << 62;
 std::optional<std::string> ParseBatchOptions(const std::vector<std::string>& args, TBatchOptions& out);
 
 std::string BatchUsage();
+
+// Whether the option of quorvath-batch takes a value ("--seed", "--out", "--g", ...).
+bool IsValueOption(const std::string& name);
 
 // The options of the window's first world: --seed, --turns and the parameters with one value each,
 // checked by ParseBatchOptions with its texts; options of files and sweeps are refused.

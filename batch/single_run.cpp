@@ -10,8 +10,8 @@
 
 namespace quorvath {
 
-int RunSingle(const TBatchOptions& opt, std::uint32_t seed, std::FILE* stats, std::FILE* trace,
-              TWriteFailure* failure) {
+int RunSingle(const TBatchOptions& opt, std::uint32_t seed, std::FILE* stats, std::FILE* trace, TWriteFailure* failure,
+              const std::atomic<int>* interrupt) {
     TWriteFailure ignored;
     TWriteFailure& f = failure ? *failure : ignored;
     auto world = std::make_unique<TWorld>();
@@ -22,7 +22,7 @@ int RunSingle(const TBatchOptions& opt, std::uint32_t seed, std::FILE* stats, st
     if (!WriteText(stats, StatsHeader(), f) ||
         (trace && (!WriteText(trace, TraceHeader(), f) || !WriteText(trace, TraceRows(*world), f))))
         return 1;
-    for (long t = 0; t < opt.Turns; ++t) {
+    for (long t = 0; t < opt.Turns && !(interrupt && interrupt->load(std::memory_order_relaxed)); ++t) {
         TStatsLine line;
         try {
             line = PlayTurn(*world);

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "batch/progress.h"
+#include "batch/run_player.h"
 #include "engine/engine.h"
 #include "version/version.h"
 
@@ -103,6 +105,7 @@ class TSweepRunner {
    public:
     explicit TSweepRunner(const TSweepSetup& setup)
         : S_(setup),
+          Skipped_(ShardRunCount(setup.FromRun, setup.ShardIndex, setup.ShardCount)),
           Count_(SweepRunCount(setup)),
           Window_(4ULL * static_cast<unsigned long long>(std::max(setup.Jobs, 1))),
           Progress_(setup.Messages, setup.Progress, Count_),
@@ -111,6 +114,7 @@ class TSweepRunner {
     TSweepResult Run() {
         if (!WriteText(S_.Out, TurnHeader(), Write_) || !WriteText(S_.Summary, SummaryHeader(), Write_))
             return {Count_, 0, Write_};
+        if (S_.Out) WholeRunsEnd_ = ftello(S_.Out);
         const unsigned long long threads = std::min<unsigned long long>(std::max(S_.Jobs, 1), Count_);
         std::vector<std::thread> workers;
         {
@@ -127,13 +131,21 @@ class TSweepRunner {
         Work();
         for (std::thread& w : workers) w.join();
         Progress_.Finish();
-        return {Count_, Failed_, Write_};
+        TSweepResult result{Count_, Failed_, Write_};
+        if (Interrupted()) {
+            result.Interrupted = true;
+            result.Complete = NextWrite_;
+            result.RestFrom = RunIndex(NextWrite_);
+            CutToWholeRuns();
+        }
+        return result;
     }
 
    private:
     const TSweepSetup& S_;
-    const unsigned long long Count_;   // runs of this shard, numbered 0..Count_ - 1 here
-    const unsigned long long Window_;  // how far a started run may be ahead of the next to write
+    const unsigned long long Skipped_;  // runs of this shard before FromRun
+    const unsigned long long Count_;    // runs of this shard to play, numbered 0..Count_ - 1 here
+    const unsigned long long Window_;   // how far a started run may be ahead of the next to write
     TProgress Progress_;
     const std::string SpillDir_;
 
@@ -145,7 +157,21 @@ class TSweepRunner {
     std::map<unsigned long long, TRunOutput> Finished_;
     unsigned long long Failed_ = 0;
     TWriteFailure Write_;
-    std::atomic<bool> Stop_{false};  // a write failed: no run goes on
+    std::atomic<bool> Stop_{false};  // a write failed or a signal came: no run goes on
+    off_t WholeRunsEnd_ = -1;        // where Out ends after the last run written in full
+
+    bool Interrupted() const { return S_.Interrupt && S_.Interrupt->load(std::memory_order_relaxed) != 0; }
+
+    // The sweep's number of the j-th run played here.
+    unsigned long long RunIndex(unsigned long long j) const { return S_.ShardIndex + (Skipped_ + j) * S_.ShardCount; }
+
+    // After a signal, the rows of a run that was being written are taken back off a regular
+    // file, so that it holds whole runs and the rest can be played from the next one.
+    void CutToWholeRuns() {
+        struct stat st;
+        if (!S_.Out || std::fflush(S_.Out) != 0 || fstat(fileno(S_.Out), &st) != 0 || !S_ISREG(st.st_mode)) return;
+        if (WholeRunsEnd_ >= 0 && st.st_size > WholeRunsEnd_) (void)!ftruncate(fileno(S_.Out), WholeRunsEnd_);
+    }
 
     void Work() {
         auto world = std::make_unique<TWorld>();
@@ -159,6 +185,7 @@ class TSweepRunner {
                 j = NextStart_++;
             }
             TRunOutput out = Play(*world, j);
+            if (Interrupted()) StopOn({});
             if (Stop_) return;
             Finish(j, std::move(out));
         }
@@ -200,6 +227,7 @@ class TSweepRunner {
             StopOn(failure);
             return false;
         }
+        if (S_.Out) WholeRunsEnd_ = ftello(S_.Out);
         if (!run.Failure.empty()) {
             ++Failed_;
             Progress_.Message(run.Failure);
@@ -230,31 +258,19 @@ class TSweepRunner {
     }
 
     TRunOutput Play(TWorld& w, unsigned long long j) {
-        const TSweepRun run = RunAt(S_.Plan, S_.ShardIndex + j * S_.ShardCount);
-        const std::string key = RunKey(run);
-        BuildRunWorld(w, run);
-
+        const TSweepRun run = RunAt(S_.Plan, RunIndex(j));
+        TRunPlayer player(w, run);
         TRunOutput out;
-        TStatsLine last;
-        int turns = 0, statesAfter = 0;
-        std::string error;
-        for (long t = 0; t < S_.Plan.Turns && !Stop_.load(std::memory_order_relaxed); ++t) {
-            try {
-                last = PlayTurn(w);
-            } catch (const EFloatingPointError& e) {
-                error = "turn " + std::to_string(w.TurnCount + 1) + ": " + e.what();
-                break;
-            }
-            ++turns;
-            statesAfter = CountStates(w);
+        for (long t = 0; t < S_.Plan.Turns && !Stop_.load(std::memory_order_relaxed) && !Interrupted(); ++t) {
+            if (!player.Step()) break;
             if (S_.Out) {
-                AppendTurnRow(out.Rows, key, last, statesAfter);
+                player.AppendRow(out.Rows);
                 if (out.Rows.size() >= S_.FlushBytes) Flush(j, out);
             }
         }
-        if (S_.Summary) out.Summary = SummaryRow(key, turns, turns ? &last : nullptr, statesAfter, error);
-        if (!error.empty())
-            out.Failure = "quorvath-batch: run " + std::to_string(run.Index) + " failed at " + error +
+        if (S_.Summary) out.Summary = player.SummaryRow();
+        if (!player.Error().empty())
+            out.Failure = "quorvath-batch: run " + std::to_string(run.Index) + " failed at " + player.Error() +
                           " (replay with " + VersionLine("quorvath-batch") + ": quorvath-batch " +
                           ReplayOptions(run, S_.Plan.Turns) + ")";
         return out;
@@ -266,7 +282,9 @@ class TSweepRunner {
 TSweepResult RunSweep(const TSweepSetup& setup) { return TSweepRunner(setup).Run(); }
 
 unsigned long long SweepRunCount(const TSweepSetup& setup) {
-    return ShardRunCount(RunCount(setup.Plan), setup.ShardIndex, setup.ShardCount);
+    const unsigned long long total = RunCount(setup.Plan);
+    return ShardRunCount(total, setup.ShardIndex, setup.ShardCount) -
+           ShardRunCount(std::min(setup.FromRun, total), setup.ShardIndex, setup.ShardCount);
 }
 
 int UsableCores() {
@@ -287,7 +305,8 @@ double EstimateSweepSeconds(const TSweepSetup& setup) {
     if (runs == 0) return 0;
     auto world = std::make_unique<TWorld>();
     const TClock::time_point start = TClock::now();
-    BuildRunWorld(*world, RunAt(setup.Plan, setup.ShardIndex));
+    const unsigned long long skipped = ShardRunCount(setup.FromRun, setup.ShardIndex, setup.ShardCount);
+    BuildRunWorld(*world, RunAt(setup.Plan, setup.ShardIndex + skipped * setup.ShardCount));
     const TClock::time_point built = TClock::now();
     long played = 0;
     try {

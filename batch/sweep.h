@@ -3,6 +3,7 @@
 // world, written in run order as soon as every earlier run is done.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -17,13 +18,18 @@ struct TSweepSetup {
     int Jobs = 1;
     unsigned long long ShardIndex = 0;
     unsigned long long ShardCount = 1;
-    std::FILE* Out = nullptr;      // one row per run and turn; null for none
-    std::FILE* Summary = nullptr;  // one row per run; null for none
-    std::FILE* Messages = stderr;  // failed runs and the progress bar
+    unsigned long long FromRun = 0;  // only the shard's runs from this run number on
+    std::FILE* Out = nullptr;        // one row per run and turn; null for none
+    std::FILE* Summary = nullptr;    // one row per run; null for none
+    std::FILE* Messages = stderr;    // failed runs and the progress bar
     bool Progress = false;
     // A run's rows leave memory once they reach this size: written if every earlier run is done,
     // otherwise set aside in a temporary file (in TMPDIR, else /tmp) until they are.
     std::size_t FlushBytes = 1 << 16;
+    // Once this holds a non-zero value (a signal's number, set by its handler) the sweep stops:
+    // no run starts, the runs under way stop after their current turn and are left out, and Out
+    // (when it is a regular file) is cut back to the end of the last run written in full.
+    const std::atomic<int>* Interrupt = nullptr;
 };
 
 struct TSweepResult {
@@ -31,6 +37,11 @@ struct TSweepResult {
     unsigned long long Failed = 0;
     // A write to Out or Summary failed: the sweep stopped there, and no later row was written.
     TWriteFailure Write;
+    // Stopped by *Interrupt: the runs written in full (the shard's first ones, from FromRun on)
+    // and the run number the rest starts at.
+    bool Interrupted = false;
+    unsigned long long Complete = 0;
+    unsigned long long RestFrom = 0;
 };
 
 // Writes the headers, then every run's rows in run order. A run that raises a floating-point error
@@ -40,7 +51,7 @@ struct TSweepResult {
 // runs too; threads that cannot be started are reported on Messages and the sweep goes on without.
 TSweepResult RunSweep(const TSweepSetup& setup);
 
-// The runs of the setup's shard.
+// The runs of the setup's shard from FromRun on.
 unsigned long long SweepRunCount(const TSweepSetup& setup);
 
 // The CPUs this process may run on (its affinity mask: what taskset, a cgroup cpuset or Slurm

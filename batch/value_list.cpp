@@ -136,7 +136,7 @@ struct TRealRange {
     unsigned long long Count = 0;
 };
 
-TError ReadRealRange(const std::string& item, const std::vector<std::string>& parts, TRealRange& r) {
+TError ReadRealRange(const std::string& item, const std::vector<std::string>& parts, bool stepGiven, TRealRange& r) {
     TDecimal d[3];
     for (int k = 0; k < 3; ++k) {
         double check;
@@ -148,6 +148,7 @@ TError ReadRealRange(const std::string& item, const std::vector<std::string>& pa
     long long end;
     if (!ScaleTo(d[0], r.Exponent, r.Start) || !ScaleTo(d[1], r.Exponent, end) || !ScaleTo(d[2], r.Exponent, r.Step))
         return "range '" + item + "' mixes numbers of too different sizes";
+    if (!stepGiven && end < r.Start) return "empty range '" + item + "'";
     if (TError err = RangeCount(r.Start, end, r.Step, r.Count)) return "range '" + item + "': " + *err;
     return std::nullopt;
 }
@@ -169,7 +170,9 @@ TError WalkRealValues(const std::string& text, unsigned long long& count, std::v
     count = 0;
     for (const std::string& item : SplitItems(text, ',')) {
         if (item.empty()) return "empty value in '" + text + "'";
-        const std::vector<std::string> parts = SplitItems(item, ':');
+        std::vector<std::string> parts = SplitItems(item, ':');
+        const bool stepGiven = parts.size() == 3;
+        if (parts.size() == 2) parts.push_back("1");  // start:end steps by 1
         if (parts.size() == 1) {
             double v;
             if (TError err = ParseReal(item, v)) return "'" + item + "' " + *err;
@@ -177,12 +180,12 @@ TError WalkRealValues(const std::string& text, unsigned long long& count, std::v
             if (out) out->push_back(v);
         } else if (parts.size() == 3) {
             TRealRange r;
-            if (TError err = ReadRealRange(item, parts, r)) return err;
+            if (TError err = ReadRealRange(item, parts, stepGiven, r)) return err;
             count += r.Count;
             if (out)
                 if (TError err = ExpandRealRange(item, r, *out)) return err;
         } else {
-            return "'" + item + "' is neither a number nor a range start:end:step";
+            return "'" + item + "' is neither a number nor a range start:end or start:end:step";
         }
         if (TError err = CheckListSize(count)) return err;
     }
@@ -203,7 +206,9 @@ TError WalkWholeValues(const std::string& text, long long low, long long high, u
     };
     for (const std::string& item : SplitItems(text, ',')) {
         if (item.empty()) return "empty value in '" + text + "'";
-        const std::vector<std::string> parts = SplitItems(item, ':');
+        std::vector<std::string> parts = SplitItems(item, ':');
+        const bool stepGiven = parts.size() == 3;
+        if (parts.size() == 2) parts.push_back("1");  // start:end steps by 1
         if (parts.size() == 1) {
             long long v;
             if (TError err = whole(item, v)) return err;
@@ -214,6 +219,7 @@ TError WalkWholeValues(const std::string& text, long long low, long long high, u
             unsigned long long n;
             if (TError err = whole(parts[0], a)) return err;
             if (TError err = whole(parts[1], b)) return err;
+            if (!stepGiven && b < a) return "empty range '" + item + "'";
             if (!ParseNumber(parts[2], step))
                 return "step '" + parts[2] + "' in range '" + item + "' is not a whole number";
             if (TError err = RangeCount(a, b, step, n)) return "range '" + item + "': " + *err;
@@ -221,7 +227,7 @@ TError WalkWholeValues(const std::string& text, long long low, long long high, u
             if (out)
                 for (unsigned long long k = 0; k < n; ++k) out->push_back(a + static_cast<long long>(k) * step);
         } else {
-            return "'" + item + "' is neither a whole number nor a range start:end:step";
+            return "'" + item + "' is neither a whole number nor a range start:end or start:end:step";
         }
         if (TError err = CheckListSize(count)) return err;
     }

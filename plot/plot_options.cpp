@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "batch/command_line.h"
 #include "charts/csv_input.h"
 
 namespace quorvath {
@@ -34,6 +35,8 @@ std::string PlotUsage() {
            "  CSV: the varying parameters, turn, runs (that reached the turn), mean, p10, p90;\n"
            "  from a statistics file, the world's values against the turn; CSV: turn, <column>.\n"
            "\n"
+           "Options take their value as --name VALUE or --name=VALUE; only --by may be repeated.\n"
+           "\n"
            "  --out DIR     folder of the charts, made if missing (required)\n"
            "  --by PARAM    instead, DIR/<column>-by-PARAM.{png,svg,csv}: the value at the last\n"
            "                turn against the varying parameter PARAM (tribute, depreciation,\n"
@@ -55,16 +58,16 @@ std::string PlotUsage() {
            "Exit codes: 0 done; 1 an output could not be written; 2 bad input, nothing was written.\n";
 }
 
-std::optional<std::string> ParsePlotOptions(const std::vector<std::string>& args, TPlotOptions& out) {
+namespace {
+
+std::optional<std::string> ReadPlotOptions(const std::vector<std::string>& args, TPlotOptions& out) {
     bool inputGiven = false, turnGiven = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& name = args[i];
-        if (name == "--help" || name == "-h") {
-            out.Help = true;
-            continue;
-        }
-        if (name == "--version") {
-            out.Version = true;
+    TCommandLine line(args);
+    while (line.More()) {
+        const std::string name = line.Next();
+        if (name == "--help" || name == "-h" || name == "--version") {
+            if (auto err = line.NoValue()) return err;
+            (name == "--version" ? out.Version : out.Help) = true;
             continue;
         }
         if (name == "-" || name.rfind("-", 0) != 0) {
@@ -75,10 +78,12 @@ std::optional<std::string> ParsePlotOptions(const std::vector<std::string>& args
         }
         if (name != "--out" && name != "--by" && name != "--turn" && name != "--width" && name != "--height")
             return "unknown option '" + name + "'";
-        if (i + 1 >= args.size()) return "option " + name + " needs a value";
-        const std::string& value = args[++i];
+        if (name != "--by")  // the one option that may be repeated
+            if (auto err = line.Once()) return err;
+        std::string value;
+        if (auto err = line.Value(value)) return err;
         if (name == "--out") {
-            if (value.empty()) return "option --out: the folder name is empty";
+            if (value.empty()) return std::string("option --out: the folder name is empty");
             out.OutDir = value;
         } else if (name == "--by") {
             if (std::find(out.By.begin(), out.By.end(), value) == out.By.end()) out.By.push_back(value);
@@ -93,9 +98,16 @@ std::optional<std::string> ParsePlotOptions(const std::vector<std::string>& args
         }
     }
     if (out.Help || out.Version) return std::nullopt;
-    if (!inputGiven) return "no input file (see --help)";
-    if (out.OutDir.empty()) return "no output folder: give --out DIR";
-    if (turnGiven && out.By.empty()) return "--turn chooses the turn of the --by charts; give --by PARAM";
+    if (!inputGiven) return std::string("no input file");
+    if (out.OutDir.empty()) return std::string("no output folder: give --out DIR");
+    if (turnGiven && out.By.empty()) return std::string("--turn chooses the turn of the --by charts; give --by PARAM");
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> ParsePlotOptions(const std::vector<std::string>& args, TPlotOptions& out) {
+    if (auto err = ReadPlotOptions(args, out)) return WithHelpHint(*err, "quorvath-plot");
     return std::nullopt;
 }
 

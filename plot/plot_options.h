@@ -20,7 +20,8 @@ struct TPlotOptions {
 
 std::string PlotUsage();
 
-// Reads the arguments; an error text (without the program name) for bad ones.
+// Reads the arguments; for bad ones an error text (without the program name) that ends by
+// pointing to --help.
 std::optional<std::string> ParsePlotOptions(const std::vector<std::string>& args, TPlotOptions& out);
 
 }  // namespace quorvath

@@ -6,6 +6,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/merge.h"
 #include "batch/options.h"
 #include "batch/output_files.h"
 #include "batch/progress.h"
@@ -26,6 +28,7 @@
 #include "batch/trace.h"
 #include "batch/value_list.h"
 #include "stats/stats.h"
+#include "world/cell.h"
 
 using namespace quorvath;
 
@@ -76,7 +79,8 @@ struct TSweepFiles {
 };
 
 TSweepFiles Sweep(const std::vector<std::string>& args, int jobs, std::size_t flushBytes = 1 << 16,
-                  unsigned long long shardIndex = 0, unsigned long long shardCount = 1) {
+                  unsigned long long shardIndex = 0, unsigned long long shardCount = 1,
+                  const std::atomic<int>* interrupt = nullptr) {
     const TBatchOptions opt = Parse(args);
     TTempFile out, summary, messages;
     TSweepSetup setup;
@@ -88,6 +92,8 @@ TSweepFiles Sweep(const std::vector<std::string>& args, int jobs, std::size_t fl
     setup.Summary = summary.File;
     setup.Messages = messages.File;
     setup.FlushBytes = flushBytes;
+    setup.FromRun = opt.FromRun;
+    setup.Interrupt = interrupt;
     TSweepFiles files;
     files.Result = RunSweep(setup);
     files.Out = out.Text();
@@ -115,6 +121,10 @@ TEST(ValueList, ListsAndRangesGiveTheDoublesOfTheirDecimals) {
         {"-1:-0.5:0.25", {-1, -0.75, -0.5}},
         {"0.5,1e-3:3e-3:1e-3", {0.5, 0.001, 0.002, 0.003}},
         {"2.675:2.677:0.001", {D("2.675"), D("2.676"), D("2.677")}},
+        // start:end steps by 1, as people expect after 1-20.
+        {"1:3", {1, 2, 3}},
+        {"0.5:2.9", {0.5, 1.5, D("2.5")}},
+        {"-2:-2", {-2}},
     };
     for (const auto& c : cases) {
         std::vector<double> values;
@@ -140,7 +150,9 @@ TEST(ValueList, BadListsAreRefusedWithTheirReason) {
         {"nan", "'nan' is not a number"},
         {"1e999", "'1e999' is too large for a double"},
         {"1:x:1", "'x' in range '1:x:1' is not a number"},
-        {"1:2", "neither a number nor a range"},
+        {"1:2:3:4", "neither a number nor a range"},
+        {"3:1", "empty range '3:1'"},
+        {"1:", "'' in range '1:' is not a number"},
         {"0:1:1e-9", "more than 10000000 values"},
     };
     for (const auto& c : cases) {
@@ -155,18 +167,22 @@ TEST(ValueList, WholeValuesAndSeeds) {
     std::vector<long long> whole;
     ASSERT_FALSE(ParseWholeValues("3:9:2,20", 0, 100, whole));
     EXPECT_EQ(whole, (std::vector<long long>{3, 5, 7, 9, 20}));
+    ASSERT_FALSE(ParseWholeValues("4:6", 0, 100, whole));
+    EXPECT_EQ(whole, (std::vector<long long>{4, 5, 6}));
+    EXPECT_TRUE(ParseWholeValues("6:4", 0, 100, whole));
     EXPECT_TRUE(ParseWholeValues("1:5:0.5", 0, 100, whole));
     EXPECT_TRUE(ParseWholeValues("2.5", 0, 100, whole));
     EXPECT_TRUE(ParseWholeValues("101", 0, 100, whole));
 
     std::vector<std::uint32_t> seeds;
-    ASSERT_FALSE(ParseSeedValues("1-3,7,0:100:50,4294967295", seeds));
-    EXPECT_EQ(seeds, (std::vector<std::uint32_t>{1, 2, 3, 7, 0, 50, 100, 4294967295u}));
+    ASSERT_FALSE(ParseSeedValues("1-3,7,0:100:50,4294967295,8:10", seeds));
+    EXPECT_EQ(seeds, (std::vector<std::uint32_t>{1, 2, 3, 7, 0, 50, 100, 4294967295u, 8, 9, 10}));
     const struct {
         const char* Text;
         const char* Reason;
     } bad[] = {
         {"5-1", "empty range '5-1'"},
+        {"5:1", "empty range '5:1'"},
         {"4294967296", "not a whole number in 0..4294967295"},
         {"-1", "not a whole number in 0..4294967295"},
         {"1-", "not a range of seeds"},
@@ -247,6 +263,77 @@ TEST(Options, BadInputIsRefusedWithOneLine) {
         EXPECT_NE(err->find(c.Reason), std::string::npos) << *err;
         EXPECT_EQ(err->find('\n'), std::string::npos) << *err;
     }
+}
+
+TEST(Options, CommandLinesAsPeopleTypeThem) {
+    // "--name=value" reads as "--name value", whatever the value looks like after the '='.
+    const struct {
+        std::vector<std::string> Typed, Spaced;
+    } same[] = {
+        {{"--seeds=1-3", "--g=1,2", "--turns=7"}, {"--seeds", "1-3", "--g", "1,2", "--turns", "7"}},
+        {{"--seed=5", "--stats=run.csv"}, {"--seed", "5", "--stats", "run.csv"}},
+        {{"--seeds", "1:3", "--tribute", "5:7"}, {"--seeds", "1,2,3", "--tribute", "5,6,7"}},
+        {{"--merge=a.csv", "b.csv", "--seeds=1-2", "--out=m.csv"},
+         {"--merge", "a.csv", "b.csv", "--seeds", "1-2", "--out", "m.csv"}},
+    };
+    for (const auto& c : same) {
+        const TBatchOptions typed = Parse(c.Typed), spaced = Parse(c.Spaced);
+        EXPECT_EQ(typed.Seeds, spaced.Seeds) << c.Typed[0];
+        EXPECT_EQ(typed.Turns, spaced.Turns) << c.Typed[0];
+        EXPECT_EQ(typed.StatsPath, spaced.StatsPath) << c.Typed[0];
+        EXPECT_EQ(typed.OutPath, spaced.OutPath) << c.Typed[0];
+        EXPECT_EQ(typed.MergePaths, spaced.MergePaths) << c.Typed[0];
+        for (int k = 0; k < ParamOptionCount; ++k) EXPECT_EQ(typed.Values[k], spaced.Values[k]) << c.Typed[0];
+    }
+    // After '=' even a name that looks like an option is a value.
+    EXPECT_EQ(Parse({"--stats=--odd.csv"}).StatsPath, "--odd.csv");
+    EXPECT_EQ(Parse({"--seeds", "1-9", "--from=4"}).FromRun, 4u);
+    EXPECT_EQ(Parse({"--seeds", "1-9", "--merge", "a.csv", "--out", "m.csv", "--verify", "3"}).VerifyRuns, 3u);
+
+    const struct {
+        std::vector<std::string> Args;
+        const char* Reason;
+    } bad[] = {
+        // An option where a value is due is a value missing, not the option.
+        {{"--seed", "--help"}, "option --seed needs a value"},
+        {{"--out", "--seeds", "1-3"}, "option --out needs a value"},
+        {{"--help=yes"}, "option --help takes no value"},
+        {{"--merge", "a.csv", "--merge", "b.csv", "--seeds", "1-2", "--out", "m.csv"}, "option --merge is given twice"},
+        {{"--g=1", "--g", "2"}, "option --g is given twice"},
+        {{"--seed="}, "option --seed: '' is not a whole number"},
+        {{"--bogus=1"}, "unknown option '--bogus'"},
+        {{"--seeds", "1-9", "--from", "9"}, "option --from: run 9 is not in the sweep, which has 9 runs"},
+        {{"--seeds", "1-9", "--from", "-1"}, "option --from: '-1' is not a run number"},
+        {{"--seeds", "1-9", "--merge", "a.csv", "--out", "m.csv", "--verify", "0"}, "at least 1"},
+        {{"--seeds", "1-9", "--verify", "2"}, "--verify checks a merge"},
+    };
+    for (const auto& c : bad) {
+        TBatchOptions opt;
+        const auto err = ParseBatchOptions(c.Args, opt);
+        ASSERT_TRUE(err) << c.Args[0];
+        EXPECT_NE(err->find(c.Reason), std::string::npos) << *err;
+    }
+}
+
+TEST(Options, TheWindowNamesTheOptionsOfTheBatchTool) {
+    const struct {
+        std::vector<std::string> Args;
+        const char* Reason;
+    } cases[] = {
+        {{"--merge", "a.csv"}, "option --merge is taken only by quorvath-batch"},
+        {{"--out=sweep.csv"}, "option --out is taken only by quorvath-batch"},
+        {{"--seed", "--help"}, "option --seed needs a value"},
+        {{"--g", "1:3"}, "the window shows one world"},
+    };
+    for (const auto& c : cases) {
+        TBatchOptions opt;
+        const auto err = ParseWorldOptions(c.Args, opt);
+        ASSERT_TRUE(err) << c.Args[0];
+        EXPECT_NE(err->find(c.Reason), std::string::npos) << *err;
+    }
+    TBatchOptions opt;
+    EXPECT_FALSE(ParseWorldOptions({"--seed=5", "--g=1.5"}, opt));
+    EXPECT_EQ(opt.Params.G, 1.5);
 }
 
 // ---- The runs of a sweep
@@ -400,6 +487,42 @@ TEST(Sweep, ShardsTogetherHoldEveryRowOnce) {
     EXPECT_EQ(merged, whole);
 }
 
+TEST(Sweep, FromRunPlaysTheRestOfTheSweep) {
+    const std::vector<std::string> args = {"--seeds", "1-7", "--g", "1,2", "--turns", "5"};
+    const TSweepFiles whole = Sweep(args, 2);
+    const std::vector<std::string> wholeRows = Lines(whole.Out), wholeSummary = Lines(whole.Summary);
+    for (const unsigned long long from : {1ULL, 6ULL, 13ULL}) {
+        std::vector<std::string> withFrom = args;
+        withFrom.insert(withFrom.end(), {"--from", std::to_string(from)});
+        const TSweepFiles rest = Sweep(withFrom, 2);
+        EXPECT_EQ(rest.Result.Runs, 14 - from);
+        // The header, then exactly the rows of the runs from `from` on.
+        const std::vector<std::string> rows = Lines(rest.Out), summary = Lines(rest.Summary);
+        std::vector<std::string> expected = {wholeRows[0]};
+        expected.insert(expected.end(), wholeRows.begin() + 1 + static_cast<long>(from) * 5, wholeRows.end());
+        EXPECT_EQ(rows, expected) << from;
+        expected = {wholeSummary[0]};
+        expected.insert(expected.end(), wholeSummary.begin() + 1 + static_cast<long>(from), wholeSummary.end());
+        EXPECT_EQ(summary, expected) << from;
+        // With a shard, the shard's runs from `from` on.
+        const std::vector<std::string> shard = Lines(Sweep(withFrom, 1, 1 << 16, 1, 3).Out);
+        for (std::size_t i = 1; i < shard.size(); ++i) {
+            const unsigned long long run = std::stoull(shard[i]);
+            EXPECT_TRUE(run % 3 == 1 && run >= from) << shard[i];
+        }
+    }
+}
+
+TEST(Sweep, AnInterruptedSweepLeavesItsHeadersAndSaysWhereTheRestStarts) {
+    std::atomic<int> signal{2};  // as if Ctrl-C came before the first run
+    const TSweepFiles files = Sweep({"--seeds", "1-7", "--turns", "5", "--from", "3"}, 2, 1 << 16, 0, 1, &signal);
+    EXPECT_TRUE(files.Result.Interrupted);
+    EXPECT_EQ(files.Result.Complete, 0u);
+    EXPECT_EQ(files.Result.RestFrom, 3u);
+    EXPECT_EQ(files.Out, TurnHeader());
+    EXPECT_EQ(files.Summary, SummaryHeader());
+}
+
 TEST(Sweep, DefaultJobsAreTheCoresTheProcessMayUse) {
     cpu_set_t all;
     ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
@@ -463,6 +586,26 @@ TEST(Progress, TextShowsRunsRateAndTimeLeft) {
 // The trace's numbers are exactly what std::to_chars writes: whole numbers of every length, with
 // and without trailing zeros (1e+06 is shorter than 1000000), both zeros, and numbers that are not
 // whole, near 2^53 and beyond.
+TEST(Merge, TheLongestRowOfTheToolFitsHalfTheLineBound) {
+    // Every value at its longest text: the largest run number, the largest seed, parameters and
+    // statistics with 17 significant digits and three-digit exponents, the longest error text.
+    TSweepRun run;
+    run.Index = MaxSweepRuns - 1;
+    run.Seed = 4294967295u;
+    for (const TParamOption& o : ParamOptions)
+        SetParam(run.Params, o, o.Real ? -2.2250738585072014e-308 : -2147483647 - 1);
+    TStatsLine line;
+    line.Turn = 2147483647;
+    line.MeanGdp = line.GdpPerHead = line.MeanAltruism = line.Population = line.Dispersion = -2.2250738585072014e-308;
+    line.States = CellCount;
+    std::string rows;
+    AppendTurnRow(rows, RunKey(run), line, CellCount);
+    const std::string summary =
+        SummaryRow(RunKey(run), 2147483647, &line, CellCount, "turn 2147483647: Floating point division by zero");
+    EXPECT_LE(rows.size(), MaxRowBytes / 2) << rows;
+    EXPECT_LE(summary.size(), MaxRowBytes / 2) << summary;
+}
+
 TEST(Trace, ShortestDoubleIsTheLibrarysText) {
     auto library = [](double v) {
         char buf[64];

@@ -61,6 +61,12 @@ bad_cases=(
     "--seeds 1-2 --out - --summary /dev/stdout | the output file (standard output) and the summary file '/dev/stdout' are the same file"
     "--seeds 1-2 --out - --summary new.csv >&- | the output file (standard output) cannot be written: standard output is closed"
     "--stats - >&- | standard output is closed"
+    # Command lines as people type them: an option where a value is due is a missing value, and
+    # --merge, like every option, is taken once.
+    "--seed --help --stats keep.csv | option --seed needs a value"
+    "--seeds=1-3 --out=keep.csv --merge a.csv --merge b.csv | option --merge is given twice"
+    "--g=1 --g=2 --stats keep.csv | option --g is given twice"
+    "--seeds 1-3 --from 3 --out keep.csv | option --from: run 3 is not in the sweep, which has 3 runs"
 )
 for row in "${bad_cases[@]}"; do
     args="${row% | *}"
@@ -78,6 +84,32 @@ for row in "${bad_cases[@]}"; do
     check "[$args] creates no file" test "$(ls | sort | tr '\n' ' ')" = "keep.csv stderr.txt stdout.txt "
 done
 rm -rf ./*
+
+# Errors of the command line point to --help; errors of files do not.
+hint_cases=(
+    "--bogus 1|yes"
+    "--turns=ten|yes"
+    "--seeds 1-2 --merge x.csv --out m.csv --shard 0/2|yes"
+    "--stats no-such-dir/run.csv|no"
+)
+for row in "${hint_cases[@]}"; do
+    IFS='|' read -r args hint <<< "$row"
+    # shellcheck disable=SC2086
+    "$BATCH" $args > /dev/null 2> stderr.txt
+    if [ "$hint" = yes ]; then
+        check "[$args] ends with the pointer to --help" grep -qx "quorvath-batch: .*\. Try 'quorvath-batch --help'\." stderr.txt
+    else
+        check "[$args] has no pointer to --help" bash -c "! grep -q 'Try ' stderr.txt"
+    fi
+done
+rm -rf ./*
+
+# ---- --name=value and start:end give the files of --name value and start:end:step.
+"$BATCH" --seeds=1:4 --g=1:2 --turns=6 --out=typed.csv --summary=typed-sum.csv
+"$BATCH" --seeds 1-4 --g 1:2:1 --turns 6 --out spaced.csv --summary spaced-sum.csv
+check "--name=value and start:end: the same rows" cmp -s typed.csv spaced.csv
+check "--name=value and start:end: the same summary" cmp -s typed-sum.csv spaced-sum.csv
+check "--name=value and start:end: 8 runs" test "$(wc -l < typed-sum.csv)" -eq 9
 
 # ---- A single run: the same seed and parameters give the same files, byte for byte.
 "$BATCH" --seed 7 --turns 60 --g 1.5 --stats a.csv --trace a-trace.csv
@@ -166,15 +198,61 @@ check "a full disk is named with its cause" \
 "$BATCH" --seed 1 --turns 2000 --stats run.csv --trace /dev/full 2> full-single.err
 check "a single run on a full disk exits with 1" test $? -eq 1
 check "a single run names the trace file" grep -q "cannot write the trace file '/dev/full': No space left" full-single.err
-# With SIGPIPE ignored, the reader that went away is a failed write like any other.
-bash -c 'trap "" PIPE; exec "$0" --seeds 1-2000 --turns 300 --jobs 2 --out - 2> pipe.err' "$BATCH" | head -n 2 > head.txt
-code=${PIPESTATUS[0]}
-check "a closed pipe exits with 1 (got $code)" test "$code" -eq 1
-check "a closed pipe is named with its cause" \
-    grep -qx "quorvath-batch: cannot write the output file (standard output): Broken pipe" pipe.err
-check "the reader got the header and the first row" test "$(wc -l < head.txt)" -eq 2
+# The reader that went away is a failed write like any other, whether the shell left SIGPIPE
+# ignored or not.
+for pipe_signal in "trap '' PIPE" "trap - PIPE"; do
+    bash -c "$pipe_signal"'; exec "$0" --seeds 1-2000 --turns 300 --jobs 2 --out - 2> pipe.err' "$BATCH" |
+        head -n 2 > head.txt
+    code=${PIPESTATUS[0]}
+    check "[$pipe_signal] a closed pipe exits with 1 (got $code)" test "$code" -eq 1
+    check "[$pipe_signal] a closed pipe is named with its cause ($(cat pipe.err))" \
+        grep -qx "quorvath-batch: cannot write the output file (standard output): Broken pipe" pipe.err
+    check "[$pipe_signal] the reader got the header and the first row" test "$(wc -l < head.txt)" -eq 2
+done
 # Both sweeps would take minutes if they played on.
 check "both sweeps stopped at once ($((SECONDS - start)) s)" test $((SECONDS - start)) -lt 30
+
+# ---- SIGINT and SIGTERM stop a sweep between turns: both files end on the last run written in
+# full (the rows of a run under way are taken back), standard error says how many runs are complete
+# and how to play the rest, and the exit code is 128 + the signal's number. The signal is sent once
+# run 1 has rows in the file, so run 0 is complete and run 1 under way; the sweep of 1000 runs of
+# 3000 turns would take minutes. The runs kept are those of a sweep of as many seeds. (A job started
+# with '&' by a script has SIGINT ignored, and the tool leaves it so; env gives it the default.)
+for row in "INT|130" "TERM|143"; do
+    IFS='|' read -r sig want <<< "$row"
+    rm -f stop.csv stop-sum.csv
+    env --default-signal=INT "$BATCH" --seeds 1-1000 --turns 3000 --jobs 2 --out stop.csv --summary stop-sum.csv 2> stop.err &
+    sweep=$!
+    for _ in $(seq 1200); do grep -q '^1,' stop.csv 2> /dev/null && break; sleep 0.05; done
+    kill -s "$sig" "$sweep"
+    wait "$sweep"
+    code=$?
+    check "[SIG$sig] exits with $want (got $code)" test "$code" -eq "$want"
+    complete=$(sed -n 's/^quorvath-batch: stopped by SIG'"$sig"': \([0-9]*\) of 1000 runs are complete.*/\1/p' stop.err)
+    check "[SIG$sig] says how many runs are complete ($(cat stop.err))" test -n "$complete"
+    [ -n "$complete" ] || continue
+    check "[SIG$sig] says how to play the rest" grep -q -- "--from $complete and other output files play the rest" stop.err
+    check "[SIG$sig] keeps the runs before the one under way" test "$complete" -ge 1
+    "$BATCH" --seeds 1-"$complete" --turns 3000 --jobs 2 --out kept.csv --summary kept-sum.csv
+    check "[SIG$sig] the rows are those of the $complete complete runs" cmp -s stop.csv kept.csv
+    check "[SIG$sig] the summary is that of the $complete complete runs" cmp -s stop-sum.csv kept-sum.csv
+done
+
+# A single run stops the same way: its files end on the last turn played, as a run of that many
+# turns writes them.
+env --default-signal=INT "$BATCH" --seed 1 --turns 100000000 --stats one.csv --trace one-trace.csv 2> one.err &
+run=$!
+for _ in $(seq 1200); do [ "$(cat one.csv 2> /dev/null | wc -l)" -ge 3 ] && break; sleep 0.05; done
+kill -s INT "$run"
+wait "$run"
+code=$?
+check "[single run] SIGINT exits with 130 (got $code)" test "$code" -eq 130
+check "[single run] says where the files end ($(cat one.err))" \
+    grep -qx 'quorvath-batch: stopped by SIGINT: the files end on the last turn played' one.err
+turns=$(($(wc -l < one.csv) - 1))
+"$BATCH" --seed 1 --turns "$turns" --stats one-kept.csv --trace one-kept-trace.csv
+check "[single run] the statistics are those of $turns turns" cmp -s one.csv one-kept.csv
+check "[single run] the trace is that of $turns turns" cmp -s one-trace.csv one-kept-trace.csv
 
 # ---- A second sweep writing the same file is refused while the first goes on untouched.
 "$BATCH" --seeds 1-100000 --turns 300 --jobs 1 --out locked.csv 2> /dev/null &

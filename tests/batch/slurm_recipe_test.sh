@@ -144,7 +144,10 @@ scontrol show job "$job" > ../job.txt 2>&1
 check "the task's state is CANCELLED" grep -q 'JobState=CANCELLED' ../job.txt
 check "the task's exit code is not 0" grep -Eq 'ExitCode=([1-9][0-9]*:[0-9]+|0:[1-9][0-9]*)' ../job.txt
 check "the merge after the cancel writes no file" test ! -e sweep.csv
-check "the merge names the cut file of shard 1" grep -q 'quorvath-batch: shard-1.csv' ../cancelled.log
+# scancel's SIGTERM stops the task after its last whole run, and the merge names the runs it did
+# not play; a task killed before it could stop leaves a cut file, which the merge names.
+check "the merge names shard 1's cut file or the runs it did not play" \
+    grep -Eq 'quorvath-batch: (shard-1.csv|runs in none of the files: .*the runs of --shard 1/4)' ../cancelled.log
 rm -f shard-1.csv
 # shellcheck disable=SC2086
 quorvath-batch $SWEEP --merge shard-*.csv --out sweep.csv 2> ../without.log

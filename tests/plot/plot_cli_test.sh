@@ -129,6 +129,37 @@ if [ "$(id -u)" -ne 0 ]; then  # permissions do not bind root
     check "read-only folder: nothing written" test -z "$(ls -A locked)"
 fi
 
+# ---- Command lines as people type them (the batch tool's shapes): --name=value reads as
+# --name value, an option given twice or without its value is refused with a pointer to --help.
+plot sweep.csv --out=typed --width=640 --height=400 --by=g 2> stderr.txt
+code=$?
+check "--name=value: exit 0 ($(cat stderr.txt))" test "$code" -eq 0
+plot sweep.csv --out spaced --width 640 --height 400 --by g 2> /dev/null
+check "--name=value: the tables of --name value" cmp -s typed/states-by-g.csv spaced/states-by-g.csv
+check "--name=value: the image size of --name value" test "$(png_size typed/states-by-g.png)" = "640x400"
+option_cases=(
+    "sweep.csv --out a --out b|option --out is given twice"
+    "sweep.csv --out a --width 100 --width 200|option --width is given twice"
+    "sweep.csv --out a --height=300 --height 300|option --height is given twice"
+    "sweep.csv --out a --by g --turn 3 --turn 4|option --turn is given twice"
+    "sweep.csv --out --width 300|option --out needs a value"
+    "sweep.csv --out a --width|option --width needs a value"
+    "sweep.csv --out a --help=1|option --help takes no value"
+    "sweep.csv|no output folder: give --out DIR"
+)
+for case in "${option_cases[@]}"; do
+    args="${case%%|*}"
+    message="${case#*|}"
+    rm -rf a b
+    # shellcheck disable=SC2086
+    plot $args > stdout.txt 2> stderr.txt
+    code=$?
+    check "[$args] exits with 2 (got $code)" test "$code" -eq 2
+    check "[$args] says what is wrong, then where to look: $(cat stderr.txt)" \
+        grep -qxF "quorvath-plot: $message. Try 'quorvath-plot --help'." stderr.txt
+    check "[$args] writes nothing" test ! -s stdout.txt -a ! -e a -a ! -e b
+done
+
 # ---- Help on standard output.
 plot --help > stdout.txt 2> stderr.txt
 check "--help: exit 0" test $? -eq 0
