@@ -92,10 +92,7 @@ double NiceNumber(double x, bool ceiling) {
     return nice * z;
 }
 
-void KeepPoint(const TChartLine& from, std::size_t i, TChartLine& to) {
-    to.X.push_back(from.X[i]);
-    to.Y.push_back(from.Y[i]);
-}
+const double NaN = std::numeric_limits<double>::quiet_NaN();
 
 }  // namespace
 
@@ -136,25 +133,36 @@ TChartData ThinnedForScreen(const TChartData& data, std::size_t maxPoints) {
     const std::size_t runs = std::max<std::size_t>(maxPoints / 2, 1);
     for (const TChartLine& line : data.Lines) {
         const std::size_t n = std::min(line.X.size(), line.Y.size());
-        if (n <= maxPoints || !line.Low.empty()) {
+        const bool band = data.Spread == TSpread::Band && line.Low.size() >= n && line.High.size() >= n;
+        if (n <= maxPoints || (!line.Low.empty() && !band)) {
             out.Lines.push_back(line);
             continue;
         }
         TChartLine& thin = out.Lines.emplace_back();
         thin.Name = line.Name;
-        KeepPoint(line, 0, thin);
+        // A band keeps its outline: each kept point of a run spans the run's lowest Low and
+        // highest High.
+        auto keep = [&](std::size_t i, double low, double high) {
+            thin.X.push_back(line.X[i]);
+            thin.Y.push_back(line.Y[i]);
+            if (!band) return;
+            thin.Low.push_back(low);
+            thin.High.push_back(high);
+        };
+        keep(0, band ? line.Low[0] : 0, band ? line.High[0] : 0);
         for (std::size_t r = 0; r < runs; ++r) {
             const std::size_t from = r * n / runs, to = (r + 1) * n / runs;
             std::size_t lo = from, hi = from;
+            double low = NaN, high = NaN;
             for (std::size_t i = from; i < to; ++i) {
                 if (line.Y[i] < line.Y[lo]) lo = i;
                 if (line.Y[i] > line.Y[hi]) hi = i;
+                if (band) low = std::fmin(low, line.Low[i]), high = std::fmax(high, line.High[i]);
             }
             for (const std::size_t i : {std::min(lo, hi), std::max(lo, hi)})
-                if (i > 0 && i < n - 1 && (thin.X.back() != line.X[i] || thin.Y.back() != line.Y[i]))
-                    KeepPoint(line, i, thin);
+                if (i > 0 && i < n - 1 && (thin.X.back() != line.X[i] || thin.Y.back() != line.Y[i])) keep(i, low, high);
         }
-        KeepPoint(line, n - 1, thin);
+        keep(n - 1, band ? line.Low[n - 1] : 0, band ? line.High[n - 1] : 0);
     }
     return out;
 }
