@@ -98,20 +98,24 @@ const double NaN = std::numeric_limits<double>::quiet_NaN();
 
 TAxisFit FitAxis(double lo, double hi, bool whole, bool pad) {
     if (!(lo <= hi)) lo = 0, hi = 1;
+    // The room around the data is worked out in long double and kept within the doubles, so data
+    // near the largest double still gets a finite axis.
+    const long double largest = std::numeric_limits<double>::max();
+    auto inRange = [largest](long double v) { return static_cast<double>(std::clamp(v, -largest, largest)); };
     if (hi == lo) {
-        const double d = lo == 0 ? 1 : std::abs(lo) * 0.05;
-        lo -= d, hi += d;
+        const long double d = lo == 0 ? 1 : std::abs(lo) * 0.05L;
+        lo = inRange(lo - d), hi = inRange(hi + d);
     } else if (pad) {
-        const double d = (hi - lo) * 0.04;
-        lo -= d, hi += d;
+        const long double d = (static_cast<long double>(hi) - lo) * 0.04L;
+        lo = inRange(lo - d), hi = inRange(hi + d);
     }
     TAxisFit fit;
     const double step = NiceNumber(NiceNumber(hi - lo, true) / (fit.Ticks - 1), false);
-    if (!(std::isfinite(step) && step > 0 && std::isfinite(lo / step) && std::isfinite(hi / step))) {
+    const double first = std::floor(lo / step), last = std::ceil(hi / step);
+    if (!(std::isfinite(step) && step > 0 && std::isfinite(first * step) && std::isfinite(last * step))) {
         fit.Min = lo, fit.Max = hi;  // beyond round numbers (infinite or vanishing ranges)
         return fit;
     }
-    const double first = std::floor(lo / step), last = std::ceil(hi / step);
     fit.Ticks = static_cast<int>(last - first) + 1;
     fit.Min = first * step;
     fit.Max = last * step;

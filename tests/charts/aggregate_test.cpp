@@ -150,7 +150,7 @@ TEST(StudentQuantile, MatchesTheTables) {
 }
 
 TEST(FitAxis, RoundsToNiceTicksFromFiveAndNeverGivesAnEmptyRange) {
-    const double inf = std::numeric_limits<double>::infinity();
+    const double inf = std::numeric_limits<double>::infinity(), max = std::numeric_limits<double>::max();
     const struct {
         double Lo, Hi;
         bool Whole, Pad;
@@ -163,6 +163,9 @@ TEST(FitAxis, RoundsToNiceTicksFromFiveAndNeverGivesAnEmptyRange) {
         {0, 0, false, true, {-1, 1, 5, false}},         // zero: one each side
         {inf, -inf, true, false, {0, 1, 6, false}},     // no data
         {-2500, 12000, false, false, {-5000, 15000, 5, false}},
+        // near the largest double the room around the data stops at it
+        {max, max, false, true, {0.95 * max, max, 5, false}},
+        {-max, max, false, true, {-max, max, 5, false}},
     };
     for (const auto& c : cases) {
         const TAxisFit fit = FitAxis(c.Lo, c.Hi, c.Whole, c.Pad);
