@@ -23,8 +23,9 @@ struct TFixture {
     std::string Dir;
     std::FILE* Messages = std::fopen("/dev/null", "w");
 
+    // The merged files go to a folder in the working folder, which run_fuzz.sh makes and removes.
     TFixture() {
-        char dir[] = "/tmp/merge_fuzz.XXXXXX";
+        char dir[] = "merge_fuzz.XXXXXX";
         Dir = mkdtemp(dir);
     }
 };
