@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of quorvath-plot on a sweep of 1,000 runs × 300 turns (about 38 MB): reading the file,
-// the aggregates, drawing every chart and writing every file, on one thread.
+// the aggregates, drawing every chart and writing every file, on one thread. Then how the work
+// grows: with the number of parameter combinations (it should grow as the rows do), with turns
+// far apart, and with one world of two million turns, whose lines are thinned to the picture.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <random>
 
 #include "batch/sweep_plan.h"
+#include "charts/sweep_charts.h"
 #include "plot/plot_output.h"
 
 using namespace quorvath;
@@ -106,6 +109,77 @@ void BM_DrawSweep(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(RenderPlotFiles(charts, {800, 500}, Work.string()));
 }
 BENCHMARK(BM_DrawSweep)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// A sweep of `combinations` values of tribute × 2 of g, two runs each of three turns, in memory.
+TSweepData ManyCombinations(int combinations) {
+    TSweepData sweep;
+    std::mt19937_64 rng(2);
+    std::uniform_real_distribution<double> noise(0.5, 1.5);
+    for (int i = 0; i < combinations; ++i) {
+        TCombination& c = sweep.Combinations.emplace_back();
+        for (int k = 0; k < ParamOptionCount; ++k) c.Params[k] = 1;
+        c.Params[FindParamColumn("tribute")] = i / 2;
+        c.Params[FindParamColumn("g")] = 1 + i % 2;
+        c.Runs = 2;
+        for (int run = 0; run < 2; ++run)
+            for (int turn = 1; turn <= 3; ++turn) {
+                c.Turns.push_back(turn);
+                for (std::vector<double>& v : c.Values) v.push_back(25 * noise(rng));
+            }
+        sweep.Runs += 2;
+    }
+    sweep.LastTurn = 3;
+    sweep.Varying = {FindParamColumn("tribute"), FindParamColumn("g")};
+    return sweep;
+}
+
+// The six charts and tables against the turn, and against g, of ever more combinations.
+void BM_AggregateCombinations(benchmark::State& state) {
+    const TSweepData sweep = ManyCombinations(static_cast<int>(state.range(0)));
+    const int g = FindParamColumn("g");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(SweepCharts(sweep, -1, 3));
+        benchmark::DoNotOptimize(SweepCharts(sweep, g, 3));
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_AggregateCombinations)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Arg(16000)
+    ->Arg(32000)
+    ->Complexity(benchmark::oN)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Two runs whose turns are 1 and 2,000,000,000 apart: the work of four rows.
+void BM_AggregateFarTurns(benchmark::State& state) {
+    TSweepData sweep = ManyCombinations(1);
+    sweep.Combinations[0].Turns = {1, 2000000000, 1, 2000000000, 5, 6};
+    for (auto _ : state) benchmark::DoNotOptimize(SweepCharts(sweep, -1, 0));
+}
+BENCHMARK(BM_AggregateFarTurns)->Unit(benchmark::kMicrosecond);
+
+// One world of two million turns: the charts drawn from the lines thinned to 800 pixels.
+void BM_DrawLongWorld(benchmark::State& state) {
+    TPlotInput input;
+    for (int turn = 1; turn <= 2000000; ++turn) {
+        TStatsLine& line = input.World.emplace_back();
+        line.Turn = turn;
+        line.MeanGdp = turn % 977;
+        line.GdpPerHead = turn % 89 * 0.01;
+        line.MeanAltruism = turn % 7;
+        line.Population = 3700 + turn % 1000;
+        line.Dispersion = 0.001 * (turn % 13);
+        line.States = 1 + turn % 37;
+    }
+    TPlotOptions opt;
+    opt.Input = "long.csv";
+    std::vector<TPlotChart> charts;
+    if (auto err = PlanCharts(opt, input, charts)) throw std::runtime_error(*err);
+    for (auto _ : state) benchmark::DoNotOptimize(RenderPlotFiles(charts, {800, 500}, Work.string()));
+}
+BENCHMARK(BM_DrawLongWorld)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 
 namespace quorvath {
 
@@ -47,6 +48,14 @@ double StudentCdf(double t, int df) {
     return t >= 0 ? 1 - tail : tail;
 }
 
+// `v` as a double: ±infinity beyond the largest double (where a plain conversion is undefined).
+double ToDoubleOrInfinity(long double v) {
+    const long double max = std::numeric_limits<double>::max();
+    if (v > max) return std::numeric_limits<double>::infinity();
+    if (v < -max) return -std::numeric_limits<double>::infinity();
+    return static_cast<double>(v);
+}
+
 }  // namespace
 
 double Percentile(const std::vector<double>& sorted, double q) {
@@ -55,7 +64,19 @@ double Percentile(const std::vector<double>& sorted, double q) {
     const std::size_t below = static_cast<std::size_t>(std::floor(position));
     if (below + 1 >= sorted.size()) return sorted.back();
     const double fraction = position - static_cast<double>(below);
-    return sorted[below] + fraction * (sorted[below + 1] - sorted[below]);
+    // The gap between two doubles may exceed the largest double; in long double it cannot, and the
+    // point between them is again a double.
+    const long double low = sorted[below], high = sorted[below + 1];
+    return static_cast<double>(low + fraction * (high - low));
+}
+
+double Mean(const std::vector<double>& values) {
+    if (values.empty()) return NaN;
+    // A long double's exponent holds the sum of any number of doubles, so the sum cannot overflow
+    // and the mean, which lies between the smallest and the largest value, is again a double.
+    long double sum = 0;
+    for (double v : values) sum += v;
+    return static_cast<double>(sum / static_cast<long double>(values.size()));
 }
 
 double StudentQuantile(double p, int df) {
@@ -75,57 +96,43 @@ double StudentQuantile(double p, int df) {
 TMeanInterval MeanInterval(const std::vector<double>& values) {
     TMeanInterval r;
     r.Runs = static_cast<int>(values.size());
-    if (values.empty()) {
-        r.Mean = r.Low = r.High = NaN;
-        return r;
-    }
-    double sum = 0;
-    for (double v : values) sum += v;
-    r.Mean = sum / r.Runs;
+    r.Mean = Mean(values);
     if (r.Runs < 2) {
         r.Low = r.High = NaN;
         return r;
     }
-    double squares = 0;
-    for (double v : values) squares += (v - r.Mean) * (v - r.Mean);
-    const double s = std::sqrt(squares / (r.Runs - 1));
-    const double half = StudentQuantile(0.975, r.Runs - 1) * s / std::sqrt(static_cast<double>(r.Runs));
-    r.Low = r.Mean - half;
-    r.High = r.Mean + half;
+    // In long double the squares of the deviations of doubles stay finite (up to about 1e617).
+    long double squares = 0;
+    for (double v : values) squares += (v - static_cast<long double>(r.Mean)) * (v - static_cast<long double>(r.Mean));
+    const long double s = std::sqrt(squares / (r.Runs - 1));
+    const long double half = StudentQuantile(0.975, r.Runs - 1) * s / std::sqrt(static_cast<long double>(r.Runs));
+    r.Low = ToDoubleOrInfinity(r.Mean - half);
+    r.High = ToDoubleOrInfinity(r.Mean + half);
     return r;
 }
 
 std::vector<TTurnSeries> AggregateByTurn(const TSweepData& sweep, int column) {
     std::vector<TTurnSeries> out;
-    std::vector<int> start;  // rows bucketed by turn: counting sort, then one bucket per turn
-    std::vector<double> byTurn, values;
+    out.reserve(sweep.Combinations.size());
+    // The rows of a combination sorted by turn and value: each turn's values lie together, in
+    // order, so time and memory follow the rows, whatever the gaps between turns.
+    std::vector<std::pair<int, double>> rows;
+    std::vector<double> values;
     for (int ci = 0; ci < static_cast<int>(sweep.Combinations.size()); ++ci) {
         const TCombination& c = sweep.Combinations[static_cast<std::size_t>(ci)];
-        const std::vector<double>& column_values = c.Values[column];
         TTurnSeries& series = out.emplace_back();
         series.Combination = ci;
-        if (c.Turns.empty()) continue;
-        const int first = *std::min_element(c.Turns.begin(), c.Turns.end());
-        const int last = *std::max_element(c.Turns.begin(), c.Turns.end());
-        start.assign(static_cast<std::size_t>(last - first) + 2, 0);
-        for (int t : c.Turns) ++start[static_cast<std::size_t>(t - first) + 1];
-        for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
-        byTurn.resize(c.Turns.size());
-        std::vector<int> fill(start.begin(), start.end() - 1);
-        for (std::size_t r = 0; r < c.Turns.size(); ++r)
-            byTurn[static_cast<std::size_t>(fill[static_cast<std::size_t>(c.Turns[r] - first)]++)] = column_values[r];
-
-        for (int t = first; t <= last; ++t) {
-            const auto b = static_cast<std::size_t>(t - first);
-            if (start[b] == start[b + 1]) continue;
-            values.assign(byTurn.begin() + start[b], byTurn.begin() + start[b + 1]);
-            std::sort(values.begin(), values.end());
-            double sum = 0;
-            for (double v : values) sum += v;
+        rows.clear();
+        for (std::size_t r = 0; r < c.Turns.size(); ++r) rows.emplace_back(c.Turns[r], c.Values[column][r]);
+        std::sort(rows.begin(), rows.end());
+        for (std::size_t begin = 0, end = 0; begin < rows.size(); begin = end) {
+            values.clear();
+            for (end = begin; end < rows.size() && rows[end].first == rows[begin].first; ++end)
+                values.push_back(rows[end].second);
             TTurnPoint p;
-            p.Turn = t;
+            p.Turn = rows[begin].first;
             p.Runs = static_cast<int>(values.size());
-            p.Mean = sum / p.Runs;
+            p.Mean = Mean(values);
             p.P10 = Percentile(values, 0.1);
             p.P90 = Percentile(values, 0.9);
             series.Points.push_back(p);
@@ -136,26 +143,22 @@ std::vector<TTurnSeries> AggregateByTurn(const TSweepData& sweep, int column) {
 
 std::vector<TByLine> AggregateAtTurn(const TSweepData& sweep, int column, int param, int turn) {
     std::vector<TByLine> lines;
-    auto sameLine = [&sweep, param](const TCombination& a, const TCombination& b) {
-        for (int k : sweep.Varying)
-            if (k != param && a.Params[k] != b.Params[k]) return false;
-        return true;
-    };
-    std::vector<double> values;
+    // A line is the values of the other varying parameters; found by them in a map, so that many
+    // combinations cost no more than their rows.
+    std::map<std::vector<double>, std::size_t> lineOf;
+    std::vector<double> key, values;
     for (int ci = 0; ci < static_cast<int>(sweep.Combinations.size()); ++ci) {
         const TCombination& c = sweep.Combinations[static_cast<std::size_t>(ci)];
         values.clear();
         for (std::size_t r = 0; r < c.Turns.size(); ++r)
             if (c.Turns[r] == turn) values.push_back(c.Values[column][r]);
         if (values.empty()) continue;
-        auto line = std::find_if(lines.begin(), lines.end(), [&](const TByLine& l) {
-            return sameLine(sweep.Combinations[static_cast<std::size_t>(l.First)], c);
-        });
-        if (line == lines.end()) {
-            line = lines.insert(lines.end(), TByLine());
-            line->First = ci;
-        }
-        line->Points.push_back({c.Params[param], ci, MeanInterval(values)});
+        key.clear();
+        for (int k : sweep.Varying)
+            if (k != param) key.push_back(c.Params[k]);
+        const auto [at, isNew] = lineOf.try_emplace(key, lines.size());
+        if (isNew) lines.emplace_back().First = ci;
+        lines[at->second].Points.push_back({c.Params[param], ci, MeanInterval(values)});
     }
     for (TByLine& l : lines)
         std::sort(l.Points.begin(), l.Points.end(), [](const TByPoint& a, const TByPoint& b) { return a.X < b.X; });

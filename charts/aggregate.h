@@ -14,13 +14,18 @@ namespace quorvath {
 // ranks: position (n - 1) × q. NaN for no values.
 double Percentile(const std::vector<double>& sorted, double q);
 
+// The mean of the values, without overflow for any finite doubles. NaN for no values.
+double Mean(const std::vector<double>& values);
+
 // The p-quantile of Student's t distribution with `df` degrees of freedom (df >= 1, 0 < p < 1).
 double StudentQuantile(double p, int df);
 
 struct TMeanInterval {
     int Runs = 0;
     double Mean = 0;
-    double Low = 0, High = 0;  // the 95% confidence interval; NaN for fewer than two values
+    // The 95% confidence interval; NaN for fewer than two values, ±infinity where an end lies
+    // beyond the largest double.
+    double Low = 0, High = 0;
 };
 
 // The mean of the values and its 95% confidence interval, mean ± t(0.975, n − 1) × s / √n with

@@ -33,26 +33,47 @@ bool WriteAll(int fd, const std::string& bytes) {
 }  // namespace
 
 std::optional<std::string> WriteFileAtomically(const std::string& path, const std::string& bytes) {
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temp = folder + "." + name + ".XXXXXX";
-    auto fail = [&path](int error) { return "cannot write '" + path + "': " + std::strerror(error); };
+    return WriteFilesAtomically({{path, bytes}});
+}
 
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return fail(errno);
-    errno = 0;
-    if (fchmod(fd, CreateMode()) != 0 || !WriteAll(fd, bytes)) {
-        const int error = errno ? errno : EIO;
-        close(fd);
-        unlink(temp.c_str());
-        return fail(error);
+std::optional<std::string> WriteFilesAtomically(const std::vector<TFileContents>& files) {
+    std::vector<std::string> temps;
+    auto removeTemps = [&temps] {
+        for (const std::string& t : temps) unlink(t.c_str());
+    };
+    auto fail = [&removeTemps](const std::string& path, int error) {
+        removeTemps();
+        return "cannot write '" + path + "': " + std::strerror(error);
+    };
+    for (const TFileContents& f : files) {
+        const std::size_t slash = f.Path.rfind('/');
+        const std::string folder = slash == std::string::npos ? "" : f.Path.substr(0, slash + 1);
+        const std::string name = slash == std::string::npos ? f.Path : f.Path.substr(slash + 1);
+        std::string temp = folder + "." + name + ".XXXXXX";
+        const int fd = mkstemp(temp.data());
+        if (fd < 0) return fail(f.Path, errno);
+        temps.push_back(temp);
+        errno = 0;
+        if (fchmod(fd, CreateMode()) != 0 || !WriteAll(fd, f.Bytes)) {
+            const int error = errno ? errno : EIO;
+            close(fd);
+            return fail(f.Path, error);
+        }
+        if (close(fd) != 0) return fail(f.Path, errno);
     }
-    if (close(fd) != 0 || rename(temp.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        unlink(temp.c_str());
-        return fail(error);
+    // A folder in the way would stop its rename halfway through the set: found before any rename.
+    for (const TFileContents& f : files) {
+        struct stat st;
+        if (stat(f.Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return fail(f.Path, EISDIR);
     }
+    // Renaming within a folder takes no space: once every byte is down, this does not fail on a
+    // full disk.
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (rename(temps[i].c_str(), files[i].Path.c_str()) != 0) {
+            const int error = errno;
+            temps.erase(temps.begin(), temps.begin() + static_cast<std::ptrdiff_t>(i));
+            return fail(files[i].Path, error);
+        }
     return std::nullopt;
 }
 

@@ -92,29 +92,30 @@ double NiceNumber(double x, bool ceiling) {
     return nice * z;
 }
 
-void KeepPoint(const TChartLine& from, std::size_t i, TChartLine& to) {
-    to.X.push_back(from.X[i]);
-    to.Y.push_back(from.Y[i]);
-}
+const double NaN = std::numeric_limits<double>::quiet_NaN();
 
 }  // namespace
 
 TAxisFit FitAxis(double lo, double hi, bool whole, bool pad) {
     if (!(lo <= hi)) lo = 0, hi = 1;
+    // The room around the data is worked out in long double and kept within the doubles, so data
+    // near the largest double still gets a finite axis.
+    const long double largest = std::numeric_limits<double>::max();
+    auto inRange = [largest](long double v) { return static_cast<double>(std::clamp(v, -largest, largest)); };
     if (hi == lo) {
-        const double d = lo == 0 ? 1 : std::abs(lo) * 0.05;
-        lo -= d, hi += d;
+        const long double d = lo == 0 ? 1 : std::abs(lo) * 0.05L;
+        lo = inRange(lo - d), hi = inRange(hi + d);
     } else if (pad) {
-        const double d = (hi - lo) * 0.04;
-        lo -= d, hi += d;
+        const long double d = (static_cast<long double>(hi) - lo) * 0.04L;
+        lo = inRange(lo - d), hi = inRange(hi + d);
     }
     TAxisFit fit;
     const double step = NiceNumber(NiceNumber(hi - lo, true) / (fit.Ticks - 1), false);
-    if (!(std::isfinite(step) && step > 0 && std::isfinite(lo / step) && std::isfinite(hi / step))) {
+    const double first = std::floor(lo / step), last = std::ceil(hi / step);
+    if (!(std::isfinite(step) && step > 0 && std::isfinite(first * step) && std::isfinite(last * step))) {
         fit.Min = lo, fit.Max = hi;  // beyond round numbers (infinite or vanishing ranges)
         return fit;
     }
-    const double first = std::floor(lo / step), last = std::ceil(hi / step);
     fit.Ticks = static_cast<int>(last - first) + 1;
     fit.Min = first * step;
     fit.Max = last * step;
@@ -136,25 +137,36 @@ TChartData ThinnedForScreen(const TChartData& data, std::size_t maxPoints) {
     const std::size_t runs = std::max<std::size_t>(maxPoints / 2, 1);
     for (const TChartLine& line : data.Lines) {
         const std::size_t n = std::min(line.X.size(), line.Y.size());
-        if (n <= maxPoints || !line.Low.empty()) {
+        const bool band = data.Spread == TSpread::Band && line.Low.size() >= n && line.High.size() >= n;
+        if (n <= maxPoints || (!line.Low.empty() && !band)) {
             out.Lines.push_back(line);
             continue;
         }
         TChartLine& thin = out.Lines.emplace_back();
         thin.Name = line.Name;
-        KeepPoint(line, 0, thin);
+        // A band keeps its outline: each kept point of a run spans the run's lowest Low and
+        // highest High.
+        auto keep = [&](std::size_t i, double low, double high) {
+            thin.X.push_back(line.X[i]);
+            thin.Y.push_back(line.Y[i]);
+            if (!band) return;
+            thin.Low.push_back(low);
+            thin.High.push_back(high);
+        };
+        keep(0, band ? line.Low[0] : 0, band ? line.High[0] : 0);
         for (std::size_t r = 0; r < runs; ++r) {
             const std::size_t from = r * n / runs, to = (r + 1) * n / runs;
             std::size_t lo = from, hi = from;
+            double low = NaN, high = NaN;
             for (std::size_t i = from; i < to; ++i) {
                 if (line.Y[i] < line.Y[lo]) lo = i;
                 if (line.Y[i] > line.Y[hi]) hi = i;
+                if (band) low = std::fmin(low, line.Low[i]), high = std::fmax(high, line.High[i]);
             }
             for (const std::size_t i : {std::min(lo, hi), std::max(lo, hi)})
-                if (i > 0 && i < n - 1 && (thin.X.back() != line.X[i] || thin.Y.back() != line.Y[i]))
-                    KeepPoint(line, i, thin);
+                if (i > 0 && i < n - 1 && (thin.X.back() != line.X[i] || thin.Y.back() != line.Y[i])) keep(i, low, high);
         }
-        KeepPoint(line, n - 1, thin);
+        keep(n - 1, band ? line.Low[n - 1] : 0, band ? line.High[n - 1] : 0);
     }
     return out;
 }

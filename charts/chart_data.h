@@ -35,7 +35,8 @@ struct TChartData {
 
 // `data` with at most about `maxPoints` points per line, for the screen: a longer line keeps its
 // first and last point and, from each of maxPoints / 2 equal runs of points, the lowest and the
-// highest in their order, so it looks the same and keeps its extremes. Lines with a spread stay whole.
+// highest in their order, so it looks the same and keeps its extremes. A band's kept points span
+// the lowest Low and highest High of their run; lines with error bars stay whole.
 TChartData ThinnedForScreen(const TChartData& data, std::size_t maxPoints);
 
 // A value axis fitted to the data: its range, tick count and whether its labels are whole numbers.

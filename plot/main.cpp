@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
     if (auto err = ReadPlotInput(opt.Input, input)) return Fail(2, *err);
     std::vector<TPlotChart> charts;
     if (auto err = PlanCharts(opt, input, charts)) return Fail(2, *err);
+    if (auto err = CheckInputKept(opt.Input, PlotFilePaths(charts, opt.OutDir))) return Fail(2, *err);
 
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QtDefaultHandler = qInstallMessageHandler(QuietHandler);

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plot/plot_output.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 
-#include "charts/atomic_file.h"
 #include "charts/chart_builder.h"
 
 namespace quorvath {
@@ -12,15 +14,40 @@ namespace {
 
 std::string Bytes(const QByteArray& a) { return std::string(a.constData(), static_cast<std::size_t>(a.size())); }
 
+const char* const Extensions[] = {".png", ".svg", ".csv"};
+
 }  // namespace
 
+std::vector<std::string> PlotFilePaths(const std::vector<TPlotChart>& charts, const std::string& dir) {
+    std::vector<std::string> paths;
+    for (const TPlotChart& c : charts)
+        for (const char* extension : Extensions) paths.push_back(dir + "/" + c.Name + extension);
+    return paths;
+}
+
+std::optional<std::string> CheckInputKept(const std::string& input, const std::vector<std::string>& paths) {
+    struct stat in;
+    if ((input == "-" ? fstat(STDIN_FILENO, &in) : stat(input.c_str(), &in)) != 0 || !S_ISREG(in.st_mode))
+        return std::nullopt;
+    for (const std::string& path : paths) {
+        struct stat out;
+        if (stat(path.c_str(), &out) == 0 && out.st_dev == in.st_dev && out.st_ino == in.st_ino)
+            return "the output '" + path + "' is the input file" + (input == "-" ? "" : " '" + input + "'") +
+                   "; choose another --out folder";
+    }
+    return std::nullopt;
+}
+
 std::vector<TPlotFile> RenderPlotFiles(const std::vector<TPlotChart>& charts, QSize size, const std::string& dir) {
+    const std::vector<std::string> paths = PlotFilePaths(charts, dir);
     std::vector<TPlotFile> files;
-    for (const TPlotChart& c : charts) {
-        const std::string stem = dir + "/" + c.Name;
-        files.push_back({stem + ".png", Bytes(RenderChartPng(c.Chart, size))});
-        files.push_back({stem + ".svg", Bytes(RenderChartSvg(c.Chart, size))});
-        files.push_back({stem + ".csv", c.Csv});
+    // Two points per pixel column, the lowest and the highest, draw the same picture as all of them.
+    const std::size_t points = 2 * static_cast<std::size_t>(size.width());
+    for (std::size_t i = 0; i < charts.size(); ++i) {
+        const TChartData thin = ThinnedForScreen(charts[i].Chart, points);
+        files.push_back({paths[3 * i], Bytes(RenderChartPng(thin, size))});
+        files.push_back({paths[3 * i + 1], Bytes(RenderChartSvg(thin, size))});
+        files.push_back({paths[3 * i + 2], charts[i].Csv});
     }
     return files;
 }
@@ -30,9 +57,7 @@ std::optional<std::string> WritePlotFiles(const std::string& dir, const std::vec
     std::filesystem::create_directories(dir, ec);
     if (!std::filesystem::is_directory(dir))
         return "cannot make the folder '" + dir + "'" + (ec ? ": " + ec.message() : std::string());
-    for (const TPlotFile& f : files)
-        if (auto err = WriteFileAtomically(f.Path, f.Bytes)) return err;
-    return std::nullopt;
+    return WriteFilesAtomically(files);
 }
 
 }  // namespace quorvath

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The files quorvath-plot writes: a PNG, an SVG and a CSV per chart, all drawn in memory first
-// and then written one by one, each whole or not at all.
+// and then written as one set, whole or not at all.
 #pragma once
 
 #include <QSize>
@@ -8,19 +8,26 @@
 #include <string>
 #include <vector>
 
+#include "charts/atomic_file.h"
 #include "plot/plot_plan.h"
 
 namespace quorvath {
 
-struct TPlotFile {
-    std::string Path;
-    std::string Bytes;
-};
+using TPlotFile = TFileContents;
 
-// DIR/<name>.png, .svg and .csv of every chart, in memory. Needs a QApplication.
+// DIR/<name>.png, .svg and .csv of every chart, in that order.
+std::vector<std::string> PlotFilePaths(const std::vector<TPlotChart>& charts, const std::string& dir);
+
+// An error text when one of those files is the input file itself (by device and inode, whatever
+// the names): writing the charts would destroy their own data.
+std::optional<std::string> CheckInputKept(const std::string& input, const std::vector<std::string>& paths);
+
+// The files of every chart, in memory, each line thinned to what the picture's width can show.
+// Needs a QApplication.
 std::vector<TPlotFile> RenderPlotFiles(const std::vector<TPlotChart>& charts, QSize size, const std::string& dir);
 
-// Makes the folder if missing and writes the files atomically; the text of the first failure.
+// Makes the folder if missing and writes the files as one set (see WriteFilesAtomically); the
+// text of the failure.
 std::optional<std::string> WritePlotFiles(const std::string& dir, const std::vector<TPlotFile>& files);
 
 }  // namespace quorvath

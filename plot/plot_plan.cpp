@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plot/plot_plan.h"
 
+#include <cmath>
+
 #include "batch/trace.h"
 #include "charts/sweep_charts.h"
 
@@ -23,6 +25,21 @@ std::optional<std::string> CheckBy(const TPlotOptions& opt, const TSweepData& sw
                    " = " + ShortestDouble(sweep.Combinations.front().Params[k]) + ")";
         params.push_back(k);
     }
+    return std::nullopt;
+}
+
+// A value beyond the largest double can be neither drawn nor written as a number: the interval of
+// values near it (a mean stays in range, its interval need not).
+std::optional<std::string> CheckInRange(const TPlotOptions& opt, const std::string& name, const TChartData& chart) {
+    for (const TChartLine& line : chart.Lines)
+        for (std::size_t i = 0; i < line.X.size(); ++i) {
+            const bool beyond = std::isinf(line.Y[i]) || (i < line.Low.size() && std::isinf(line.Low[i])) ||
+                                (i < line.High.size() && std::isinf(line.High[i]));
+            if (beyond)
+                return opt.Input + ": " + name + ": the 95% confidence interval at " + chart.XTitle + " = " +
+                       ShortestDouble(line.X[i]) + (line.Name.empty() ? "" : " (" + line.Name + ")") +
+                       " reaches beyond the largest double";
+        }
     return std::nullopt;
 }
 
@@ -50,6 +67,7 @@ std::optional<std::string> PlanCharts(const TPlotOptions& opt, const TPlotInput&
             TSweepChart& c = charts[static_cast<std::size_t>(k)];
             std::string name = StatColumns[k].Name;
             if (param >= 0) name += std::string("-by-") + ParamOptions[param].Column;
+            if (auto err = CheckInRange(opt, name, c.Chart)) return err;
             out.push_back({name, std::move(c.Chart), std::move(c.Csv)});
         }
     }

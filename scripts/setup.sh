@@ -8,8 +8,9 @@ SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 PACKAGES="cmake g++ make qt6-base-dev qt6-charts-dev qt6-svg-dev libqt6opengl6-dev libgl-dev libgtest-dev libgmock-dev googletest libbenchmark-dev fonts-dejavu-core fonts-liberation parallel locales dpkg-dev file help2man desktop-file-utils python3-yaml time reuse lintian debootstrap qt6-translations-l10n"
 # With --tests (scripts/test.sh): the servers the cluster recipe tests start on their own: sshd,
-# and a one-node Slurm with munge.
-TEST_PACKAGES="openssh-server openssh-client rsync munge slurm-wlm"
+# and a one-node Slurm with munge; clang and its sanitizer and libFuzzer runtimes for the
+# sanitizer build.
+TEST_PACKAGES="openssh-server openssh-client rsync munge slurm-wlm clang-14 libclang-rt-14-dev"
 [ "${1:-}" = "--tests" ] && PACKAGES="$PACKAGES $TEST_PACKAGES"
 missing=""
 for p in $PACKAGES; do dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"; done

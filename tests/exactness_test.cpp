@@ -506,7 +506,13 @@ std::string CompareTurnWithPlain(const TWorld& start, TWorld& engine, TWarCheckC
     counts.Flagged += flags != 0;
     if (flags != plainFlags) return "the error flags differ";
 
-    if (std::memcmp(&line, &plainLine, sizeof line) != 0) return "the statistics differ";
+    // Member by member: the padding of the record is no part of it (clang leaves it unset).
+    const bool sameLine = line.Turn == plainLine.Turn && SameBits(line.MeanGdp, plainLine.MeanGdp) &&
+                          SameBits(line.GdpPerHead, plainLine.GdpPerHead) &&
+                          SameBits(line.MeanAltruism, plainLine.MeanAltruism) &&
+                          SameBits(line.Population, plainLine.Population) &&
+                          SameBits(line.Dispersion, plainLine.Dispersion) && line.States == plainLine.States;
+    if (!sameLine) return "the statistics differ";
     for (int i = 1; i < CellSlots; ++i) {
         // The whole record after the actions, but for the war ratings checked above; the war
         // phase leaves LastWarUtility alone.

@@ -150,7 +150,7 @@ TEST(StudentQuantile, MatchesTheTables) {
 }
 
 TEST(FitAxis, RoundsToNiceTicksFromFiveAndNeverGivesAnEmptyRange) {
-    const double inf = std::numeric_limits<double>::infinity();
+    const double inf = std::numeric_limits<double>::infinity(), max = std::numeric_limits<double>::max();
     const struct {
         double Lo, Hi;
         bool Whole, Pad;
@@ -163,6 +163,9 @@ TEST(FitAxis, RoundsToNiceTicksFromFiveAndNeverGivesAnEmptyRange) {
         {0, 0, false, true, {-1, 1, 5, false}},         // zero: one each side
         {inf, -inf, true, false, {0, 1, 6, false}},     // no data
         {-2500, 12000, false, false, {-5000, 15000, 5, false}},
+        // near the largest double the room around the data stops at it
+        {max, max, false, true, {0.95 * max, max, 5, false}},
+        {-max, max, false, true, {-max, max, 5, false}},
     };
     for (const auto& c : cases) {
         const TAxisFit fit = FitAxis(c.Lo, c.Hi, c.Whole, c.Pad);
@@ -298,6 +301,81 @@ TEST_F(TFiles, TablesNameTheVaryingParametersAndLeaveMissingIntervalsEmpty) {
     ASSERT_EQ(chart.Lines.size(), 2u);
     EXPECT_EQ(chart.Lines[1].Name, "catastrophe = 0.4");
     EXPECT_EQ(chart.Lines[1].X, (std::vector<double>{1, 2}));
+}
+
+TEST_F(TFiles, TurnsFarApartCostTheirRowsNotTheGapBetweenThem) {
+    // Two runs of one combination whose turns leave gaps of up to the largest turn number.
+    std::string text = TurnHeader();
+    const struct {
+        int Run, Turn;
+        double MeanGdp;
+    } rows[] = {{0, 1, 10}, {0, 100000000, 20}, {0, 2147483647, 30}, {1, 1, 12}, {1, 2147483647, 34}};
+    for (const auto& r : rows) {
+        TSweepRun run;
+        run.Index = static_cast<unsigned long long>(r.Run);
+        run.Seed = static_cast<std::uint32_t>(1 + r.Run);
+        TStatsLine line;
+        line.Turn = r.Turn;
+        line.MeanGdp = r.MeanGdp;
+        AppendTurnRow(text, RunKey(run), line, 1);
+    }
+    const TSweepData s = ReadSweep(text);
+    EXPECT_EQ(s.LastTurn, 2147483647);
+    const std::vector<TTurnSeries> series = AggregateByTurn(s, MeanGdp);
+    ASSERT_EQ(series.size(), 1u);
+    const struct {
+        int Turn, Runs;
+        double Mean;
+    } expected[] = {{1, 2, 11}, {100000000, 1, 20}, {2147483647, 2, 32}};
+    ASSERT_EQ(series[0].Points.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(series[0].Points[i].Turn, expected[i].Turn);
+        EXPECT_EQ(series[0].Points[i].Runs, expected[i].Runs);
+        EXPECT_EQ(series[0].Points[i].Mean, expected[i].Mean);
+    }
+}
+
+TEST(MeanInterval, ValuesNearTheLargestDoubleDoNotOverflow) {
+    const double max = std::numeric_limits<double>::max(), inf = std::numeric_limits<double>::infinity();
+    const struct {
+        std::vector<double> Values;
+        double Mean, Low, High;
+    } cases[] = {
+        {{max, max, max}, max, max, max},      // no spread: the interval is the mean itself
+        {{-max, -max}, -max, -max, -max},
+        {{max, max / 2}, 0.75 * max, -inf, inf},  // the interval is wider than the doubles: told as infinity
+        {{max, -max, max, -max}, 0, -inf, inf},
+    };
+    for (const auto& c : cases) {
+        const TMeanInterval r = MeanInterval(c.Values);
+        EXPECT_EQ(r.Mean, c.Mean) << c.Values[1];
+        EXPECT_EQ(r.Low, c.Low) << c.Values[1];
+        EXPECT_EQ(r.High, c.High) << c.Values[1];
+    }
+    EXPECT_EQ(Mean({max, max, max}), max);
+    EXPECT_EQ(Percentile({-max, max}, 0.1), -0.8 * max);
+    EXPECT_EQ(Percentile({-max, max}, 0.9), 0.8 * max);
+}
+
+TEST(ThinnedForScreen, ABandKeepsItsOutline) {
+    TChartData data;
+    data.Spread = TSpread::Band;
+    TChartLine& line = data.Lines.emplace_back();
+    line.X = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    line.Y = {5, 4, 6, 5, 5, 5, 1, 5, 9, 5};
+    line.Low = {4, 0, 5, 4, 4, 4, 0, 3, 8, 4};
+    line.High = {6, 5, 7, 9, 6, 6, 2, 6, 10, 6};
+    const TChartData thin = ThinnedForScreen(data, 4);  // two runs: points 0-4 and 5-9
+    ASSERT_EQ(thin.Lines.size(), 1u);
+    const TChartLine& t = thin.Lines[0];
+    EXPECT_EQ(t.X, (std::vector<double>{0, 1, 2, 6, 8, 9}));
+    EXPECT_EQ(t.Y, (std::vector<double>{5, 4, 6, 1, 9, 5}));
+    // Each kept point inside a run spans the run's lowest Low and highest High.
+    EXPECT_EQ(t.Low, (std::vector<double>{4, 0, 0, 0, 0, 4}));
+    EXPECT_EQ(t.High, (std::vector<double>{6, 9, 9, 10, 10, 6}));
+
+    data.Spread = TSpread::ErrorBars;  // error bars belong to their points: the line stays whole
+    EXPECT_EQ(ThinnedForScreen(data, 4).Lines[0].X, line.X);
 }
 
 TEST_F(TFiles, ReadsTheWindowStatisticsFile) {

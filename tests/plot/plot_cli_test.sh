@@ -171,4 +171,79 @@ check "--version: exit 0" test $? -eq 0
 check "--version: program and version" grep -qx 'quorvath-plot (Quorvath) [0-9][0-9.]*' <<< "$(head -n 1 stdout.txt)"
 check "--version: nothing on stderr" test ! -s stderr.txt
 
+# ==== Hostile files and failures (the plotter's own block) ====
+
+# ---- The input is never overwritten: by name, by hard link, or through standard input.
+mkdir same linked
+cp sweep.csv same/states.csv
+cp same/states.csv same-before.csv
+ln sweep.csv linked/mean_gdp.csv
+same_cases=(
+    "same/states.csv --out same|the output 'same/states.csv' is the input file 'same/states.csv'"
+    "sweep.csv --out linked|the output 'linked/mean_gdp.csv' is the input file 'sweep.csv'"
+)
+for case in "${same_cases[@]}"; do
+    args="${case%%|*}"
+    # shellcheck disable=SC2086
+    plot $args > /dev/null 2> stderr.txt
+    code=$?
+    check "[$args] refused with exit 2 (got $code)" test "$code" -eq 2
+    check "[$args] says so: $(cat stderr.txt)" grep -qF "quorvath-plot: ${case#*|}; choose another --out folder" stderr.txt
+done
+check "the input kept whole" cmp -s same/states.csv same-before.csv
+check "the input kept whole (hard link)" cmp -s linked/mean_gdp.csv sweep.csv
+check "no chart written beside the input" test "$(ls -A same)" = "states.csv"
+plot - --out same < same/states.csv 2> stderr.txt
+check "standard input from an output: refused" test $? -eq 2
+check "standard input: the input kept whole" cmp -s same/states.csv same-before.csv
+
+# ---- A failure part way (a full disk, here a file size limit) leaves the earlier set whole.
+plot stats.csv --out probe
+first_kib=$(( ($(stat -c %s probe/mean_gdp.png) + 1023) / 1024 ))  # the first file it writes
+largest=$(stat -c %s probe/* | sort -n | tail -n 1)
+check "full disk: the limit stops a later file" test "$largest" -gt $((first_kib * 1024))
+plot sweep.csv --out kept
+cp -r kept kept-before
+( ulimit -f "$first_kib"; trap '' XFSZ; plot stats.csv --out kept 2> stderr.txt )
+code=$?
+check "full disk: exit 1 (got $code)" test "$code" -eq 1
+check "full disk: says which file: $(cat stderr.txt)" grep -q "^quorvath-plot: cannot write 'kept/[a-z_]*\.[a-z]*': File too large" stderr.txt
+check "full disk: the earlier set whole" diff -r kept kept-before
+check "full disk: no temporary file left" test -z "$(find kept -name '.*')"
+
+# ---- Turns far apart cost their rows: turn 2147483647 and a gap of a hundred million.
+{ head -n 2 sweep.csv; awk -F, -v OFS=, 'NR == 3 { $13 = 100000000; print; $13 = 2147483647; print }' sweep.csv; } > far.csv
+( ulimit -v 4000000; plot far.csv --out far 2> stderr.txt )
+check "far turns: exit 0: $(cat stderr.txt)" test $? -eq 0
+check "far turns: three turns in the table" test "$(cut -d, -f1 far/states.csv | tail -n +2 | tr '\n' ' ')" = "1 100000000 2147483647 "
+
+# ---- Values near the largest double: the mean is written, an interval beyond the doubles refused.
+max=1.7976931348623157e308
+written=1.7976931348623157e+308  # as the tools write it
+awk -F, -v OFS=, -v max="$max" 'NR > 1 { $14 = max } 1' sweep.csv > huge.csv
+plot huge.csv --out huge --by g 2> stderr.txt
+check "largest double: exit 0" test $? -eq 0
+check "largest double: silent: $(cat stderr.txt)" test ! -s stderr.txt
+check "largest double: mean and interval written as themselves" \
+    test "$(cut -d, -f4- huge/mean_gdp-by-g.csv | sort -u | tr '\n' ' ')" = "$written,$written,$written mean,ci_low,ci_high "
+plot huge.csv --out huge-turns 2> stderr.txt
+check "largest double, per turn: silent" test ! -s stderr.txt
+check "largest double, per turn: mean and percentiles written as themselves" \
+    test "$(cut -d, -f5- huge-turns/mean_gdp.csv | sort -u | tr '\n' ' ')" = "$written,$written,$written mean,p10,p90 "
+awk -F, -v OFS=, -v max="$max" 'NR > 1 { $14 = ($2 % 2 ? max : -max) } 1' sweep.csv > wide.csv
+plot wide.csv --out wide --by g > /dev/null 2> stderr.txt
+code=$?
+check "interval beyond the doubles: exit 2 (got $code)" test "$code" -eq 2
+check "interval beyond the doubles: says so: $(cat stderr.txt)" \
+    grep -q "^quorvath-plot: wide.csv: mean_gdp-by-g: the 95% confidence interval at g = 1 (catastrophe = 0.2) reaches beyond the largest double$" stderr.txt
+check "interval beyond the doubles: nothing written" test ! -e wide
+
+# ---- A long world is drawn with the points its width can show; the table keeps every turn.
+awk -F';' -v OFS=';' 'NR == 1 { print; next } NR == 2 { for (t = 1; t <= 20000; ++t) { $1 = t; $2 = t * 7 % 97; print } }' \
+    stats.csv > long.csv
+plot long.csv --out long --width 400
+check "long world: exit 0" test $? -eq 0
+check "long world: every turn in the table" test "$(wc -l < long/mean_gdp.csv)" -eq 20001
+check "long world: the SVG draws at most two points per pixel column" test "$(stat -c %s long/mean_gdp.svg)" -lt 200000
+
 check_summary
