@@ -97,6 +97,12 @@ def _param_args(params):
     return args
 
 
+# The trace's columns that hold doubles (the others hold whole numbers): float64 even when a
+# world's values happen to be whole.
+_TRACE_REALS = ("reserve", "altruism", "influence", "population", "gdp", "war_utility", "alliance_utility",
+                "idle_utility", "discontent")
+
+
 def _frame(columns):
     return pandas.DataFrame({name: values for name, values in columns}, copy=False)
 
@@ -126,7 +132,8 @@ class World:
 
     def cells(self):
         """The 37 cells as they stand, one row each, with the trace's columns."""
-        return pandas.read_csv(io.StringIO(self._world.trace()), float_precision="round_trip")
+        cells = pandas.read_csv(io.StringIO(self._world.trace()), float_precision="round_trip")
+        return cells.astype({name: "float64" for name in _TRACE_REALS})
 
     @property
     def turn(self):
