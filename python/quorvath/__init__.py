@@ -177,7 +177,11 @@ class _ProgressBar:
 
     def __call__(self, done, total):
         if self._bar is None:
-            from tqdm.auto import tqdm
+            try:  # a widget in a notebook, where ipywidgets is there to draw it
+                import ipywidgets  # noqa: F401
+                from tqdm.auto import tqdm
+            except ImportError:  # text, on a terminal and in a notebook alike
+                from tqdm import tqdm
             self._bar = tqdm(total=total, unit="run", desc="quorvath")
         self._bar.update(done - self._bar.n)
 
