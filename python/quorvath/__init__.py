@@ -21,9 +21,11 @@ import pandas
 
 from . import _engine
 
-__all__ = ["World", "parameters", "sweep", "__version__"]
+__all__ = ["World", "parameters", "sweep", "__version__", "__revision__"]
 
-__version__ = _engine.version()
+__version__ = _engine.version
+# The source revision the module was built from, as quorvath-batch --version gives it.
+__revision__ = _engine.revision
 
 # name -> (option, default, whole, low, high)
 _PARAMS = {name: (option, default, whole, low, high)
