@@ -47,8 +47,6 @@ constexpr long SpareDescriptors = 8;
 constexpr unsigned long long ShownProblems = 20;
 // Missing runs listed by number before the list is cut short.
 constexpr unsigned long long ShownRuns = 8;
-// Columns of the run's key: run, seed and every parameter.
-constexpr std::size_t KeyColumns = 2 + ParamOptionCount;
 // Columns after the key and the turn (or turns) that hold reals, then whole numbers of states.
 constexpr std::size_t RealColumns = 5, StateColumns = 2;
 
@@ -375,9 +373,10 @@ class TMerger {
         : Plan_(PlanOf(opt, 0)),
           Runs_(RunCount(Plan_)),
           PerTurn_(!opt.OutPath.empty()),
-          Header_(PerTurn_ ? TurnHeader() : SummaryHeader()),
+          Header_(PerTurn_ ? TurnHeader(Plan_) : SummaryHeader(Plan_)),
           Columns_(Fields(Header_)),
           Verify_(opt.VerifyRuns),
+          KeyColumns(KeyColumnCount(Plan_)),
           Report_(messages),
           World_(std::make_unique<TWorld>()),
           OpenBudget_(OpenFileBudget()) {
@@ -434,6 +433,7 @@ class TMerger {
     const std::string Header_;
     const std::vector<std::string_view> Columns_;  // the names in Header_
     const unsigned long long Verify_;
+    const std::size_t KeyColumns;  // run, seed and every parameter; a design's point too
     TReport Report_;
     TMissingRuns Missing_;
     std::unique_ptr<TWorld> World_;
@@ -538,9 +538,9 @@ class TMerger {
         if (read == ERead::End) Drop(f, f.Path + ": the file is empty: its shard wrote nothing");
         if (read != ERead::Line) return;
         if (header == Header_) return ReadRow(i, std::nullopt);
-        if (header == SummaryHeader())
+        if (header == SummaryHeader(Plan_))
             Drop(f, At(f) + "the file holds summaries: merge it with --summary, not --out");
-        else if (header == TurnHeader())
+        else if (header == TurnHeader(Plan_))
             Drop(f, At(f) + "the file holds rows per turn: merge it with --out, not --summary");
         else
             Drop(f, At(f) + "the header differs from this tool's header of " +

@@ -6,14 +6,15 @@
 #include <climits>
 
 #include "batch/command_line.h"
+#include "batch/design.h"
 #include "batch/value_list.h"
 
 namespace quorvath {
 
 namespace {
 
-const char* const ValueOptions[] = {"--seed",    "--seeds", "--turns", "--stats", "--trace", "--out",
-                                    "--summary", "--jobs",  "--shard", "--from",  "--verify"};
+const char* const ValueOptions[] = {"--seed",  "--seeds", "--turns", "--stats",  "--trace", "--out",
+                                    "--summary", "--jobs", "--shard", "--from", "--verify", "--design"};
 
 // "-0": a zero written with a sign, refused wherever no value can be negative.
 bool IsMinusZero(const std::string& text) {
@@ -119,6 +120,8 @@ std::string BatchUsage() {
            "                       (default: standard output when no --summary is given)\n"
            "  --summary FILE       one CSV row per run with its final values\n"
            "  --jobs N             parallel threads (default: the cores it may use)\n"
+           "  --design FILE        a CSV of points instead of lists: its header names parameters,\n"
+           "                       every row is a point played with every seed (column 'point')\n"
            "  --shard K/N          only every N-th run, starting at run K (0 <= K < N)\n"
            "  --from RUN           only the runs from run RUN on: the rest of a stopped sweep\n"
            "  --merge FILE...      join the --out (or --summary) files of all the shards of this\n"
@@ -202,6 +205,10 @@ std::optional<std::string> ParseBatchOptions(const std::vector<std::string>& arg
         } else if (name == "--verify") {
             if (value[0] == '-' || !ParseNumber(value, out.VerifyRuns) || out.VerifyRuns < 1)
                 return bad + "a number of runs of at least 1";
+        } else if (name == "--design") {
+            if (value.empty()) return "option --design: the file name is empty";
+            out.DesignPath = value;
+            out.Sweep = true;
         }
         if (__builtin_mul_overflow(runs, count, &runs) || runs > MaxSweepRuns)
             return std::string("the sweep has more than 2^62 runs");
@@ -222,6 +229,11 @@ std::optional<std::string> ParseBatchOptions(const std::vector<std::string>& arg
         if (values.size() > 1) out.Sweep = true;
     }
     if (out.Seeds.size() > 1) out.Sweep = true;
+    if (!out.DesignPath.empty()) {
+        bool given[ParamOptionCount];
+        for (int k = 0; k < ParamOptionCount; ++k) given[k] = !paramText[k].empty();
+        if (auto err = LoadDesign(out, given)) return err;
+    }
 
     if (out.Sweep) {
         if (!out.StatsPath.empty() || !out.TracePath.empty())

@@ -31,6 +31,9 @@ struct TBatchOptions {
     long long ShardIndex = 0;
     long long ShardCount = 1;
     unsigned long long FromRun = 0;  // --from: only the runs from this one on (a stopped sweep's rest)
+    // --design: the file of the sweep's points, and the points, in place of lists of values.
+    std::string DesignPath;
+    std::vector<TParams> Design;
     // --merge: the files of the sweep's shards, joined into --out or --summary.
     std::vector<std::string> MergePaths;
     unsigned long long VerifyRuns = 0;  // --verify K: runs per file played again and compared

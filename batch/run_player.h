@@ -27,6 +27,9 @@ class TRunPlayer {
 
     const std::string& Key() const { return Key_; }
     int Turns() const { return Turns_; }
+    // The statistics of the last turn played and the number of states after it.
+    const TStatsLine& Last() const { return Last_; }
+    int StatesAfter() const { return StatesAfter_; }
     // "turn 12: Floating point overflow", empty while no turn failed.
     const std::string& Error() const { return Error_; }
 

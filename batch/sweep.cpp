@@ -112,7 +112,7 @@ class TSweepRunner {
           SpillDir_(TempDir()) {}
 
     TSweepResult Run() {
-        if (!WriteText(S_.Out, TurnHeader(), Write_) || !WriteText(S_.Summary, SummaryHeader(), Write_))
+        if (!WriteText(S_.Out, TurnHeader(S_.Plan), Write_) || !WriteText(S_.Summary, SummaryHeader(S_.Plan), Write_))
             return {Count_, 0, Write_};
         if (S_.Out) WholeRunsEnd_ = ftello(S_.Out);
         const unsigned long long threads = std::min<unsigned long long>(std::max(S_.Jobs, 1), Count_);
@@ -181,7 +181,7 @@ class TSweepRunner {
                 std::unique_lock lock(Mutex_);
                 Ready_.wait(lock,
                             [this] { return Stop_ || NextStart_ >= Count_ || NextStart_ < NextWrite_ + Window_; });
-                if (Stop_ || NextStart_ >= Count_) return;
+                if (Stop_ || Cancelled() || NextStart_ >= Count_) return;
                 j = NextStart_++;
             }
             TRunOutput out = Play(*world, j);
@@ -190,6 +190,8 @@ class TSweepRunner {
             Finish(j, std::move(out));
         }
     }
+
+    bool Cancelled() const { return S_.Cancel && S_.Cancel->load(std::memory_order_relaxed); }
 
     void StopOn(const TWriteFailure& failure) {
         std::lock_guard lock(Mutex_);
@@ -261,13 +263,18 @@ class TSweepRunner {
         const TSweepRun run = RunAt(S_.Plan, RunIndex(j));
         TRunPlayer player(w, run);
         TRunOutput out;
-        for (long t = 0; t < S_.Plan.Turns && !Stop_.load(std::memory_order_relaxed) && !Interrupted(); ++t) {
+        for (long t = 0; t < S_.Plan.Turns && !Stop_.load(std::memory_order_relaxed) && !Interrupted() && !Cancelled();
+             ++t) {
             if (!player.Step()) break;
+            if (S_.Sink) S_.Sink->Turn(j, player.Last(), player.StatesAfter());
             if (S_.Out) {
                 player.AppendRow(out.Rows);
                 if (out.Rows.size() >= S_.FlushBytes) Flush(j, out);
             }
         }
+        if (S_.Sink)
+            S_.Sink->End(j, run, player.Turns(), player.Turns() ? &player.Last() : nullptr, player.StatesAfter(),
+                         player.Error());
         if (S_.Summary) out.Summary = player.SummaryRow();
         if (!player.Error().empty())
             out.Failure = "quorvath-batch: run " + std::to_string(run.Index) + " failed at " + player.Error() +

@@ -13,6 +13,19 @@
 
 namespace quorvath {
 
+// Receives the values of a sweep's runs besides (or instead of) its files, for a caller that keeps
+// them in memory. Both are called from the thread that plays run j (numbered within the shard, as
+// the files are), so calls for different runs may come at once from several threads.
+class TSweepSink {
+   public:
+    virtual ~TSweepSink() = default;
+    // A completed turn of run j, in turn order.
+    virtual void Turn(unsigned long long j, const TStatsLine& line, int statesAfter) = 0;
+    // Run j is over: the values of its summary row.
+    virtual void End(unsigned long long j, const TSweepRun& run, int turns, const TStatsLine* last, int statesAfter,
+                     const std::string& error) = 0;
+};
+
 struct TSweepSetup {
     TSweepPlan Plan;
     int Jobs = 1;
@@ -30,6 +43,10 @@ struct TSweepSetup {
     // no run starts, the runs under way stop after their current turn and are left out, and Out
     // (when it is a regular file) is cut back to the end of the last run written in full.
     const std::atomic<int>* Interrupt = nullptr;
+    TSweepSink* Sink = nullptr;
+    // Set by the caller to give up the sweep: every run under way ends after its current turn and
+    // no other starts; what was played is incomplete.
+    const std::atomic<bool>* Cancel = nullptr;
 };
 
 struct TSweepResult {
