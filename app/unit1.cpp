@@ -22,6 +22,7 @@
 
 #include "app/application.h"
 #include "app/batch_progress.h"
+#include "app/board_export.h"
 #include "app/charts_window.h"
 #include "app/conversions.h"
 #include "app/dialogs.h"
@@ -241,6 +242,7 @@ void TForm1::BindEvents() {
     };
     // The picture gets the window's size; its paint event, which follows, paints it afresh.
     Image1->OnPaint = [this] { Image1Paint(); };
+    AddBoardExport(Image1, this, [this] { return Image1->Picture; }, [this] { return Charts->WorldSource(); });
 }
 
 void TForm1::ShowOnStart() {

@@ -14,13 +14,15 @@ std::string Bytes(const QByteArray& a) { return std::string(a.constData(), stati
 
 }  // namespace
 
-std::vector<TPlotFile> RenderPlotFiles(const std::vector<TPlotChart>& charts, QSize size, const std::string& dir) {
+std::vector<TPlotFile> RenderPlotFiles(const std::vector<TPlotChart>& charts, QSize size, const std::string& dir,
+                                       const TProvenance& provenance) {
     std::vector<TPlotFile> files;
     for (const TPlotChart& c : charts) {
         const std::string stem = dir + "/" + c.Name;
-        files.push_back({stem + ".png", Bytes(RenderChartPng(c.Chart, size))});
-        files.push_back({stem + ".svg", Bytes(RenderChartSvg(c.Chart, size))});
+        files.push_back({stem + ".png", Bytes(RenderChartPng(c.Chart, size, provenance))});
+        files.push_back({stem + ".svg", Bytes(RenderChartSvg(c.Chart, size, provenance))});
         files.push_back({stem + ".csv", c.Csv});
+        if (!provenance.Empty()) files.push_back({SidecarPath(stem + ".csv"), ProvenanceJson(provenance, c.Name + ".csv")});
     }
     return files;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "charts/provenance.h"
 #include "plot/plot_plan.h"
 
 namespace quorvath {
@@ -17,8 +18,10 @@ struct TPlotFile {
     std::string Bytes;
 };
 
-// DIR/<name>.png, .svg and .csv of every chart, in memory. Needs a QApplication.
-std::vector<TPlotFile> RenderPlotFiles(const std::vector<TPlotChart>& charts, QSize size, const std::string& dir);
+// DIR/<name>.png, .svg and .csv of every chart, in memory, the pictures with the caption and
+// metadata of `provenance` and each table with it in DIR/<name>.json. Needs a QApplication.
+std::vector<TPlotFile> RenderPlotFiles(const std::vector<TPlotChart>& charts, QSize size, const std::string& dir,
+                                       const TProvenance& provenance = {});
 
 // Makes the folder if missing and writes the files atomically; the text of the first failure.
 std::optional<std::string> WritePlotFiles(const std::string& dir, const std::vector<TPlotFile>& files);
