@@ -245,8 +245,8 @@ TEST_F(ChartsWindowTest, ExportWritesWholeFilesOrNone) {
     for (const auto& err : errors) {
         ASSERT_TRUE(err.has_value());
         EXPECT_NE(err->find(out.path().toStdString()), std::string::npos) << *err;
-        // One language: nothing but the file's name, in «», is in Latin letters.
-        const QString words = QString::fromStdString(*err).remove(QRegularExpression(QStringLiteral("«[^»]*»")));
+        // One language: nothing but the file's name, in «», and suffixes are in Latin letters.
+        const QString words = QString::fromStdString(*err).remove(QRegularExpression(QStringLiteral("«[^»]*»|\\.[a-z]+")));
         EXPECT_FALSE(words.contains(QRegularExpression("[A-Za-z]{3,}"))) << *err;
     }
     EXPECT_TRUE(out.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
