@@ -241,9 +241,15 @@ QWidget* TChartsWindow::BuildSweepPage() {
     for (int k = 0; k < StatColumnCount; ++k) {
         auto* view = new TChartView(charts);
         view->setMinimumSize(280, 200);
+        ShowLegend(view->chart(), false);
         SweepViews_[static_cast<std::size_t>(k)] = view;
         grid->addWidget(view, k / GridColumns, k % GridColumns);
     }
+    SweepLegend_ = new QLabel(charts);
+    SweepLegend_->setObjectName("SweepLegend");
+    SweepLegend_->setWordWrap(true);
+    SweepLegend_->setTextFormat(Qt::RichText);
+    grid->addWidget(SweepLegend_, StatColumnCount / GridColumns, 0, 1, GridColumns);
     charts->setObjectName("SeriesCharts");
     charts->hide();
     layout->addWidget(charts, 1);
@@ -287,16 +293,32 @@ void TChartsWindow::ShowSweep() {
     if (SeriesIsWorld()) {
         SweepTurn_->setEnabled(false);
         for (int k = 0; k < StatColumnCount; ++k) SweepViews_[static_cast<std::size_t>(k)]->SetData(quorvath::WorldChart(SeriesWorld_, k));
+        SweepLegend_->hide();
         return;
     }
     if (Sweep_.Combinations.empty()) return;
     const int param = SweepBy_->currentData().toInt();
     SweepTurn_->setEnabled(param >= 0);
     std::vector<TSweepChart> charts = SweepCharts(Sweep_, param, SweepTurn_->value());
+    if (!charts.empty()) ShowSweepLegend(charts.front().Chart);
     for (std::size_t k = 0; k < charts.size(); ++k) {
         if (!SweepBands_->isChecked() && charts[k].Chart.Spread == TSpread::Band) charts[k].Chart.Spread = TSpread::None;
         SweepViews_[k]->SetData(std::move(charts[k].Chart));
     }
+}
+
+void TChartsWindow::ShowSweepLegend(const TChartData& chart) {
+    QString text, tips;
+    for (std::size_t i = 0; i < chart.Lines.size(); ++i) {
+        const TChartLine& line = chart.Lines[i];
+        if (line.Name.empty()) continue;
+        text += QStringLiteral("<span style=\"white-space:nowrap\"><span style=\"color:%1\">&#9473;&#9473;</span>&nbsp;%2</span> &nbsp; ")
+                    .arg(LineColor(static_cast<int>(i)).name(), QString::fromStdString(line.Name).toHtmlEscaped());
+        tips += (tips.isEmpty() ? "" : "\n") + QString::fromStdString(line.Name) + ": " + QString::fromStdString(line.Tip);
+    }
+    SweepLegend_->setText(text);
+    SweepLegend_->setToolTip(tips);
+    SweepLegend_->setVisible(!text.isEmpty());
 }
 
 void TChartsWindow::OpenSweepAs() {
@@ -428,8 +450,10 @@ QString TChartsWindow::WorldText() const {
     QString text = QStringLiteral("Зерно: %1    сыграно ходов: %2\n").arg(History_.Seed).arg(History_.Lines.size());
     for (int k = 0; k < ParamOptionCount; ++k) {
         const TParamOption& o = ParamOptions[k];
-        text += QString::fromUtf8(ParamTitle(k)) + " (" + o.Option +
-                "): " + QString::fromStdString(ParamText(History_.Params, o)) + (k % 2 ? "\n" : "    ");
+        // In the window's number format; the command below keeps the full stop the shell needs.
+        const QString value = o.Real ? QLocale().toString(History_.Params.*o.Real, 'g', QLocale::FloatingPointShortest)
+                                     : QString::number(History_.Params.*o.Whole);
+        text += QString::fromUtf8(ParamTitle(k)) + " (" + o.Option + "): " + value + (k % 2 ? "\n" : "    ");
     }
     text += QString::fromStdString(VersionLine("quorvath")) + "\n";
     const std::string command = ReplayCommand(History_);

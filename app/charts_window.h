@@ -81,6 +81,8 @@ class TChartsWindow : public QWidget {
     QCheckBox* SweepBands() const { return SweepBands_; }
     // What the "Серия" page says while nothing is open.
     QLabel* SeriesHint() const { return SeriesHint_; }
+    // The one legend of the six sweep charts, below them (their lines are the same combinations).
+    QLabel* SweepLegend() const { return SweepLegend_; }
 
     // Where the current world's results come from, for every export of them.
     TProvenance WorldSource() const;
@@ -121,6 +123,7 @@ class TChartsWindow : public QWidget {
     bool SeriesIsWorld_ = false;
     std::vector<TStatsLine> SeriesWorld_;  // that file's lines when it is one world's statistics
     QLabel* SeriesHint_;
+    QLabel* SweepLegend_;
     QCheckBox* SweepBands_;
     QLabel* SweepFile_;
     QComboBox* SweepBy_;
@@ -131,6 +134,7 @@ class TChartsWindow : public QWidget {
     QWidget* BuildWorldPage();
     QWidget* BuildSweepPage();
     void ShowSweep();
+    void ShowSweepLegend(const TChartData& chart);
     void SaveGeometry() const;
     void OpenSweepAs();
     bool WorldOnScreen() const;

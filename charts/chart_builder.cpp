@@ -31,6 +31,7 @@ enum TRole { MainRole, BandRole, BarRole };
 const char* const TipProperty = "quorvathTip";
 const char* const TitleProperty = "quorvathTitle";
 const char* const YTitleProperty = "quorvathYTitle";
+const char* const NoLegendProperty = "quorvathNoLegend";
 // The legend's container among the chart's child items.
 constexpr int LegendKey = 0;
 const char* const LegendTag = "quorvathLegend";
@@ -304,8 +305,9 @@ void LayOutLegend(QChart* chart) {
     const qreal width = chart->size().width() - 2 * side;
     QList<QLineSeries*> named;
     QString key = QString::number(width) + '/' + QString::number(chart->size().height());
+    const bool shown = !chart->property(NoLegendProperty).toBool();
     for (QLineSeries* line : ChartLines(chart)) {
-        if (line->name().isEmpty()) continue;
+        if (line->name().isEmpty() || !shown) continue;
         named.append(line);
         key += '\n' + line->name() + '\t' + line->property(TipProperty).toString() + line->color().name();
     }
@@ -342,36 +344,33 @@ void LayOutLegend(QChart* chart) {
     }
 }
 
-// Draws fresh charts of `charts`, `columns` to a row, each `cell` large, on `device` (a QImage or
-// a QSvgGenerator), with the caption of `provenance` below them.
+// Draws fresh charts of `charts`, `columns` to a row, on `device` (a QImage or a QSvgGenerator)
+// of the grid's size for cells of `cell`, with the caption of `provenance` at the bottom: the
+// picture keeps the size asked for and the charts give up the caption's height.
 void RenderGrid(const std::vector<const TChartData*>& charts, int columns, QSize cell, const TProvenance& provenance,
                 QPaintDevice* device) {
+    const QSize grid = GridSize(static_cast<int>(charts.size()), columns, cell);
+    const int caption = std::min(CaptionHeight(provenance, grid.width()), grid.height() / 3);
+    const int rows = grid.height() / std::max(cell.height(), 1);
+    const QSizeF shown(cell.width(), static_cast<qreal>(grid.height() - caption) / std::max(rows, 1));
     QGraphicsScene scene;
     for (std::size_t i = 0; i < charts.size(); ++i) {
         QChart* chart = BuildChart(*charts[i]);
         scene.addItem(chart);  // the scene owns and deletes the chart
-        const QPointF at((static_cast<int>(i) % columns) * cell.width(),
-                         (static_cast<int>(i) / columns) * cell.height());
-        chart->setGeometry(QRectF(at, cell));
+        const QPointF at((static_cast<int>(i) % columns) * shown.width(),
+                         (static_cast<int>(i) / columns) * shown.height());
+        chart->setGeometry(QRectF(at, shown));
     }
-    const QSize grid = GridSize(static_cast<int>(charts.size()), columns, cell);
-    const QRectF all(QPointF(0, 0), grid);
+    const QRectF all(QPointF(0, 0), QSizeF(grid.width(), grid.height() - caption));
     QPainter painter(device);
     painter.setRenderHint(QPainter::Antialiasing);
     scene.render(&painter, all, all);
-    DrawCaption(painter, provenance,
-                QRect(0, grid.height(), grid.width(), CaptionHeight(provenance, grid.width())));
-}
-
-QSize PictureSize(int charts, int columns, QSize cell, const TProvenance& provenance) {
-    const QSize grid = GridSize(charts, columns, cell);
-    return grid + QSize(0, CaptionHeight(provenance, grid.width()));
+    DrawCaption(painter, provenance, QRect(0, grid.height() - caption, grid.width(), caption));
 }
 
 QByteArray GridPng(const std::vector<const TChartData*>& charts, int columns, QSize cell,
                    const TProvenance& provenance) {
-    QImage image(PictureSize(static_cast<int>(charts.size()), columns, cell, provenance),
-                 QImage::Format_ARGB32_Premultiplied);
+    QImage image(GridSize(static_cast<int>(charts.size()), columns, cell), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     RenderGrid(charts, columns, cell, provenance, &image);
     if (charts.size() == 1) image.setText(QStringLiteral("Title"), Text(charts.front()->Title));
@@ -385,7 +384,7 @@ QByteArray GridPng(const std::vector<const TChartData*>& charts, int columns, QS
 
 QByteArray GridSvg(const std::vector<const TChartData*>& charts, int columns, QSize cell,
                    const TProvenance& provenance) {
-    const QSize size = PictureSize(static_cast<int>(charts.size()), columns, cell, provenance);
+    const QSize size = GridSize(static_cast<int>(charts.size()), columns, cell);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -438,6 +437,9 @@ QChart* BuildChart(const TChartData& data) {
         LayOutLegend(chart);
     });
     QObject::connect(chart, &QChart::plotAreaChanged, chart, [chart] { WrapTitles(chart); });
+    // A title set while the chart lays itself out may be measured against the old room: once the
+    // layout is done, the titles are fitted again.
+    QObject::connect(chart, &QChart::plotAreaChanged, chart, [chart] { WrapTitles(chart); }, Qt::QueuedConnection);
     UpdateChart(chart, data);
     return chart;
 }
@@ -480,6 +482,11 @@ QString ChartNumberText(double value, const QLocale& locale) {
     if (std::isfinite(value) && value == std::trunc(value) && std::abs(value) < 1e15)
         return locale.toString(static_cast<qlonglong>(value));
     return locale.toString(value, 'g', 6);
+}
+
+void ShowLegend(QChart* chart, bool shown) {
+    chart->setProperty(NoLegendProperty, !shown);
+    LayOutLegend(chart);
 }
 
 void UseLocale(QChart* chart, const QLocale& locale) {

@@ -43,11 +43,14 @@ QList<QLineSeries*> ChartLines(QChart* chart);
 // numbers whole, others to six significant digits, with the locale's decimal sign.
 QString ChartNumberText(double value, const QLocale& locale = QLocale());
 
+// Shows or hides a chart's legend (charts that share one legend elsewhere go without).
+void ShowLegend(QChart* chart, bool shown);
+
 // Makes the chart's axes write their numbers as `locale` does (the window's decimal sign).
 void UseLocale(QChart* chart, const QLocale& locale);
 
-// `data` drawn as a fresh chart of the given size, as PNG or SVG file contents, with the caption
-// and metadata of `provenance` (none when empty). Independent of any chart shown in a window.
+// `data` drawn as a fresh chart, as PNG or SVG file contents of the given size, with the caption
+// of `provenance` at the bottom and its metadata (none when empty). Independent of any chart shown in a window.
 QByteArray RenderChartPng(const TChartData& data, QSize size, const TProvenance& provenance = {});
 QByteArray RenderChartSvg(const TChartData& data, QSize size, const TProvenance& provenance = {});
 
@@ -58,14 +61,14 @@ std::optional<std::string> SaveChartPng(const TChartData& data, QSize size, cons
 std::optional<std::string> SaveChartSvg(const TChartData& data, QSize size, const std::string& path,
                                         const TProvenance& provenance = {});
 
-// Several charts in one picture, `columns` to a row, each `cell` large, the caption below them,
-// written to `path` atomically as above.
+// Several charts in one picture, `columns` to a row, each `cell` large (less its share of the
+// caption at the bottom), written to `path` atomically as above.
 std::optional<std::string> SaveChartGridPng(const std::vector<TChartData>& charts, int columns, QSize cell,
                                             const std::string& path, const TProvenance& provenance = {});
 std::optional<std::string> SaveChartGridSvg(const std::vector<TChartData>& charts, int columns, QSize cell,
                                             const std::string& path, const TProvenance& provenance = {});
 
-// The size of such a grid of `charts` charts, without the caption.
+// The size of such a picture of `charts` charts.
 QSize GridSize(int charts, int columns, QSize cell);
 
 // The default size of an exported chart.

@@ -251,8 +251,7 @@ TEST(ChartBuilder, ExportsCarryTheirProvenance) {
     const QByteArray png = RenderChartPng(d, {400, 300}, world);
     QImage image;
     ASSERT_TRUE(image.loadFromData(png, "PNG"));
-    EXPECT_EQ(image.width(), 400);
-    EXPECT_GT(image.height(), 300) << "the caption goes below the chart";
+    EXPECT_EQ(image.size(), QSize(400, 300)) << "the caption takes room inside the size asked for";
     EXPECT_EQ(image.text("seed"), "7");
     EXPECT_EQ(image.text("turn"), "30");
     EXPECT_TRUE(image.text("parameters").contains("g=1.5")) << image.text("parameters").toStdString();
@@ -261,7 +260,8 @@ TEST(ChartBuilder, ExportsCarryTheirProvenance) {
     EXPECT_EQ(image.text("Title"), "Средний ВВП");
     QImage plain;
     ASSERT_TRUE(plain.loadFromData(RenderChartPng(d, {400, 300}), "PNG"));
-    EXPECT_EQ(plain.height(), 300) << "no provenance, no caption";
+    EXPECT_TRUE(plain.text("seed").isEmpty()) << "no provenance, no metadata";
+    EXPECT_NE(plain.copy(0, 280, 400, 20), image.copy(0, 280, 400, 20)) << "and no caption";
 
     const QByteArray svg = RenderChartSvg(d, {400, 300}, world);
     const qsizetype meta = svg.indexOf("<metadata>");

@@ -315,6 +315,13 @@ TEST_F(ChartsWindowTest, SweepChartsHoverChooseTheTurnAndExport) {
     const TChartLine &g1 = gdp->Data().Lines[0], &g2 = gdp->Data().Lines[1];
     ASSERT_EQ(g2.Y.size(), 6u);
     ASSERT_NE(g1.Y[2], g2.Y[2]);
+    // The six charts share one legend below them: every line's whole name, the full names as
+    // its tooltip.
+    QLabel* legend = Charts->SweepLegend();
+    EXPECT_TRUE(legend->isVisible());
+    EXPECT_TRUE(legend->text().contains("g = 1") && legend->text().contains("g = 2")) << legend->text().toStdString();
+    EXPECT_TRUE(legend->toolTip().contains(QStringLiteral("G (g) = 2"))) << legend->toolTip().toStdString();
+
     // Hover against the turn: the turn, the line nearest the pointer by its name with its mean,
     // the 10th and 90th percentiles and the runs behind them.
     EXPECT_EQ(HoverAt(gdp, 3.2, g2.Y[2]), QStringLiteral("Ход: 3\ng = 2: ") + ChartNumberText(g2.Y[2]) +
