@@ -2,6 +2,8 @@
 #include "charts/chart_builder.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QGraphicsLayout>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
@@ -276,7 +278,8 @@ QString Wrapped(const QString& text, const QFont& font, qreal width) {
 // neither is cut short. Only a change of text or room sets them again.
 void WrapTitles(QChart* chart) {
     const QString title = chart->property(TitleProperty).toString();
-    const qreal width = chart->size().width() - chart->margins().left() - chart->margins().right() - 16;
+    // The title's own room is a little narrower than the chart inside its margins.
+    const qreal width = 0.95 * (chart->size().width() - chart->margins().left() - chart->margins().right()) - 24;
     const QString wrapped = width > 40 ? Wrapped(title, chart->titleFont(), width) : title.toHtmlEscaped();
     if (chart->title() != wrapped) chart->setTitle(wrapped);
     const QList<QAbstractAxis*> vertical = chart->axes(Qt::Vertical);
@@ -361,6 +364,17 @@ void RenderGrid(const std::vector<const TChartData*>& charts, int columns, QSize
                          (static_cast<int>(i) / columns) * shown.height());
         chart->setGeometry(QRectF(at, shown));
     }
+    // Each chart lays itself out, fits its titles and legend to the room it got and lays itself out
+    // again: left to an event loop, which a picture does not wait for, the titles would be
+    // measured against a layout that is not there yet.
+    for (int pass = 0; pass < 3; ++pass)
+        for (QGraphicsItem* item : scene.items())
+            if (auto* chart = dynamic_cast<QChart*>(item)) {
+                QCoreApplication::sendPostedEvents(chart);
+                chart->layout()->activate();
+                WrapTitles(chart);
+                LayOutLegend(chart);
+            }
     const QRectF all(QPointF(0, 0), QSizeF(grid.width(), grid.height() - caption));
     QPainter painter(device);
     painter.setRenderHint(QPainter::Antialiasing);
