@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -125,6 +126,11 @@ std::optional<std::string> ExportCharts(const QString& path, const std::vector<T
 
 QSettings Settings() { return QSettings(QStringLiteral("quorvath"), QStringLiteral("quorvath")); }
 const QString GeometryKey = QStringLiteral("charts/geometry");
+const QString FolderKey = QStringLiteral("charts/folder");
+
+// The folder of the last file opened or written here, for the next file dialog.
+QString LastFolder() { return Settings().value(FolderKey).toString(); }
+void RememberFolder(const QString& path) { Settings().setValue(FolderKey, QFileInfo(path).absolutePath()); }
 
 }  // namespace
 
@@ -322,9 +328,10 @@ void TChartsWindow::ShowSweepLegend(const TChartData& chart) {
 }
 
 void TChartsWindow::OpenSweepAs() {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Открыть серию или статистику мира"), QString(),
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Открыть серию или статистику мира"), LastFolder(),
                                                       QStringLiteral("CSV (*.csv);;Все файлы (*)"));
     if (path.isEmpty()) return;
+    RememberFolder(path);
     if (auto err = OpenSweep(path))
         QMessageBox::warning(this, windowTitle(), QStringLiteral("Файл не открыт:\n") + QString::fromStdString(*err));
 }
@@ -496,9 +503,12 @@ std::optional<std::string> TChartsWindow::ExportSweep(const QString& path) const
 void TChartsWindow::ExportAs(const QString& name,
                              std::optional<std::string> (TChartsWindow::*write)(const QString&) const) {
     QString filter;
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт графиков"), name,
+    const QString folder = LastFolder();
+    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт графиков"),
+                                                folder.isEmpty() ? name : QDir(folder).filePath(name),
                                                 QStringLiteral("PNG (*.png);;SVG (*.svg);;CSV (*.csv)"), &filter);
     if (path.isEmpty()) return;
+    RememberFolder(path);
     if (QFileInfo(path).suffix().isEmpty()) path += "." + filter.left(3).toLower();
     if (auto err = (this->*write)(path))
         QMessageBox::warning(this, windowTitle(), QStringLiteral("Файл не сохранён:\n") + QString::fromStdString(*err));
