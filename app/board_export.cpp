@@ -72,8 +72,9 @@ void AddBoardExport(QWidget* board, QWidget* window, std::function<QImage()> pic
     save->setShortcutContext(Qt::WindowShortcut);
     QObject::connect(save, &QAction::triggered, window, [window, picture, provenance] {
         QString filter;
-        QString path = QFileDialog::getSaveFileName(window, QStringLiteral("Сохранить поле"), QStringLiteral("board.png"),
-                                                    QStringLiteral("PNG (*.png);;SVG (*.svg)"), &filter);
+        QString path =
+            QFileDialog::getSaveFileName(window, QStringLiteral("Сохранить поле"), QStringLiteral("board.png"),
+                                         QStringLiteral("PNG (*.png);;SVG (*.svg)"), &filter);
         if (path.isEmpty()) return;
         if (QFileInfo(path).suffix().isEmpty()) path += "." + filter.left(3).toLower();
         if (auto err = SaveBoardPicture(picture(), provenance(), path))

@@ -47,7 +47,7 @@ class TChartView : public QChartView {
    private:
     TChartData Data_;
     bool Zoomed_ = false;
-    QPointF ZoomX_, ZoomY_;  // the ranges zoomed to (min, max)
+    QPointF ZoomX_, ZoomY_;           // the ranges zoomed to (min, max)
     std::optional<QPointF> PanFrom_;  // where a pan drag last was
 
     // Takes the axes' ranges as the zoom to keep.

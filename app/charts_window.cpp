@@ -2,11 +2,11 @@
 #include "app/charts_window.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
-#include <QDir>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -72,11 +72,16 @@ std::vector<TChartData> WorldCharts(const std::vector<TStatsLine>& lines) {
 // The system's reasons a file is not written or read, in the window's language.
 std::string RussianReason(const std::string& reason) {
     static const std::pair<int, const char*> known[] = {
-        {ENOENT, "нет такой папки или файла"},   {EACCES, "нет прав доступа"},
-        {EPERM, "операция не разрешена"},         {ENOSPC, "нет места на диске"},
-        {EROFS, "файловая система только для чтения"}, {EISDIR, "это папка"},
-        {ENOTDIR, "часть пути не является папкой"}, {EFBIG, "файл слишком велик"},
-        {EDQUOT, "превышена дисковая квота"},     {ENAMETOOLONG, "слишком длинное имя"},
+        {ENOENT, "нет такой папки или файла"},
+        {EACCES, "нет прав доступа"},
+        {EPERM, "операция не разрешена"},
+        {ENOSPC, "нет места на диске"},
+        {EROFS, "файловая система только для чтения"},
+        {EISDIR, "это папка"},
+        {ENOTDIR, "часть пути не является папкой"},
+        {EFBIG, "файл слишком велик"},
+        {EDQUOT, "превышена дисковая квота"},
+        {ENAMETOOLONG, "слишком длинное имя"},
         {EIO, "ошибка ввода-вывода"},
     };
     for (const auto& [code, text] : known)
@@ -111,7 +116,9 @@ std::optional<std::string> ExportCharts(const QString& path, const std::vector<T
     std::optional<std::string> err;
     if (suffix == "csv") {
         err = WriteFileAtomically(file, csv);
-        if (!err) err = WriteFileAtomically(SidecarPath(file), ProvenanceJson(provenance, QFileInfo(path).fileName().toStdString()));
+        if (!err)
+            err = WriteFileAtomically(SidecarPath(file),
+                                      ProvenanceJson(provenance, QFileInfo(path).fileName().toStdString()));
         if (err) std::remove(file.c_str());  // a table without its provenance is not left behind
     } else if (suffix == "svg") {
         err = SaveChartGridSvg(charts, GridColumns, ExportCell, file, provenance);
@@ -178,7 +185,8 @@ QWidget* TChartsWindow::BuildWorldPage() {
     connect(CopyCommand_, &QPushButton::clicked, this, [this] {
         QApplication::clipboard()->setText(QString::fromStdString(ReplayCommand(History_)));
         CopyCommand_->setText(QStringLiteral("Команда скопирована"));
-        QTimer::singleShot(2000, CopyCommand_, [button = CopyCommand_] { button->setText(QStringLiteral("Копировать команду")); });
+        QTimer::singleShot(2000, CopyCommand_,
+                           [button = CopyCommand_] { button->setText(QStringLiteral("Копировать команду")); });
     });
     auto* exportButton = new QPushButton(QStringLiteral("Экспорт…"), page);
     exportButton->setObjectName("ExportWorld");
@@ -198,7 +206,8 @@ QWidget* TChartsWindow::BuildSweepPage() {
     auto* top = new QHBoxLayout;
     auto* open = new QPushButton(QStringLiteral("Открыть файл…"), page);
     open->setObjectName("OpenSweep");
-    open->setToolTip(QStringLiteral("Файл серии (--out программы quorvath-batch), файл статистики (--stats) или TMPn.csv окна"));
+    open->setToolTip(
+        QStringLiteral("Файл серии (--out программы quorvath-batch), файл статистики (--stats) или TMPn.csv окна"));
     connect(open, &QPushButton::clicked, this, [this] { OpenSweepAs(); });
     top->addWidget(open);
     SweepFile_ = new QLabel(page);
@@ -275,7 +284,8 @@ std::optional<std::string> TChartsWindow::OpenSweep(const QString& path) {
                                 .arg(Sweep_.Runs)
                                 .arg(Sweep_.Combinations.size()));
     else
-        SweepFile_->setText(QStringLiteral("%1: один мир, ходов %2").arg(QFileInfo(path).fileName()).arg(SeriesWorld_.size()));
+        SweepFile_->setText(
+            QStringLiteral("%1: один мир, ходов %2").arg(QFileInfo(path).fileName()).arg(SeriesWorld_.size()));
     {
         const QSignalBlocker block(SweepBy_);
         SweepBy_->clear();
@@ -298,7 +308,8 @@ std::optional<std::string> TChartsWindow::OpenSweep(const QString& path) {
 void TChartsWindow::ShowSweep() {
     if (SeriesIsWorld()) {
         SweepTurn_->setEnabled(false);
-        for (int k = 0; k < StatColumnCount; ++k) SweepViews_[static_cast<std::size_t>(k)]->SetData(quorvath::WorldChart(SeriesWorld_, k));
+        for (int k = 0; k < StatColumnCount; ++k)
+            SweepViews_[static_cast<std::size_t>(k)]->SetData(quorvath::WorldChart(SeriesWorld_, k));
         SweepLegend_->hide();
         return;
     }
@@ -308,7 +319,8 @@ void TChartsWindow::ShowSweep() {
     std::vector<TSweepChart> charts = SweepCharts(Sweep_, param, SweepTurn_->value());
     if (!charts.empty()) ShowSweepLegend(charts.front().Chart);
     for (std::size_t k = 0; k < charts.size(); ++k) {
-        if (!SweepBands_->isChecked() && charts[k].Chart.Spread == TSpread::Band) charts[k].Chart.Spread = TSpread::None;
+        if (!SweepBands_->isChecked() && charts[k].Chart.Spread == TSpread::Band)
+            charts[k].Chart.Spread = TSpread::None;
         SweepViews_[k]->SetData(std::move(charts[k].Chart));
     }
 }
@@ -318,9 +330,12 @@ void TChartsWindow::ShowSweepLegend(const TChartData& chart) {
     for (std::size_t i = 0; i < chart.Lines.size(); ++i) {
         const TChartLine& line = chart.Lines[i];
         if (line.Name.empty()) continue;
-        text += QStringLiteral("<span style=\"white-space:nowrap\"><span style=\"color:%1\">&#9473;&#9473;</span>&nbsp;%2</span> &nbsp; ")
+        text += QStringLiteral(
+                    "<span style=\"white-space:nowrap\"><span style=\"color:%1\">&#9473;&#9473;</span>&nbsp;%2</span> "
+                    "&nbsp; ")
                     .arg(LineColor(static_cast<int>(i)).name(), QString::fromStdString(line.Name).toHtmlEscaped());
-        tips += (tips.isEmpty() ? "" : "\n") + QString::fromStdString(line.Name) + ": " + QString::fromStdString(line.Tip);
+        tips +=
+            (tips.isEmpty() ? "" : "\n") + QString::fromStdString(line.Name) + ": " + QString::fromStdString(line.Tip);
     }
     SweepLegend_->setText(text);
     SweepLegend_->setToolTip(tips);
@@ -328,8 +343,8 @@ void TChartsWindow::ShowSweepLegend(const TChartData& chart) {
 }
 
 void TChartsWindow::OpenSweepAs() {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Открыть серию или статистику мира"), LastFolder(),
-                                                      QStringLiteral("CSV (*.csv);;Все файлы (*)"));
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Открыть серию или статистику мира"),
+                                                      LastFolder(), QStringLiteral("CSV (*.csv);;Все файлы (*)"));
     if (path.isEmpty()) return;
     RememberFolder(path);
     if (auto err = OpenSweep(path))

@@ -119,7 +119,7 @@ class TChartsWindow : public QWidget {
     QPushButton* CopyCommand_;
 
     TSweepData Sweep_;
-    std::string SeriesPath_;               // the file shown on the "Серия" page
+    std::string SeriesPath_;  // the file shown on the "Серия" page
     bool SeriesIsWorld_ = false;
     std::vector<TStatsLine> SeriesWorld_;  // that file's lines when it is one world's statistics
     QLabel* SeriesHint_;

@@ -411,7 +411,8 @@ QByteArray GridSvg(const std::vector<const TChartData*>& charts, int columns, QS
         if (!provenance.Empty()) svg.setDescription(CaptionText(provenance));
         RenderGrid(charts, columns, cell, provenance, &svg);
     }
-    const std::string text = WithSvgMetadata(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())), provenance);
+    const std::string text =
+        WithSvgMetadata(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())), provenance);
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
@@ -453,7 +454,8 @@ QChart* BuildChart(const TChartData& data) {
     QObject::connect(chart, &QChart::plotAreaChanged, chart, [chart] { WrapTitles(chart); });
     // A title set while the chart lays itself out may be measured against the old room: once the
     // layout is done, the titles are fitted again.
-    QObject::connect(chart, &QChart::plotAreaChanged, chart, [chart] { WrapTitles(chart); }, Qt::QueuedConnection);
+    QObject::connect(
+        chart, &QChart::plotAreaChanged, chart, [chart] { WrapTitles(chart); }, Qt::QueuedConnection);
     UpdateChart(chart, data);
     return chart;
 }

@@ -26,8 +26,8 @@ QColor LineColor(int i);
 // A new chart showing `data`: Russian title and axis titles as given (wrapped to the room they
 // get), value axes that follow the data (never below 0 for data that is not), bands with a light
 // fill and an edge, error bars of several lines side by side, and a legend below the plot, in
-// rows, when some line has a name (each entry whole, its line's Tip as its tooltip). The caller owns the chart (or hands it
-// to a QChartView).
+// rows, when some line has a name (each entry whole, its line's Tip as its tooltip). The caller owns the chart (or
+// hands it to a QChartView).
 QChart* BuildChart(const TChartData& data);
 
 // Shows new data in a chart made by BuildChart: the points of the existing series are replaced

@@ -22,7 +22,8 @@ std::vector<TPlotFile> RenderPlotFiles(const std::vector<TPlotChart>& charts, QS
         files.push_back({stem + ".png", Bytes(RenderChartPng(c.Chart, size, provenance))});
         files.push_back({stem + ".svg", Bytes(RenderChartSvg(c.Chart, size, provenance))});
         files.push_back({stem + ".csv", c.Csv});
-        if (!provenance.Empty()) files.push_back({SidecarPath(stem + ".csv"), ProvenanceJson(provenance, c.Name + ".csv")});
+        if (!provenance.Empty())
+            files.push_back({SidecarPath(stem + ".csv"), ProvenanceJson(provenance, c.Name + ".csv")});
     }
     return files;
 }

@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TChartLine Line(std::string name, std::vector<double> x, std::vector<double> y, std::vector<double> low = {},
-               std::vector<double> high = {}) {
+                std::vector<double> high = {}) {
     TChartLine line;
     line.Name = std::move(name);
     line.X = std::move(x), line.Y = std::move(y), line.Low = std::move(low), line.High = std::move(high);
@@ -105,8 +105,8 @@ TEST(ChartBuilder, ErrorBarsSkipPointsWithoutAnInterval) {
 std::vector<double> BarXs(QChart* chart, const QLineSeries* main) {
     std::vector<double> xs;
     for (QAbstractSeries* s : chart->series())
-        if (auto* bar = qobject_cast<QLineSeries*>(s); bar && bar != main && bar->count() == 6 &&
-                                                     bar->color() == main->color())
+        if (auto* bar = qobject_cast<QLineSeries*>(s);
+            bar && bar != main && bar->count() == 6 && bar->color() == main->color())
             xs.push_back(bar->at(2).x());
     return xs;
 }
@@ -207,11 +207,8 @@ TEST(ChartBuilder, NumbersFollowTheLocale) {
         double value;
         QString russian, plain;
     } cases[] = {
-        {0.5, "0,5", "0.5"},
-        {1.0 / 3, "0,333333", "0.333333"},
-        {12, "12", "12"},
-        {-2.25, "-2,25", "-2.25"},
-        {1234567.8, "1,23457E+06", "1.23457e+06"},
+        {0.5, "0,5", "0.5"},       {1.0 / 3, "0,333333", "0.333333"},         {12, "12", "12"},
+        {-2.25, "-2,25", "-2.25"}, {1234567.8, "1,23457E+06", "1.23457e+06"},
     };
     for (const auto& k : cases) {
         EXPECT_EQ(ChartNumberText(k.value, ru), k.russian) << k.value;

@@ -7,30 +7,30 @@
 #include <sys/resource.h>
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QClipboard>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QLabel>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 #include <QtCharts/QChart>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
-#include <QRegularExpression>
-#include <QWheelEvent>
 #include <csignal>
 #include <functional>
 
@@ -246,7 +246,8 @@ TEST_F(ChartsWindowTest, ExportWritesWholeFilesOrNone) {
         ASSERT_TRUE(err.has_value());
         EXPECT_NE(err->find(out.path().toStdString()), std::string::npos) << *err;
         // One language: nothing but the file's name, in «», and suffixes are in Latin letters.
-        const QString words = QString::fromStdString(*err).remove(QRegularExpression(QStringLiteral("«[^»]*»|\\.[a-z]+")));
+        const QString words =
+            QString::fromStdString(*err).remove(QRegularExpression(QStringLiteral("«[^»]*»|\\.[a-z]+")));
         EXPECT_FALSE(words.contains(QRegularExpression("[A-Za-z]{3,}"))) << *err;
     }
     EXPECT_TRUE(out.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
@@ -338,9 +339,9 @@ TEST_F(ChartsWindowTest, SweepChartsHoverChooseTheTurnAndExport) {
     EXPECT_NE(at3.Title.find("на ходу 3"), std::string::npos) << at3.Title;
     ASSERT_EQ(at3.Lines.size(), 1u);
     EXPECT_EQ(HoverAt(states, 2, at3.Lines[0].Y[1]),
-              QStringLiteral("g: 2\nЧисло государств: ") + ChartNumberText(at3.Lines[0].Y[1]) + "\n95% интервал: " +
-                  ChartNumberText(at3.Lines[0].Low[1]) + " … " + ChartNumberText(at3.Lines[0].High[1]) +
-                  QStringLiteral("\nпрогонов: 3"));
+              QStringLiteral("g: 2\nЧисло государств: ") + ChartNumberText(at3.Lines[0].Y[1]) +
+                  "\n95% интервал: " + ChartNumberText(at3.Lines[0].Low[1]) + " … " +
+                  ChartNumberText(at3.Lines[0].High[1]) + QStringLiteral("\nпрогонов: 3"));
 
     // Export what is shown: the pictures, and the six tables as one naming the statistic.
     const QStringList rows = ExportThree(&TChartsWindow::ExportSweep, "s").split('\n', Qt::SkipEmptyParts);
@@ -359,7 +360,8 @@ TEST_F(ChartsWindowTest, SweepChartsHoverChooseTheTurnAndExport) {
     EXPECT_EQ(source.value("table").toString(), "s.csv");
     EXPECT_EQ(source.value("sweep").toString(), QStringLiteral("sweep.csv, прогонов 6, комбинаций 2"));
     EXPECT_EQ(source.value("turn").toString(), "3");
-    EXPECT_TRUE(source.value("parameters").toString().contains(" g=1,2 ")) << source.value("parameters").toString().toStdString();
+    EXPECT_TRUE(source.value("parameters").toString().contains(" g=1,2 "))
+        << source.value("parameters").toString().toStdString();
     EXPECT_EQ(QImage(Dir.filePath("s.png")).text("sweep"), source.value("sweep").toString());
     QFile svg(Dir.filePath("s.svg"));
     ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
@@ -436,8 +438,8 @@ TEST_F(ChartsWindowTest, ChartsZoomPanAndComeBackOnADoubleClick) {
 
     // A drag with the right button moves the view; a double click shows the whole chart again.
     QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier, centre);
-    QMouseEvent move(QEvent::MouseMove, centre + QPoint(40, 0), view->mapToGlobal(centre + QPoint(40, 0)),
-                     Qt::NoButton, Qt::RightButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, centre + QPoint(40, 0), view->mapToGlobal(centre + QPoint(40, 0)), Qt::NoButton,
+                     Qt::RightButton, Qt::NoModifier);
     QApplication::sendEvent(view->viewport(), &move);
     QTest::mouseRelease(view->viewport(), Qt::RightButton, Qt::NoModifier, centre + QPoint(40, 0));
     EXPECT_LT(ax->min(), zoomedMin) << "dragged to the right, the view shows earlier turns";
