@@ -111,7 +111,7 @@ QString TChartView::HoverText(QPointF position) const {
         if (d < bestDistance) best = &line, bestIndex = i, bestDistance = d;
     }
     if (!best) return {};
-    const QString name = best->Name.empty() ? Text(Data_.YTitle) : Text(best->Name);
+    const QString name = best->Name.empty() ? Text(Data_.YTitle) : LocalizedNumbers(Text(best->Name));
     QString text = Text(Data_.XTitle) + ": " + ChartNumberText(best->X[bestIndex]) + "\n" + name + ": " +
                    ChartNumberText(best->Y[bestIndex]);
     if (bestIndex < best->Low.size() && bestIndex < best->High.size() && std::isfinite(best->Low[bestIndex]) &&

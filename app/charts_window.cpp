@@ -333,9 +333,10 @@ void TChartsWindow::ShowSweepLegend(const TChartData& chart) {
         text += QStringLiteral(
                     "<span style=\"white-space:nowrap\"><span style=\"color:%1\">&#9473;&#9473;</span>&nbsp;%2</span> "
                     "&nbsp; ")
-                    .arg(LineColor(static_cast<int>(i)).name(), QString::fromStdString(line.Name).toHtmlEscaped());
-        tips +=
-            (tips.isEmpty() ? "" : "\n") + QString::fromStdString(line.Name) + ": " + QString::fromStdString(line.Tip);
+                    .arg(LineColor(static_cast<int>(i)).name(),
+                         LocalizedNumbers(QString::fromStdString(line.Name)).toHtmlEscaped());
+        tips += (tips.isEmpty() ? "" : "\n") +
+                LocalizedNumbers(QString::fromStdString(line.Name) + ": " + QString::fromStdString(line.Tip));
     }
     SweepLegend_->setText(text);
     SweepLegend_->setToolTip(tips);

@@ -9,6 +9,7 @@
 #include <QGraphicsSimpleTextItem>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSvgGenerator>
 #include <QTextDocument>
 #include <QtCharts/QAreaSeries>
@@ -498,6 +499,12 @@ QString ChartNumberText(double value, const QLocale& locale) {
     if (std::isfinite(value) && value == std::trunc(value) && std::abs(value) < 1e15)
         return locale.toString(static_cast<qlonglong>(value));
     return locale.toString(value, 'g', 6);
+}
+
+QString LocalizedNumbers(const QString& text, const QLocale& locale) {
+    static const QRegularExpression point(QStringLiteral("(?<=\\d)\\.(?=\\d)"));
+    QString out = text;
+    return out.replace(point, locale.decimalPoint());
 }
 
 void ShowLegend(QChart* chart, bool shown) {

@@ -46,6 +46,10 @@ QString ChartNumberText(double value, const QLocale& locale = QLocale());
 // Shows or hides a chart's legend (charts that share one legend elsewhere go without).
 void ShowLegend(QChart* chart, bool shown);
 
+// `text` with the decimal point of every number in it ("g = 1.5") written as `locale` does, for
+// names made in the files' format and shown beside the window's numbers.
+QString LocalizedNumbers(const QString& text, const QLocale& locale = QLocale());
+
 // Makes the chart's axes write their numbers as `locale` does (the window's decimal sign).
 void UseLocale(QChart* chart, const QLocale& locale);
 

@@ -215,6 +215,10 @@ TEST(ChartBuilder, NumbersFollowTheLocale) {
         EXPECT_EQ(ChartNumberText(k.value, c), k.plain) << k.value;
     }
     EXPECT_FALSE(ChartNumberText(100000, ru).contains(',')) << "a whole number has no decimal sign";
+    // Names made in the files' format take the same decimal sign; names themselves stay.
+    EXPECT_EQ(LocalizedNumbers("catastrophe = 0.25, g = 1.5, resource_mean = 7", ru),
+              "catastrophe = 0,25, g = 1,5, resource_mean = 7");
+    EXPECT_EQ(LocalizedNumbers("lambda1 = 0.5", c), "lambda1 = 0.5");
 }
 
 TEST(ChartBuilder, ExportsWriteWholeFilesOrNone) {
