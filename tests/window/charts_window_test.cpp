@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -34,6 +35,7 @@
 #include <csignal>
 #include <functional>
 
+#include "app/board_export.h"
 #include "app/chart_view.h"
 #include "app/image.h"
 #include "app/unit1.h"
@@ -398,6 +400,47 @@ TEST_F(ChartsWindowTest, StaysAtHandAboveTheMainWindowAndWhereItWasPut) {
     EXPECT_TRUE(QApplication::clipboard()->text().startsWith("quorvath-batch --seed "));
     EXPECT_EQ(copy->text(), QStringLiteral("Команда скопирована"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return copy->text() == QStringLiteral("Копировать команду"); }, 5000));
+}
+
+TEST_F(ChartsWindowTest, TheBoardAndTheWorldsChartsSayWhereTheyCameFrom) {
+    for (int t = 0; t < 4; ++t) Turn();
+    const TProvenance source = Charts->WorldSource();
+    const QString seed = QString::number(Charts->History().Seed);
+
+    // The board as a picture: the board above its caption, the fields as PNG text chunks or in
+    // the SVG's metadata; from the board's menu or its shortcut.
+    ASSERT_FALSE(SaveBoardPicture(Form->Image1->Picture, source, Dir.filePath("board.png")).has_value());
+    const QImage board(Dir.filePath("board.png"));
+    EXPECT_EQ(board.width(), Form->Image1->Picture.width());
+    EXPECT_GT(board.height(), Form->Image1->Picture.height()) << "room for the caption";
+    EXPECT_EQ(board.copy(0, 0, board.width(), Form->Image1->Picture.height()),
+              Form->Image1->Picture.convertToFormat(board.format()));
+    EXPECT_EQ(board.text("seed"), seed);
+    EXPECT_EQ(board.text("turn"), "4");
+    EXPECT_TRUE(board.text("command").startsWith("quorvath-batch --seed " + seed + " --turns 4 "));
+    ASSERT_FALSE(SaveBoardPicture(Form->Image1->Picture, source, Dir.filePath("board.svg")).has_value());
+    QFile svg(Dir.filePath("board.svg"));
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+    const QByteArray svgText = svg.readAll();
+    EXPECT_TRUE(svgText.contains("<field key=\"seed\">" + seed.toUtf8() + "</field>"));
+    EXPECT_TRUE(svgText.contains("<image")) << "the board itself";
+    const auto wrong = SaveBoardPicture(Form->Image1->Picture, source, Dir.filePath("board.txt"));
+    ASSERT_TRUE(wrong.has_value());
+    EXPECT_NE(wrong->find("board.txt"), std::string::npos);
+    const auto* save = Form->Image1->findChild<QAction*>("SaveBoardPicture");
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->shortcut(), QKeySequence(QString::fromLatin1(BoardExportShortcut)));
+    EXPECT_TRUE(Form->Image1->actions().contains(save)) << "in the board's context menu";
+
+    // The world's charts and table carry the same fields.
+    ASSERT_FALSE(Charts->ExportWorld(Dir.filePath("world.png")).has_value());
+    EXPECT_EQ(QImage(Dir.filePath("world.png")).text("command"), board.text("command"));
+    ASSERT_FALSE(Charts->ExportWorld(Dir.filePath("world.csv")).has_value());
+    QFile sidecar(Dir.filePath("world.json"));
+    ASSERT_TRUE(sidecar.open(QIODevice::ReadOnly));
+    const QJsonObject fields = QJsonDocument::fromJson(sidecar.readAll()).object();
+    EXPECT_EQ(fields.value("seed").toString(), seed);
+    EXPECT_EQ(fields.value("table").toString(), "world.csv");
 }
 
 TEST_F(ChartsWindowTest, AnEmptySeriesPageSaysWhatToOpen) {
