@@ -5,13 +5,13 @@
 #include <QGraphicsLineItem>
 #include <QMouseEvent>
 #include <QToolTip>
+#include <QWheelEvent>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 #include <algorithm>
 #include <cmath>
 
 #include "charts/chart_builder.h"
-#include "text/number_text.h"
 
 namespace quorvath {
 
@@ -30,19 +30,35 @@ std::size_t NearestIndex(const std::vector<double>& x, double value) {
     return i;
 }
 
+// A chart for a view: six share a window, so a title a little above the text, not the exported
+// size, and the numbers in the window's own format.
+QChart* ViewChart(const TChartData& data, const QFont& font) {
+    QChart* chart = BuildChart(data);
+    QFont title = font;
+    title.setPointSizeF(title.pointSizeF() * 1.1);
+    title.setBold(true);
+    chart->setTitleFont(title);
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    UseLocale(chart, QLocale());
+    // The numbers of the axes are short and the layout makes room for them: measuring each label
+    // again to see whether it must be cut short costs more than the rest of the layout.
+    for (QAbstractAxis* axis : chart->axes()) axis->setTruncateLabels(false);
+    return chart;
+}
+
+// The spread of a point as the hover tells it.
+QString SpreadText(TSpread spread, double low, double high) {
+    const QString range = ChartNumberText(low) + QStringLiteral(" … ") + ChartNumberText(high);
+    if (spread == TSpread::Band) return QStringLiteral("10–90%: ") + range;
+    if (spread == TSpread::ErrorBars) return QStringLiteral("95% интервал: ") + range;
+    return {};
+}
+
 }  // namespace
 
 TChartView::TChartView(QWidget* parent) : QChartView(parent) {
-    setChart(BuildChart(Data_));
-    // Six of these share a window: a title a little above the text, not the exported size.
-    QFont title = font();
-    title.setPointSizeF(title.pointSizeF() * 1.1);
-    title.setBold(true);
-    chart()->setTitleFont(title);
-    chart()->setMargins(QMargins(4, 4, 4, 4));
-    // The numbers of the axes are short and the layout makes room for them: measuring each label
-    // again to see whether it must be cut short costs more than the rest of the layout.
-    for (QAbstractAxis* axis : chart()->axes()) axis->setTruncateLabels(false);
+    setChart(ViewChart(Data_, font()));
+    setRubberBand(QChartView::RectangleRubberBand);
     setRenderHint(QPainter::Antialiasing);
     // What a refresh changes covers most of the plot: one rectangle around it paints faster than
     // the clip of the many small ones the view would otherwise work out.
@@ -61,6 +77,7 @@ void TChartView::SetData(TChartData data) {
     Data_ = std::move(data);
     Thinned_ = PointsOnScreen();
     UpdateChart(chart(), ThinnedForScreen(Data_, Thinned_));
+    if (Zoomed_) ApplyZoom();
     // Long lines are drawn one pixel wide: the painter draws those a segment at a time on its fast
     // path, where a wider line is outlined segment by segment, at ten times the cost. Lines with
     // markers (few points) keep their width, and the markers their size.
@@ -94,9 +111,82 @@ QString TChartView::HoverText(QPointF position) const {
         if (d < bestDistance) best = &line, bestIndex = i, bestDistance = d;
     }
     if (!best) return {};
-    const QString name = best->Name.empty() ? Text(Data_.YTitle) : Text(best->Name);
-    return Text(Data_.XTitle) + ": " + FloatToStr(best->X[bestIndex]) + "\n" + name + ": " +
-           FloatToStr(best->Y[bestIndex]);
+    const QString name = best->Name.empty() ? Text(Data_.YTitle) : LocalizedNumbers(Text(best->Name));
+    QString text = Text(Data_.XTitle) + ": " + ChartNumberText(best->X[bestIndex]) + "\n" + name + ": " +
+                   ChartNumberText(best->Y[bestIndex]);
+    if (bestIndex < best->Low.size() && bestIndex < best->High.size() && std::isfinite(best->Low[bestIndex]) &&
+        std::isfinite(best->High[bestIndex]) && Data_.Spread != TSpread::None)
+        text += "\n" + SpreadText(Data_.Spread, best->Low[bestIndex], best->High[bestIndex]);
+    if (bestIndex < best->Runs.size()) text += QStringLiteral("\nпрогонов: %1").arg(best->Runs[bestIndex]);
+    return text;
+}
+
+void TChartView::RememberZoom() {
+    const auto* ax = static_cast<QValueAxis*>(chart()->axes(Qt::Horizontal).front());
+    const auto* ay = static_cast<QValueAxis*>(chart()->axes(Qt::Vertical).front());
+    Zoomed_ = true;
+    ZoomX_ = QPointF(ax->min(), ax->max());
+    ZoomY_ = QPointF(ay->min(), ay->max());
+}
+
+void TChartView::ApplyZoom() {
+    auto* ax = static_cast<QValueAxis*>(chart()->axes(Qt::Horizontal).front());
+    auto* ay = static_cast<QValueAxis*>(chart()->axes(Qt::Vertical).front());
+    ax->setRange(ZoomX_.x(), ZoomX_.y());
+    ay->setRange(ZoomY_.x(), ZoomY_.y());
+}
+
+// A fresh chart fits its axes to the data again, as they were before any zoom.
+void TChartView::ResetZoom() {
+    Zoomed_ = false;
+    QChart* old = chart();
+    setChart(ViewChart(Data_, font()));
+    delete old;
+    SetData(std::move(Data_));
+}
+
+void TChartView::wheelEvent(QWheelEvent* event) {
+    const QPointF at = chart()->mapFromScene(mapToScene(event->position().toPoint()));
+    const QRectF plot = chart()->plotArea();
+    if (!plot.contains(at) || event->angleDelta().y() == 0) return QChartView::wheelEvent(event);
+    // The point under the pointer stays where it is.
+    const qreal factor = event->angleDelta().y() > 0 ? 0.8 : 1.25;
+    chart()->zoomIn(QRectF(at.x() - (at.x() - plot.left()) * factor, at.y() - (at.y() - plot.top()) * factor,
+                           plot.width() * factor, plot.height() * factor));
+    RememberZoom();
+    event->accept();
+}
+
+void TChartView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton || event->button() == Qt::MiddleButton) {
+        PanFrom_ = event->position();
+        event->accept();
+        return;
+    }
+    QChartView::mousePressEvent(event);
+}
+
+void TChartView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton || event->button() == Qt::MiddleButton) {
+        PanFrom_.reset();
+        event->accept();
+        return;
+    }
+    // A rubber band zooms as the left button comes up; a plain click leaves the axes alone.
+    const auto* ax = static_cast<QValueAxis*>(chart()->axes(Qt::Horizontal).front());
+    const auto* ay = static_cast<QValueAxis*>(chart()->axes(Qt::Vertical).front());
+    const QRectF before(ax->min(), ay->min(), ax->max(), ay->max());
+    QChartView::mouseReleaseEvent(event);
+    if (QRectF(ax->min(), ay->min(), ax->max(), ay->max()) != before) RememberZoom();
+}
+
+void TChartView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        ResetZoom();
+        event->accept();
+        return;
+    }
+    QChartView::mouseDoubleClickEvent(event);
 }
 
 void TChartView::resizeEvent(QResizeEvent* event) {
@@ -118,6 +208,14 @@ void TChartView::paintEvent(QPaintEvent* event) {
 }
 
 void TChartView::mouseMoveEvent(QMouseEvent* event) {
+    if (PanFrom_) {
+        const QPointF delta = event->position() - *PanFrom_;
+        PanFrom_ = event->position();
+        chart()->scroll(-delta.x(), delta.y());
+        RememberZoom();
+        event->accept();
+        return;
+    }
     const QString text = HoverText(event->position());
     if (text.isEmpty())
         QToolTip::hideText();

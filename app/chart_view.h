@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One small chart of the charts window: shows a chart description through the shared chart
-// builder and, under the pointer, the x value and the value of the nearest line there.
+// builder and, under the pointer, the x value and the value of the nearest line there (with its
+// spread and runs where it has them). Zoom with the wheel or a rubber band (left button), pan by
+// dragging with the right or middle button, and a double click shows the whole chart again; the
+// zoom stays while new data comes.
 #pragma once
 
 #include <QtCharts/QChartView>
+#include <optional>
 
 #include "charts/chart_data.h"
 
@@ -22,6 +26,10 @@ class TChartView : public QChartView {
     // The text shown for a point of the view (widget coordinates); empty off the plot area.
     QString HoverText(QPointF position) const;
 
+    // Whether the user zoomed or panned; ResetZoom shows the whole chart again.
+    bool Zoomed() const { return Zoomed_; }
+    void ResetZoom();
+
     // Paints since the view was made, and the time they took.
     int Paints() const { return Paints_; }
     qint64 PaintNs() const { return PaintNs_; }
@@ -30,10 +38,21 @@ class TChartView : public QChartView {
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
    private:
     TChartData Data_;
+    bool Zoomed_ = false;
+    QPointF ZoomX_, ZoomY_;           // the ranges zoomed to (min, max)
+    std::optional<QPointF> PanFrom_;  // where a pan drag last was
+
+    // Takes the axes' ranges as the zoom to keep.
+    void RememberZoom();
+    void ApplyZoom();
     std::size_t Thinned_ = 0;  // the most points a line got on screen at the last SetData
     int Paints_ = 0;
     qint64 PaintNs_ = 0;

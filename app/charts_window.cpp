@@ -2,6 +2,7 @@
 #include "app/charts_window.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -20,6 +22,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "app/chart_view.h"
 #include "app/dialogs.h"
@@ -32,20 +37,6 @@
 namespace quorvath {
 
 namespace {
-
-// The Russian names of the parameter options, in the order of ParamOptions.
-const char* const ParamNames[ParamOptionCount] = {
-    "Процент дани",
-    "Амортизация",
-    "Вероятность катаклизма",
-    "Лямбда1",
-    "Лямбда2",
-    "G",
-    "Среднее ресурсов",
-    "Станд. отклонение ресурсов",
-    "Среднее альтруизма",
-    "Станд. отклонение альтруизма",
-};
 
 constexpr int GridColumns = 3;
 const QSize ExportCell(DefaultChartWidth * 3 / 4, DefaultChartHeight * 3 / 4);
@@ -77,24 +68,79 @@ std::vector<TChartData> WorldCharts(const std::vector<TStatsLine>& lines) {
     return charts;
 }
 
-// Writes six charts as one picture (.png, .svg) or their table (.csv), chosen by the name's
-// suffix: the error text, or nothing when written.
-std::optional<std::string> ExportCharts(const QString& path, const std::vector<TChartData>& charts,
-                                        const std::string& csv) {
-    const std::string file = path.toStdString();
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == "csv") return WriteFileAtomically(file, csv);
-    if (suffix == "svg") return SaveChartGridSvg(charts, GridColumns, ExportCell, file);
-    if (suffix == "png") return SaveChartGridPng(charts, GridColumns, ExportCell, file);
-    return "'" + file + "': имя файла должно оканчиваться на .png, .svg или .csv";
+// The system's reasons a file is not written or read, in the window's language.
+std::string RussianReason(const std::string& reason) {
+    static const std::pair<int, const char*> known[] = {
+        {ENOENT, "нет такой папки или файла"},
+        {EACCES, "нет прав доступа"},
+        {EPERM, "операция не разрешена"},
+        {ENOSPC, "нет места на диске"},
+        {EROFS, "файловая система только для чтения"},
+        {EISDIR, "это папка"},
+        {ENOTDIR, "часть пути не является папкой"},
+        {EFBIG, "файл слишком велик"},
+        {EDQUOT, "превышена дисковая квота"},
+        {ENAMETOOLONG, "слишком длинное имя"},
+        {EIO, "ошибка ввода-вывода"},
+    };
+    for (const auto& [code, text] : known)
+        if (reason == std::strerror(code)) return text;
+    return "системная ошибка (" + reason + ")";
 }
 
 }  // namespace
 
-TChartsWindow::TChartsWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
+std::string FileErrorInRussian(const std::string& error) {
+    static const std::string write = "cannot write '";
+    if (error.rfind(write, 0) == 0) {
+        const std::size_t end = error.rfind("': ");
+        if (end != std::string::npos && end >= write.size())
+            return "не удалось записать «" + error.substr(write.size(), end - write.size()) +
+                   "»: " + RussianReason(error.substr(end + 3));
+    }
+    static const std::string open = ": cannot open: ";
+    if (const std::size_t at = error.find(open); at != std::string::npos)
+        return "не удалось открыть «" + error.substr(0, at) + "»: " + RussianReason(error.substr(at + open.size()));
+    return error;
+}
+
+namespace {
+
+// Writes six charts as one picture (.png, .svg) or their table (.csv, with the provenance in a
+// .json file beside it), chosen by the name's suffix: the error text, or nothing when written.
+std::optional<std::string> ExportCharts(const QString& path, const std::vector<TChartData>& charts,
+                                        const std::string& csv, const TProvenance& provenance) {
+    const std::string file = path.toStdString();
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    std::optional<std::string> err;
+    if (suffix == "csv") {
+        err = WriteFileAtomically(file, csv);
+        if (!err)
+            err = WriteFileAtomically(SidecarPath(file),
+                                      ProvenanceJson(provenance, QFileInfo(path).fileName().toStdString()));
+        if (err) std::remove(file.c_str());  // a table without its provenance is not left behind
+    } else if (suffix == "svg") {
+        err = SaveChartGridSvg(charts, GridColumns, ExportCell, file, provenance);
+    } else if (suffix == "png") {
+        err = SaveChartGridPng(charts, GridColumns, ExportCell, file, provenance);
+    } else {
+        return "«" + file + "»: имя файла должно оканчиваться на .png, .svg или .csv";
+    }
+    if (err) return FileErrorInRussian(*err);
+    return std::nullopt;
+}
+
+// The application's settings, where the main window's file dialogs keep their folder too.
+QSettings Settings() { return QSettings(); }
+const QString GeometryKey = QStringLiteral("charts/geometry");
+
+}  // namespace
+
+TChartsWindow::TChartsWindow(QWidget* owner) : QWidget(owner, Qt::Tool) {
     setObjectName("ChartsWindow");
     setWindowTitle(QStringLiteral("Графики"));
     resize(1100, 760);
+    restoreGeometry(Settings().value(GeometryKey).toByteArray());
     auto* layout = new QVBoxLayout(this);
     Tabs_ = new QTabWidget(this);
     Tabs_->addTab(BuildWorldPage(), QStringLiteral("Текущий мир"));
@@ -130,8 +176,13 @@ QWidget* TChartsWindow::BuildWorldPage() {
     auto* buttons = new QVBoxLayout;
     CopyCommand_ = new QPushButton(QStringLiteral("Копировать команду"), page);
     CopyCommand_->setObjectName("CopyCommand");
-    connect(CopyCommand_, &QPushButton::clicked, this,
-            [this] { QApplication::clipboard()->setText(QString::fromStdString(ReplayCommand(History_))); });
+    // The button says for a moment that the command is on the clipboard.
+    connect(CopyCommand_, &QPushButton::clicked, this, [this] {
+        QApplication::clipboard()->setText(QString::fromStdString(ReplayCommand(History_)));
+        CopyCommand_->setText(QStringLiteral("Команда скопирована"));
+        QTimer::singleShot(2000, CopyCommand_,
+                           [button = CopyCommand_] { button->setText(QStringLiteral("Копировать команду")); });
+    });
     auto* exportButton = new QPushButton(QStringLiteral("Экспорт…"), page);
     exportButton->setObjectName("ExportWorld");
     connect(exportButton, &QPushButton::clicked, this,
@@ -148,8 +199,10 @@ QWidget* TChartsWindow::BuildSweepPage() {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     auto* top = new QHBoxLayout;
-    auto* open = new QPushButton(QStringLiteral("Открыть серию…"), page);
+    auto* open = new QPushButton(QStringLiteral("Открыть файл…"), page);
     open->setObjectName("OpenSweep");
+    open->setToolTip(
+        QStringLiteral("Файл серии (--out программы quorvath-batch), файл статистики (--stats) или TMPn.csv окна"));
     connect(open, &QPushButton::clicked, this, [this] { OpenSweepAs(); });
     top->addWidget(open);
     SweepFile_ = new QLabel(page);
@@ -168,6 +221,12 @@ QWidget* TChartsWindow::BuildSweepPage() {
     turnLabel->setBuddy(SweepTurn_);
     connect(SweepTurn_, &QSpinBox::valueChanged, this, [this] { ShowSweep(); });
     top->addWidget(SweepTurn_);
+    SweepBands_ = new QCheckBox(QStringLiteral("Полосы"), page);
+    SweepBands_->setObjectName("SweepBands");
+    SweepBands_->setToolTip(QStringLiteral("Полосы от 10-го до 90-го процентиля; без них — только линии средних"));
+    SweepBands_->setChecked(true);
+    connect(SweepBands_, &QCheckBox::toggled, this, [this] { ShowSweep(); });
+    top->addWidget(SweepBands_);
     ExportSweep_ = new QPushButton(QStringLiteral("Экспорт…"), page);
     ExportSweep_->setObjectName("ExportSweep");
     ExportSweep_->setEnabled(false);
@@ -175,26 +234,53 @@ QWidget* TChartsWindow::BuildSweepPage() {
             [this] { ExportAs(QStringLiteral("sweep.png"), &TChartsWindow::ExportSweep); });
     top->addWidget(ExportSweep_);
     layout->addLayout(top);
-    auto* grid = new QGridLayout;
+    SeriesHint_ = new QLabel(
+        QStringLiteral("Откройте файл кнопкой «Открыть файл…»:\n"
+                       "• серию — файл --out программы quorvath-batch (например, quorvath-batch --seeds 1-20 "
+                       "--g 1,2 --turns 100 --out sweep.csv): средние по прогонам с полосами процентилей;\n"
+                       "• один мир — файл статистики окна (TMP1.csv) или --stats программы quorvath-batch: "
+                       "его шесть графиков."),
+        page);
+    SeriesHint_->setObjectName("SeriesHint");
+    SeriesHint_->setWordWrap(true);
+    SeriesHint_->setAlignment(Qt::AlignCenter);
+    layout->addWidget(SeriesHint_, 1);
+    auto* charts = new QWidget(page);
+    auto* grid = new QGridLayout(charts);
+    grid->setContentsMargins(0, 0, 0, 0);
     for (int k = 0; k < StatColumnCount; ++k) {
-        auto* view = new TChartView(page);
+        auto* view = new TChartView(charts);
         view->setMinimumSize(280, 200);
+        ShowLegend(view->chart(), false);
         SweepViews_[static_cast<std::size_t>(k)] = view;
         grid->addWidget(view, k / GridColumns, k % GridColumns);
     }
-    layout->addLayout(grid, 1);
+    SweepLegend_ = new QLabel(charts);
+    SweepLegend_->setObjectName("SweepLegend");
+    SweepLegend_->setWordWrap(true);
+    SweepLegend_->setTextFormat(Qt::RichText);
+    grid->addWidget(SweepLegend_, StatColumnCount / GridColumns, 0, 1, GridColumns);
+    charts->setObjectName("SeriesCharts");
+    charts->hide();
+    layout->addWidget(charts, 1);
     return page;
 }
 
 std::optional<std::string> TChartsWindow::OpenSweep(const QString& path) {
     TPlotInput input;
-    if (auto err = ReadPlotInput(path.toStdString(), input)) return err;
-    if (!input.IsSweep) return path.toStdString() + ": это не файл серии (--out программы quorvath-batch)";
+    if (auto err = ReadPlotInput(path.toStdString(), input)) return FileErrorInRussian(*err);
+    SeriesPath_ = path.toStdString();
     Sweep_ = std::move(input.Sweep);
-    SweepFile_->setText(QStringLiteral("%1: прогонов %2, комбинаций %3")
-                            .arg(QFileInfo(path).fileName())
-                            .arg(Sweep_.Runs)
-                            .arg(Sweep_.Combinations.size()));
+    SeriesWorld_ = std::move(input.World);
+    SeriesIsWorld_ = !input.IsSweep;
+    if (input.IsSweep)
+        SweepFile_->setText(QStringLiteral("%1: прогонов %2, комбинаций %3")
+                                .arg(QFileInfo(path).fileName())
+                                .arg(Sweep_.Runs)
+                                .arg(Sweep_.Combinations.size()));
+    else
+        SweepFile_->setText(
+            QStringLiteral("%1: один мир, ходов %2").arg(QFileInfo(path).fileName()).arg(SeriesWorld_.size()));
     {
         const QSignalBlocker block(SweepBy_);
         SweepBy_->clear();
@@ -204,26 +290,71 @@ std::optional<std::string> TChartsWindow::OpenSweep(const QString& path) {
         SweepTurn_->setRange(1, std::max(Sweep_.LastTurn, 1));
         SweepTurn_->setValue(Sweep_.LastTurn);
     }
+    SweepBy_->setEnabled(input.IsSweep);
+    SweepBands_->setEnabled(input.IsSweep);
     ExportSweep_->setEnabled(true);
+    SeriesHint_->hide();
+    SweepViews_.front()->parentWidget()->show();
     ShowSweep();
     Tabs_->setCurrentIndex(1);
     return std::nullopt;
 }
 
 void TChartsWindow::ShowSweep() {
+    if (SeriesIsWorld()) {
+        SweepTurn_->setEnabled(false);
+        for (int k = 0; k < StatColumnCount; ++k)
+            SweepViews_[static_cast<std::size_t>(k)]->SetData(quorvath::WorldChart(SeriesWorld_, k));
+        SweepLegend_->hide();
+        return;
+    }
     if (Sweep_.Combinations.empty()) return;
     const int param = SweepBy_->currentData().toInt();
     SweepTurn_->setEnabled(param >= 0);
     std::vector<TSweepChart> charts = SweepCharts(Sweep_, param, SweepTurn_->value());
-    for (std::size_t k = 0; k < charts.size(); ++k) SweepViews_[k]->SetData(std::move(charts[k].Chart));
+    if (!charts.empty()) ShowSweepLegend(charts.front().Chart);
+    for (std::size_t k = 0; k < charts.size(); ++k) {
+        if (!SweepBands_->isChecked() && charts[k].Chart.Spread == TSpread::Band)
+            charts[k].Chart.Spread = TSpread::None;
+        SweepViews_[k]->SetData(std::move(charts[k].Chart));
+    }
+}
+
+void TChartsWindow::ShowSweepLegend(const TChartData& chart) {
+    QString text, tips;
+    for (std::size_t i = 0; i < chart.Lines.size(); ++i) {
+        const TChartLine& line = chart.Lines[i];
+        if (line.Name.empty()) continue;
+        text += QStringLiteral(
+                    "<span style=\"white-space:nowrap\"><span style=\"color:%1\">&#9473;&#9473;</span>&nbsp;%2</span> "
+                    "&nbsp; ")
+                    .arg(LineColor(static_cast<int>(i)).name(),
+                         LocalizedNumbers(QString::fromStdString(line.Name)).toHtmlEscaped());
+        tips += (tips.isEmpty() ? "" : "\n") +
+                LocalizedNumbers(QString::fromStdString(line.Name) + ": " + QString::fromStdString(line.Tip));
+    }
+    SweepLegend_->setText(text);
+    SweepLegend_->setToolTip(tips);
+    SweepLegend_->setVisible(!text.isEmpty());
 }
 
 void TChartsWindow::OpenSweepAs() {
-    const QString path =
-        AskOpenFileName(this, QStringLiteral("Открыть серию"), QStringLiteral("CSV (*.csv);;Все файлы (*)"));
+    const QString path = AskOpenFileName(this, QStringLiteral("Открыть серию или статистику мира"),
+                                         QStringLiteral("CSV (*.csv);;Все файлы (*)"));
     if (path.isEmpty()) return;
     if (auto err = OpenSweep(path))
-        QMessageBox::warning(this, windowTitle(), QStringLiteral("Серия не открыта:\n") + QString::fromStdString(*err));
+        QMessageBox::warning(this, windowTitle(), QStringLiteral("Файл не открыт:\n") + QString::fromStdString(*err));
+}
+
+void TChartsWindow::SaveGeometry() const { Settings().setValue(GeometryKey, saveGeometry()); }
+
+TChartsWindow::~TChartsWindow() {
+    if (isVisible()) SaveGeometry();
+}
+
+void TChartsWindow::hideEvent(QHideEvent* event) {
+    SaveGeometry();
+    QWidget::hideEvent(event);
 }
 
 void TChartsWindow::WorldBuilt(std::uint32_t seed, const TParams& params) {
@@ -242,6 +373,7 @@ void TChartsWindow::WorldEdited() {
 }
 
 void TChartsWindow::Open() {
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();
@@ -335,8 +467,10 @@ QString TChartsWindow::WorldText() const {
     QString text = QStringLiteral("Зерно: %1    сыграно ходов: %2\n").arg(History_.Seed).arg(History_.Lines.size());
     for (int k = 0; k < ParamOptionCount; ++k) {
         const TParamOption& o = ParamOptions[k];
-        text += QString::fromUtf8(ParamNames[k]) + " (" + o.Option +
-                "): " + QString::fromStdString(ParamText(History_.Params, o)) + (k % 2 ? "\n" : "    ");
+        // In the window's number format; the command below keeps the full stop the shell needs.
+        const QString value = o.Real ? QLocale().toString(History_.Params.*o.Real, 'g', QLocale::FloatingPointShortest)
+                                     : QString::number(History_.Params.*o.Whole);
+        text += QString::fromUtf8(ParamTitle(k)) + " (" + o.Option + "): " + value + (k % 2 ? "\n" : "    ");
     }
     text += QString::fromStdString(VersionLine("quorvath")) + "\n";
     const std::string command = ReplayCommand(History_);
@@ -349,17 +483,31 @@ QString TChartsWindow::WorldText() const {
     return text;
 }
 
+TProvenance TChartsWindow::WorldSource() const {
+    if (!History_.Built) return {};
+    return WorldProvenance(History_.Seed, History_.Params, static_cast<int>(History_.Lines.size()),
+                           ReplayCommand(History_), "quorvath");
+}
+
 std::optional<std::string> TChartsWindow::ExportWorld(const QString& path) const {
-    return ExportCharts(path, WorldCharts(History_.Lines), WorldCsv(History_.Lines));
+    return ExportCharts(path, WorldCharts(History_.Lines), WorldCsv(History_.Lines), WorldSource());
 }
 
 std::optional<std::string> TChartsWindow::ExportSweep(const QString& path) const {
     const std::string file = path.toStdString();
-    if (Sweep_.Combinations.empty()) return "'" + file + "': серия не открыта";
-    const std::vector<TSweepChart> shown = SweepCharts(Sweep_, SweepBy_->currentData().toInt(), SweepTurn_->value());
+    if (SeriesIsWorld())
+        return ExportCharts(path, WorldCharts(SeriesWorld_), WorldCsv(SeriesWorld_),
+                            StatsFileProvenance(SeriesPath_, SeriesWorld_, "quorvath"));
+    if (Sweep_.Combinations.empty()) return "«" + file + "»: файл не открыт";
+    const int param = SweepBy_->currentData().toInt();
+    const std::vector<TSweepChart> shown = SweepCharts(Sweep_, param, SweepTurn_->value());
     std::vector<TChartData> charts;
-    for (const TSweepChart& c : shown) charts.push_back(c.Chart);
-    return ExportCharts(path, charts, JoinedSweepCsv(shown));
+    for (const TSweepChart& c : shown) {
+        charts.push_back(c.Chart);
+        if (!SweepBands_->isChecked() && charts.back().Spread == TSpread::Band) charts.back().Spread = TSpread::None;
+    }
+    return ExportCharts(path, charts, JoinedSweepCsv(shown),
+                        SweepProvenance(SeriesPath_, Sweep_, param >= 0 ? SweepTurn_->value() : 0, "quorvath"));
 }
 
 void TChartsWindow::ExportAs(const QString& name,

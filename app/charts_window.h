@@ -12,8 +12,10 @@
 
 #include "app/world_history.h"
 #include "charts/chart_data.h"
+#include "charts/provenance.h"
 #include "charts/sweep_data.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
@@ -25,10 +27,16 @@ namespace quorvath {
 
 class TChartView;
 
+// A message of the file helpers ("cannot write 'PATH': reason", "PATH: cannot open: reason") in
+// Russian, so that the window's messages speak one language; any other text as it is.
+std::string FileErrorInRussian(const std::string& error);
+
 class TChartsWindow : public QWidget {
    public:
-    // A window of its own that closes with `owner`.
+    // A tool window of `owner`: it stays above it and closes with it, at the size and place it
+    // had last time.
     explicit TChartsWindow(QWidget* owner);
+    ~TChartsWindow() override;
 
     // What the main window tells: a new world, a turn played to its end, a change by "Ок".
     void WorldBuilt(std::uint32_t seed, const TParams& params);
@@ -37,7 +45,7 @@ class TChartsWindow : public QWidget {
 
     const TWorldHistory& History() const { return History_; }
 
-    // Shows the window in front, with the charts up to date.
+    // Shows the window in front, with the charts up to date, minimised or not before.
     void Open();
 
     // Brings the charts and texts up to date now; they are painted from the event loop. Otherwise
@@ -64,8 +72,20 @@ class TChartsWindow : public QWidget {
     // the name's suffix. Returns the error text, or nothing when written.
     std::optional<std::string> ExportWorld(const QString& path) const;
 
-    // Reads a sweep's --out file and shows its aggregate charts; the error text, or nothing.
+    // Reads a sweep's --out file and shows its aggregate charts, or a world's statistics file (a
+    // TMPn.csv or a --stats file) and shows its six charts; the error text, or nothing.
     std::optional<std::string> OpenSweep(const QString& path);
+    // True when the "Серия" page shows one world's statistics file rather than a sweep.
+    bool SeriesIsWorld() const { return SeriesIsWorld_; }
+    // Whether the sweep charts against the turn show their 10–90% bands ("Полосы").
+    QCheckBox* SweepBands() const { return SweepBands_; }
+    // What the "Серия" page says while nothing is open.
+    QLabel* SeriesHint() const { return SeriesHint_; }
+    // The one legend of the six sweep charts, below them (their lines are the same combinations).
+    QLabel* SweepLegend() const { return SweepLegend_; }
+
+    // Where the current world's results come from, for every export of them.
+    TProvenance WorldSource() const;
     // The sweep charts, the choice of what they stand against ("Ход" or a varying parameter) and
     // of the turn of the charts against a parameter (the last turn when a sweep is opened).
     TChartView* SweepChart(int column) const { return SweepViews_[static_cast<std::size_t>(column)]; }
@@ -74,10 +94,13 @@ class TChartsWindow : public QWidget {
 
     // Writes the six sweep charts as shown as one picture (.png, .svg), or their tables as one
     // (.csv, a first column naming the statistic). Returns the error text, or nothing when written.
+    // Pictures carry the provenance as a caption and metadata; a table gets it in a .json file
+    // beside it.
     std::optional<std::string> ExportSweep(const QString& path) const;
 
    protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
 
    private:
@@ -96,6 +119,12 @@ class TChartsWindow : public QWidget {
     QPushButton* CopyCommand_;
 
     TSweepData Sweep_;
+    std::string SeriesPath_;  // the file shown on the "Серия" page
+    bool SeriesIsWorld_ = false;
+    std::vector<TStatsLine> SeriesWorld_;  // that file's lines when it is one world's statistics
+    QLabel* SeriesHint_;
+    QLabel* SweepLegend_;
+    QCheckBox* SweepBands_;
     QLabel* SweepFile_;
     QComboBox* SweepBy_;
     QSpinBox* SweepTurn_;
@@ -105,6 +134,8 @@ class TChartsWindow : public QWidget {
     QWidget* BuildWorldPage();
     QWidget* BuildSweepPage();
     void ShowSweep();
+    void ShowSweepLegend(const TChartData& chart);
+    void SaveGeometry() const;
     void OpenSweepAs();
     bool WorldOnScreen() const;
     void ScheduleRefresh();

@@ -22,6 +22,7 @@
 
 #include "app/application.h"
 #include "app/batch_progress.h"
+#include "app/board_export.h"
 #include "app/charts_window.h"
 #include "app/conversions.h"
 #include "app/dialogs.h"
@@ -110,6 +111,7 @@ void TMainWindow::BindEvents() {
     };
     // The picture gets the window's size; its paint event, which follows, paints it afresh.
     boardImage->OnPaint = [this] { BoardPaintEvent(); };
+    AddBoardExport(boardImage, this, [this] { return boardImage->Picture; }, [this] { return Charts->WorldSource(); });
 }
 
 void TMainWindow::ShowOnStart() {

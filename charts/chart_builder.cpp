@@ -2,10 +2,16 @@
 #include "charts/chart_builder.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QGraphicsLayout>
+#include <QGraphicsRectItem>
 #include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSvgGenerator>
+#include <QTextDocument>
 #include <QtCharts/QAreaSeries>
 #include <QtCharts/QLegendMarker>
 #include <QtCharts/QValueAxis>
@@ -23,6 +29,15 @@ namespace {
 const char* const LineProperty = "quorvathLine";
 const char* const RoleProperty = "quorvathRole";
 enum TRole { MainRole, BandRole, BarRole };
+// A line's full name for its legend entry's tooltip; the chart's and the y axis's titles as
+// given, before they are wrapped to the room they get.
+const char* const TipProperty = "quorvathTip";
+const char* const TitleProperty = "quorvathTitle";
+const char* const YTitleProperty = "quorvathYTitle";
+const char* const NoLegendProperty = "quorvathNoLegend";
+// The legend's container among the chart's child items.
+constexpr int LegendKey = 0;
+const char* const LegendTag = "quorvathLegend";
 
 QString Text(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -82,30 +97,45 @@ void AddBand(QChart* chart, const TChartData& data, int index, QValueAxis* ax, Q
         auto* band = new QAreaSeries(upper, lower);
         upper->setParent(band);
         lower->setParent(band);
+        // A light fill, so overlapping bands stay apart, and a thin edge in the line's colour that
+        // shows where each band ends.
         QColor fill = color;
-        fill.setAlpha(data.Lines.size() > 2 ? 30 : 55);  // many bands overlap
+        fill.setAlpha(data.Lines.size() > 2 ? 22 : 40);
         band->setBrush(fill);
-        band->setPen(Qt::NoPen);
+        QColor edge = color;
+        edge.setAlpha(160);
+        band->setPen(QPen(edge, 1, Qt::DashLine));
         Tag(band, index, BandRole);
         AddSeries(chart, band, ax, ay);
         HideFromLegend(chart, band);
     }
 }
 
+// How far line `index` of `data` is moved sideways: lines with error bars stand side by side
+// around each x, a little more than a cap's width apart, so that no bar hides another.
+double Dodge(const TChartData& data, int index) {
+    if (data.Spread != TSpread::ErrorBars || data.Lines.size() < 2) return 0;
+    return (index - (static_cast<double>(data.Lines.size()) - 1) / 2) * 2.5 * CapHalfWidth(data);
+}
+
 // Line `index` itself with its error bars, if the chart has them.
 void AddLine(QChart* chart, const TChartData& data, int index, QValueAxis* ax, QValueAxis* ay) {
     const TChartLine& line = data.Lines[static_cast<std::size_t>(index)];
     const QColor color = LineColor(index);
+    const double dodge = Dodge(data, index);
 
     auto* main = new QLineSeries;
     main->setName(Text(line.Name));
+    main->setProperty(TipProperty, Text(line.Tip.empty() ? line.Name : line.Tip));
     main->setPen(QPen(color, 2));
     main->setColor(color);
     main->setPointsVisible(data.Markers);
-    main->replace(Points(line.X, line.Y));
+    QList<QPointF> points = Points(line.X, line.Y);
+    for (QPointF& p : points) p.rx() += dodge;
+    main->replace(points);
     Tag(main, index, MainRole);
     AddSeries(chart, main, ax, ay);
-    if (line.Name.empty()) HideFromLegend(chart, main);
+    HideFromLegend(chart, main);  // the chart's own legend is replaced by one that wraps
 
     if (data.Spread == TSpread::ErrorBars) {
         const double cap = CapHalfWidth(data);
@@ -113,7 +143,7 @@ void AddLine(QChart* chart, const TChartData& data, int index, QValueAxis* ax, Q
             if (!HasSpread(line, i)) continue;
             auto* bar = new QLineSeries;
             bar->setPen(QPen(color, 1.5));
-            bar->replace(ErrorBar(line.X[i], line.Low[i], line.High[i], cap));
+            bar->replace(ErrorBar(line.X[i] + dodge, line.Low[i], line.High[i], cap));
             Tag(bar, index, BarRole);
             AddSeries(chart, bar, ax, ay);
             HideFromLegend(chart, bar);
@@ -135,7 +165,20 @@ void ApplyAxis(QValueAxis* axis, const TAxisFit& fit, const std::string& title) 
     if (axis->tickCount() != fit.Ticks) axis->setTickCount(fit.Ticks);
     if (axis->min() != fit.Min || axis->max() != fit.Max) axis->setRange(fit.Min, fit.Max);
     const QString text = Text(title);
-    if (axis->titleText() != text) axis->setTitleText(text);
+    if (axis->property(YTitleProperty).toString() != text || axis->titleText().isEmpty() != text.isEmpty()) {
+        axis->setProperty(YTitleProperty, text);
+        axis->setTitleText(text.toHtmlEscaped());
+    }
+}
+
+// A quantity that is never negative in the data gets no negative room: the axis starts at 0
+// instead, on the same tick step (0 is a multiple of every step).
+TAxisFit NotBelowZero(TAxisFit fit, double lowest) {
+    if (!(lowest >= 0) || fit.Min >= 0 || fit.Ticks < 2) return fit;
+    const double step = (fit.Max - fit.Min) / (fit.Ticks - 1);
+    fit.Min = 0;
+    fit.Ticks = static_cast<int>(std::lround(fit.Max / step)) + 1;
+    return fit;
 }
 
 // The x axis follows the data's extent; the y axis keeps its range while the data fills at
@@ -156,7 +199,7 @@ void FitAxes(QChart* chart, const TChartData& data) {
     auto* ax = static_cast<QValueAxis*>(chart->axes(Qt::Horizontal).front());
     auto* ay = static_cast<QValueAxis*>(chart->axes(Qt::Vertical).front());
     ApplyAxis(ax, FollowAxis(Shown(ax), FitAxis(x0, x1, data.WholeX, data.Markers), noData, false), data.XTitle);
-    ApplyAxis(ay, FollowAxis(Shown(ay), FitAxis(y0, y1, false, true), noData, true), data.YTitle);
+    ApplyAxis(ay, FollowAxis(Shown(ay), NotBelowZero(FitAxis(y0, y1, false, true), y0), noData, true), data.YTitle);
 }
 
 void SetSeries(QChart* chart, const TChartData& data) {
@@ -165,11 +208,7 @@ void SetSeries(QChart* chart, const TChartData& data) {
     // Every band below every line, so that no band hides a line.
     for (int i = 0; i < static_cast<int>(data.Lines.size()); ++i) AddBand(chart, data, i, ax, ay);
     for (int i = 0; i < static_cast<int>(data.Lines.size()); ++i) AddLine(chart, data, i, ax, ay);
-    bool named = false;
-    for (const TChartLine& line : data.Lines) named = named || !line.Name.empty();
-    chart->legend()->setVisible(named);
-    // A row of more than three names would cut them short; a column on the right keeps them whole.
-    chart->legend()->setAlignment(data.Lines.size() > 3 ? Qt::AlignRight : Qt::AlignBottom);
+    chart->legend()->setVisible(false);
 }
 
 // True when the chart's series have the shape `data` needs, so only their points change.
@@ -202,6 +241,7 @@ void ReplacePoints(QChart* chart, const TChartData& data) {
         const TChartLine& line = data.Lines[static_cast<std::size_t>(s->property(LineProperty).toInt())];
         if (auto* main = qobject_cast<QLineSeries*>(s)) {
             main->setName(Text(line.Name));
+            main->setProperty(TipProperty, Text(line.Tip.empty() ? line.Name : line.Tip));
             main->replace(Points(line.X, line.Y));
         } else if (auto* band = qobject_cast<QAreaSeries*>(s)) {
             QList<QPointF> upper, lower;
@@ -216,27 +256,140 @@ void ReplacePoints(QChart* chart, const TChartData& data) {
     }
 }
 
-// Draws fresh charts of `charts`, `columns` to a row, each `cell` large, on `device` (a QImage or
-// a QSvgGenerator).
-void RenderGrid(const std::vector<const TChartData*>& charts, int columns, QSize cell, QPaintDevice* device) {
+// `text` broken at spaces into lines no wider than `width` in `font`, as the HTML a chart shows
+// its titles in.
+QString Wrapped(const QString& text, const QFont& font, qreal width) {
+    const QFontMetricsF metrics(font);
+    QStringList lines;
+    QString line;
+    for (const QString& word : text.split(' ', Qt::SkipEmptyParts)) {
+        const QString wider = line.isEmpty() ? word : line + ' ' + word;
+        if (!line.isEmpty() && metrics.horizontalAdvance(wider) > width) {
+            lines.append(line.toHtmlEscaped());
+            line = word;
+        } else {
+            line = wider;
+        }
+    }
+    if (!line.isEmpty()) lines.append(line.toHtmlEscaped());
+    return lines.join(QStringLiteral("<br>"));
+}
+
+// The chart's title wrapped to its width, and the y axis's title to the plot's height, so that
+// neither is cut short. Only a change of text or room sets them again.
+void WrapTitles(QChart* chart) {
+    const QString title = chart->property(TitleProperty).toString();
+    // The title's own room is a little narrower than the chart inside its margins.
+    const qreal width = 0.95 * (chart->size().width() - chart->margins().left() - chart->margins().right()) - 24;
+    const QString wrapped = width > 40 ? Wrapped(title, chart->titleFont(), width) : title.toHtmlEscaped();
+    if (chart->title() != wrapped) chart->setTitle(wrapped);
+    const QList<QAbstractAxis*> vertical = chart->axes(Qt::Vertical);
+    const qreal height = chart->plotArea().height();
+    if (vertical.isEmpty() || height < 30) return;
+    QAbstractAxis* ay = vertical.front();
+    const QString yWrapped = Wrapped(ay->property(YTitleProperty).toString(), ay->titleFont(), height - 4);
+    if (ay->titleText() != yWrapped) ay->setTitleText(yWrapped);
+}
+
+QGraphicsRectItem* LegendItem(QChart* chart) {
+    for (QGraphicsItem* item : chart->childItems())
+        if (item->data(LegendKey).toString() == QLatin1String(LegendTag)) return static_cast<QGraphicsRectItem*>(item);
+    auto* item = new QGraphicsRectItem(chart);
+    item->setData(LegendKey, QLatin1String(LegendTag));
+    item->setPen(Qt::NoPen);
+    item->setZValue(10);
+    return item;
+}
+
+// The legend below the plot: a stroke in the line's colour and the line's whole name for every
+// named line, in as many rows as the chart's width needs; the full name is the entry's tooltip.
+// The chart's bottom margin makes room for it.
+void LayOutLegend(QChart* chart) {
+    const int side = chart->margins().left();
+    const qreal width = chart->size().width() - 2 * side;
+    QList<QLineSeries*> named;
+    QString key = QString::number(width) + '/' + QString::number(chart->size().height());
+    const bool shown = !chart->property(NoLegendProperty).toBool();
+    for (QLineSeries* line : ChartLines(chart)) {
+        if (line->name().isEmpty() || !shown) continue;
+        named.append(line);
+        key += '\n' + line->name() + '\t' + line->property(TipProperty).toString() + line->color().name();
+    }
+    QGraphicsRectItem* legend = LegendItem(chart);
+    if (legend->data(LegendKey + 1).toString() == key) return;
+    legend->setData(LegendKey + 1, key);
+    qDeleteAll(legend->childItems());
+
+    const QFont font = chart->legend()->font();
+    const QFontMetricsF metrics(font);
+    const qreal stroke = 18, gap = 5, spacing = 16, row = metrics.height() + 3;
+    qreal x = 0, y = 0;
+    for (QLineSeries* line : named) {
+        const qreal entry = stroke + gap + metrics.horizontalAdvance(line->name());
+        if (x > 0 && x + entry > width) x = 0, y += row;
+        const QString tip = line->property(TipProperty).toString();
+        auto* mark = new QGraphicsLineItem(x, y + row / 2, x + stroke, y + row / 2, legend);
+        mark->setPen(QPen(line->color(), 3));
+        mark->setToolTip(tip);
+        auto* label = new QGraphicsSimpleTextItem(line->name(), legend);
+        label->setFont(font);
+        label->setPos(x + stroke + gap, y + (row - metrics.height()) / 2);
+        label->setToolTip(tip);
+        x += entry + spacing;
+    }
+    const qreal height = named.isEmpty() ? 0 : y + row;
+    legend->setRect(0, 0, std::max<qreal>(width, 0), height);
+    legend->setPos(side, chart->size().height() - side - height);
+    QMargins margins = chart->margins();
+    const int bottom = side + static_cast<int>(std::ceil(height));
+    if (margins.bottom() != bottom) {
+        margins.setBottom(bottom);
+        chart->setMargins(margins);
+    }
+}
+
+// Draws fresh charts of `charts`, `columns` to a row, on `device` (a QImage or a QSvgGenerator)
+// of the grid's size for cells of `cell`, with the caption of `provenance` at the bottom: the
+// picture keeps the size asked for and the charts give up the caption's height.
+void RenderGrid(const std::vector<const TChartData*>& charts, int columns, QSize cell, const TProvenance& provenance,
+                QPaintDevice* device) {
+    const QSize grid = GridSize(static_cast<int>(charts.size()), columns, cell);
+    const int caption = std::min(CaptionHeight(provenance, grid.width()), grid.height() / 3);
+    const int rows = grid.height() / std::max(cell.height(), 1);
+    const QSizeF shown(cell.width(), static_cast<qreal>(grid.height() - caption) / std::max(rows, 1));
     QGraphicsScene scene;
     for (std::size_t i = 0; i < charts.size(); ++i) {
         QChart* chart = BuildChart(*charts[i]);
         scene.addItem(chart);  // the scene owns and deletes the chart
-        const QPointF at((static_cast<int>(i) % columns) * cell.width(),
-                         (static_cast<int>(i) / columns) * cell.height());
-        chart->setGeometry(QRectF(at, cell));
+        const QPointF at((static_cast<int>(i) % columns) * shown.width(),
+                         (static_cast<int>(i) / columns) * shown.height());
+        chart->setGeometry(QRectF(at, shown));
     }
-    const QRectF all(QPointF(0, 0), GridSize(static_cast<int>(charts.size()), columns, cell));
+    // Each chart lays itself out, fits its titles and legend to the room it got and lays itself out
+    // again: left to an event loop, which a picture does not wait for, the titles would be
+    // measured against a layout that is not there yet.
+    for (int pass = 0; pass < 3; ++pass)
+        for (QGraphicsItem* item : scene.items())
+            if (auto* chart = dynamic_cast<QChart*>(item)) {
+                QCoreApplication::sendPostedEvents(chart);
+                chart->layout()->activate();
+                WrapTitles(chart);
+                LayOutLegend(chart);
+            }
+    const QRectF all(QPointF(0, 0), QSizeF(grid.width(), grid.height() - caption));
     QPainter painter(device);
     painter.setRenderHint(QPainter::Antialiasing);
     scene.render(&painter, all, all);
+    DrawCaption(painter, provenance, QRect(0, grid.height() - caption, grid.width(), caption));
 }
 
-QByteArray GridPng(const std::vector<const TChartData*>& charts, int columns, QSize cell) {
+QByteArray GridPng(const std::vector<const TChartData*>& charts, int columns, QSize cell,
+                   const TProvenance& provenance) {
     QImage image(GridSize(static_cast<int>(charts.size()), columns, cell), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
-    RenderGrid(charts, columns, cell, &image);
+    RenderGrid(charts, columns, cell, provenance, &image);
+    if (charts.size() == 1) image.setText(QStringLiteral("Title"), Text(charts.front()->Title));
+    SetImageText(image, provenance);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -244,18 +397,24 @@ QByteArray GridPng(const std::vector<const TChartData*>& charts, int columns, QS
     return bytes;
 }
 
-QByteArray GridSvg(const std::vector<const TChartData*>& charts, int columns, QSize cell) {
+QByteArray GridSvg(const std::vector<const TChartData*>& charts, int columns, QSize cell,
+                   const TProvenance& provenance) {
     const QSize size = GridSize(static_cast<int>(charts.size()), columns, cell);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator svg;
-    svg.setOutputDevice(&buffer);
-    svg.setSize(size);
-    svg.setViewBox(QRect(QPoint(0, 0), size));
-    if (charts.size() == 1) svg.setTitle(Text(charts.front()->Title));
-    RenderGrid(charts, columns, cell, &svg);
-    return bytes;
+    {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(0, 0), size));
+        if (charts.size() == 1) svg.setTitle(Text(charts.front()->Title));
+        if (!provenance.Empty()) svg.setDescription(CaptionText(provenance));
+        RenderGrid(charts, columns, cell, provenance, &svg);
+    }
+    const std::string text =
+        WithSvgMetadata(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())), provenance);
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 std::vector<const TChartData*> Pointers(const std::vector<TChartData>& charts) {
@@ -288,13 +447,22 @@ QChart* BuildChart(const TChartData& data) {
     auto* ay = new QValueAxis;
     chart->addAxis(ax, Qt::AlignBottom);
     chart->addAxis(ay, Qt::AlignLeft);
+    // The titles and the legend follow the room the chart gets.
+    QObject::connect(chart, &QGraphicsWidget::geometryChanged, chart, [chart] {
+        WrapTitles(chart);
+        LayOutLegend(chart);
+    });
+    QObject::connect(chart, &QChart::plotAreaChanged, chart, [chart] { WrapTitles(chart); });
+    // A title set while the chart lays itself out may be measured against the old room: once the
+    // layout is done, the titles are fitted again.
+    QObject::connect(
+        chart, &QChart::plotAreaChanged, chart, [chart] { WrapTitles(chart); }, Qt::QueuedConnection);
     UpdateChart(chart, data);
     return chart;
 }
 
 void UpdateChart(QChart* chart, const TChartData& data) {
-    const QString title = Text(data.Title);
-    if (chart->title() != title) chart->setTitle(title);
+    chart->setProperty(TitleProperty, Text(data.Title));
     // A line works out its outline again whenever an axis moves and whenever its points change:
     // the axes move while the lines are empty, and the points come once, last.
     const bool same = SameShape(chart, data);
@@ -307,6 +475,8 @@ void UpdateChart(QChart* chart, const TChartData& data) {
         ReplacePoints(chart, data);
     else
         SetSeries(chart, data);
+    WrapTitles(chart);
+    LayOutLegend(chart);
 }
 
 QList<QLineSeries*> ChartLines(QChart* chart) {
@@ -317,9 +487,35 @@ QList<QLineSeries*> ChartLines(QChart* chart) {
     return lines;
 }
 
-QByteArray RenderChartPng(const TChartData& data, QSize size) { return GridPng({&data}, 1, size); }
+QByteArray RenderChartPng(const TChartData& data, QSize size, const TProvenance& provenance) {
+    return GridPng({&data}, 1, size, provenance);
+}
 
-QByteArray RenderChartSvg(const TChartData& data, QSize size) { return GridSvg({&data}, 1, size); }
+QByteArray RenderChartSvg(const TChartData& data, QSize size, const TProvenance& provenance) {
+    return GridSvg({&data}, 1, size, provenance);
+}
+
+QString ChartNumberText(double value, const QLocale& locale) {
+    if (std::isfinite(value) && value == std::trunc(value) && std::abs(value) < 1e15)
+        return locale.toString(static_cast<qlonglong>(value));
+    return locale.toString(value, 'g', 6);
+}
+
+QString LocalizedNumbers(const QString& text, const QLocale& locale) {
+    static const QRegularExpression point(QStringLiteral("(?<=\\d)\\.(?=\\d)"));
+    QString out = text;
+    return out.replace(point, locale.decimalPoint());
+}
+
+void ShowLegend(QChart* chart, bool shown) {
+    chart->setProperty(NoLegendProperty, !shown);
+    LayOutLegend(chart);
+}
+
+void UseLocale(QChart* chart, const QLocale& locale) {
+    chart->setLocale(locale);
+    chart->setLocalizeNumbers(true);
+}
 
 QSize GridSize(int charts, int columns, QSize cell) {
     columns = std::max(columns, 1);
@@ -328,21 +524,23 @@ QSize GridSize(int charts, int columns, QSize cell) {
 }
 
 std::optional<std::string> SaveChartGridPng(const std::vector<TChartData>& charts, int columns, QSize cell,
-                                            const std::string& path) {
-    return Save(GridPng(Pointers(charts), std::max(columns, 1), cell), path);
+                                            const std::string& path, const TProvenance& provenance) {
+    return Save(GridPng(Pointers(charts), std::max(columns, 1), cell, provenance), path);
 }
 
 std::optional<std::string> SaveChartGridSvg(const std::vector<TChartData>& charts, int columns, QSize cell,
-                                            const std::string& path) {
-    return Save(GridSvg(Pointers(charts), std::max(columns, 1), cell), path);
+                                            const std::string& path, const TProvenance& provenance) {
+    return Save(GridSvg(Pointers(charts), std::max(columns, 1), cell, provenance), path);
 }
 
-std::optional<std::string> SaveChartPng(const TChartData& data, QSize size, const std::string& path) {
-    return Save(RenderChartPng(data, size), path);
+std::optional<std::string> SaveChartPng(const TChartData& data, QSize size, const std::string& path,
+                                        const TProvenance& provenance) {
+    return Save(RenderChartPng(data, size, provenance), path);
 }
 
-std::optional<std::string> SaveChartSvg(const TChartData& data, QSize size, const std::string& path) {
-    return Save(RenderChartSvg(data, size), path);
+std::optional<std::string> SaveChartSvg(const TChartData& data, QSize size, const std::string& path,
+                                        const TProvenance& provenance) {
+    return Save(RenderChartSvg(data, size, provenance), path);
 }
 
 }  // namespace quorvath

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QList>
+#include <QLocale>
 #include <QSize>
 #include <QtCharts/QChart>
 #include <QtCharts/QLineSeries>
@@ -15,15 +16,18 @@
 #include <vector>
 
 #include "charts/chart_data.h"
+#include "charts/provenance.h"
 
 namespace quorvath {
 
 // The colour of line `i` of a chart (the same in the window and in the files).
 QColor LineColor(int i);
 
-// A new chart showing `data`: Russian title and axis titles as given, value axes that follow the
-// data, a legend at the bottom when some line has a name. The caller owns the chart (or hands it
-// to a QChartView).
+// A new chart showing `data`: Russian title and axis titles as given (wrapped to the room they
+// get), value axes that follow the data (never below 0 for data that is not), bands with a light
+// fill and an edge, error bars of several lines side by side, and a legend below the plot, in
+// rows, when some line has a name (each entry whole, its line's Tip as its tooltip). The caller owns the chart (or
+// hands it to a QChartView).
 QChart* BuildChart(const TChartData& data);
 
 // Shows new data in a chart made by BuildChart: the points of the existing series are replaced
@@ -35,22 +39,38 @@ void UpdateChart(QChart* chart, const TChartData& data);
 // bands or error bars): for hover texts and the like.
 QList<QLineSeries*> ChartLines(QChart* chart);
 
-// `data` drawn as a fresh chart of the given size, as PNG or SVG file contents. Independent of
-// any chart shown in a window.
-QByteArray RenderChartPng(const TChartData& data, QSize size);
-QByteArray RenderChartSvg(const TChartData& data, QSize size);
+// A number of a chart as the window shows it, on the axes, in tooltips and legends alike: whole
+// numbers whole, others to six significant digits, with the locale's decimal sign.
+QString ChartNumberText(double value, const QLocale& locale = QLocale());
+
+// Shows or hides a chart's legend (charts that share one legend elsewhere go without).
+void ShowLegend(QChart* chart, bool shown);
+
+// `text` with the decimal point of every number in it ("g = 1.5") written as `locale` does, for
+// names made in the files' format and shown beside the window's numbers.
+QString LocalizedNumbers(const QString& text, const QLocale& locale = QLocale());
+
+// Makes the chart's axes write their numbers as `locale` does (the window's decimal sign).
+void UseLocale(QChart* chart, const QLocale& locale);
+
+// `data` drawn as a fresh chart, as PNG or SVG file contents of the given size, with the caption
+// of `provenance` at the bottom and its metadata (none when empty). Independent of any chart shown in a window.
+QByteArray RenderChartPng(const TChartData& data, QSize size, const TProvenance& provenance = {});
+QByteArray RenderChartSvg(const TChartData& data, QSize size, const TProvenance& provenance = {});
 
 // The same written to `path` atomically (see WriteFileAtomically): nullopt when written, else
 // "cannot write 'PATH': reason" and no file, partial or temporary, left behind.
-std::optional<std::string> SaveChartPng(const TChartData& data, QSize size, const std::string& path);
-std::optional<std::string> SaveChartSvg(const TChartData& data, QSize size, const std::string& path);
+std::optional<std::string> SaveChartPng(const TChartData& data, QSize size, const std::string& path,
+                                        const TProvenance& provenance = {});
+std::optional<std::string> SaveChartSvg(const TChartData& data, QSize size, const std::string& path,
+                                        const TProvenance& provenance = {});
 
-// Several charts in one picture, `columns` to a row, each `cell` large, written to `path`
-// atomically as above.
+// Several charts in one picture, `columns` to a row, each `cell` large (less its share of the
+// caption at the bottom), written to `path` atomically as above.
 std::optional<std::string> SaveChartGridPng(const std::vector<TChartData>& charts, int columns, QSize cell,
-                                            const std::string& path);
+                                            const std::string& path, const TProvenance& provenance = {});
 std::optional<std::string> SaveChartGridSvg(const std::vector<TChartData>& charts, int columns, QSize cell,
-                                            const std::string& path);
+                                            const std::string& path, const TProvenance& provenance = {});
 
 // The size of such a picture of `charts` charts.
 QSize GridSize(int charts, int columns, QSize cell);

@@ -22,6 +22,8 @@ struct TChartLine {
     std::string Name;               // legend text (UTF-8); empty: no legend entry
     std::vector<double> X, Y;       // the points, X ascending
     std::vector<double> Low, High;  // empty, or one per point; NaN where a point has none
+    std::string Tip;                // the legend entry's tooltip (the full name); empty: Name
+    std::vector<int> Runs;          // empty, or one per point: the runs behind its values
 };
 
 struct TChartData {

@@ -29,6 +29,32 @@ std::string ParamHeader(const TSweepData& sweep, int except) {
 
 }  // namespace
 
+const char* ParamTitle(int param) {
+    static const char* const titles[ParamOptionCount] = {
+        "Процент дани",
+        "Амортизация",
+        "Вероятность катаклизма",
+        "Лямбда1",
+        "Лямбда2",
+        "G",
+        "Среднее ресурсов",
+        "Станд. отклонение ресурсов",
+        "Среднее альтруизма",
+        "Станд. отклонение альтруизма",
+    };
+    return param >= 0 && param < ParamOptionCount ? titles[param] : "";
+}
+
+std::string CombinationTip(const TSweepData& sweep, const TCombination& c, int except) {
+    std::string s;
+    for (int k : sweep.Varying) {
+        if (k == except) continue;
+        if (!s.empty()) s += "; ";
+        s += std::string(ParamTitle(k)) + " (" + ParamOptions[k].Column + ") = " + ShortestDouble(c.Params[k]);
+    }
+    return s;
+}
+
 TChartData SweepTurnChart(const TSweepData& sweep, const std::vector<TTurnSeries>& series, int column) {
     TChartData chart;
     chart.Title = std::string(StatColumns[column].Title) + ": среднее по прогонам, полоса от 10-го до 90-го процентиля";
@@ -38,8 +64,11 @@ TChartData SweepTurnChart(const TSweepData& sweep, const std::vector<TTurnSeries
     chart.Spread = TSpread::Band;
     for (const TTurnSeries& s : series) {
         TChartLine& line = chart.Lines.emplace_back();
-        line.Name = CombinationName(sweep, sweep.Combinations[static_cast<std::size_t>(s.Combination)]);
+        const TCombination& c = sweep.Combinations[static_cast<std::size_t>(s.Combination)];
+        line.Name = CombinationName(sweep, c);
+        line.Tip = CombinationTip(sweep, c);
         for (const TTurnPoint& p : s.Points) {
+            line.Runs.push_back(p.Runs);
             line.X.push_back(p.Turn);
             line.Y.push_back(p.Mean);
             line.Low.push_back(p.P10);
@@ -72,8 +101,11 @@ TChartData SweepByChart(const TSweepData& sweep, const std::vector<TByLine>& lin
     chart.Spread = TSpread::ErrorBars;
     for (const TByLine& l : lines) {
         TChartLine& line = chart.Lines.emplace_back();
-        line.Name = CombinationName(sweep, sweep.Combinations[static_cast<std::size_t>(l.First)], param);
+        const TCombination& c = sweep.Combinations[static_cast<std::size_t>(l.First)];
+        line.Name = CombinationName(sweep, c, param);
+        line.Tip = CombinationTip(sweep, c, param);
         for (const TByPoint& p : l.Points) {
+            line.Runs.push_back(p.Value.Runs);
             line.X.push_back(p.X);
             line.Y.push_back(p.Value.Mean);
             line.Low.push_back(p.Value.Low);

@@ -11,8 +11,16 @@
 
 namespace quorvath {
 
+// The Russian name of parameter `param` (a ParamOptions index), as the window's form writes it.
+const char* ParamTitle(int param);
+
+// The full names of a combination's varying parameters but `except`, for a legend's tooltip:
+// "Вероятность катаклизма (catastrophe) = 0.2; G (g) = 1.5".
+std::string CombinationTip(const TSweepData& sweep, const TCombination& c, int except = -1);
+
 // Statistic `column` against the turn: one line per combination (the mean) with a band from the
-// 10th to the 90th percentile; the legend names the varying parameters.
+// 10th to the 90th percentile and the runs behind every point; the legend names the varying
+// parameters by their sweep names, the tooltip by their full names.
 TChartData SweepTurnChart(const TSweepData& sweep, const std::vector<TTurnSeries>& series, int column);
 
 // Its table: the varying parameters (by their sweep names), turn, runs, mean, p10, p90.

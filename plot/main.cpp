@@ -54,7 +54,9 @@ int main(int argc, char** argv) {
     int qtArgc = 1;  // Qt must not take the tool's arguments for its own
     QApplication app(qtArgc, argv);
 
-    const std::vector<TPlotFile> files = RenderPlotFiles(charts, QSize(opt.Width, opt.Height), opt.OutDir);
+    const int turn = opt.By.empty() ? 0 : opt.Turn > 0 ? opt.Turn : input.Sweep.LastTurn;
+    const std::vector<TPlotFile> files = RenderPlotFiles(charts, QSize(opt.Width, opt.Height), opt.OutDir,
+                                                         InputProvenance(opt.Input, input, turn, "quorvath-plot"));
     if (auto err = WritePlotFiles(opt.OutDir, files)) return Fail(1, *err);
     return 0;
 }

@@ -38,16 +38,19 @@ std::optional<std::string> CheckInputKept(const std::string& input, const std::v
     return std::nullopt;
 }
 
-std::vector<TPlotFile> RenderPlotFiles(const std::vector<TPlotChart>& charts, QSize size, const std::string& dir) {
+std::vector<TPlotFile> RenderPlotFiles(const std::vector<TPlotChart>& charts, QSize size, const std::string& dir,
+                                       const TProvenance& provenance) {
     const std::vector<std::string> paths = PlotFilePaths(charts, dir);
     std::vector<TPlotFile> files;
     // Two points per pixel column, the lowest and the highest, draw the same picture as all of them.
     const std::size_t points = 2 * static_cast<std::size_t>(size.width());
     for (std::size_t i = 0; i < charts.size(); ++i) {
         const TChartData thin = ThinnedForScreen(charts[i].Chart, points);
-        files.push_back({paths[3 * i], Bytes(RenderChartPng(thin, size))});
-        files.push_back({paths[3 * i + 1], Bytes(RenderChartSvg(thin, size))});
+        files.push_back({paths[3 * i], Bytes(RenderChartPng(thin, size, provenance))});
+        files.push_back({paths[3 * i + 1], Bytes(RenderChartSvg(thin, size, provenance))});
         files.push_back({paths[3 * i + 2], charts[i].Csv});
+        if (!provenance.Empty())
+            files.push_back({SidecarPath(paths[3 * i + 2]), ProvenanceJson(provenance, charts[i].Name + ".csv")});
     }
     return files;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "charts/atomic_file.h"
+#include "charts/provenance.h"
 #include "plot/plot_plan.h"
 
 namespace quorvath {
@@ -22,9 +23,11 @@ std::vector<std::string> PlotFilePaths(const std::vector<TPlotChart>& charts, co
 // the names): writing the charts would destroy their own data.
 std::optional<std::string> CheckInputKept(const std::string& input, const std::vector<std::string>& paths);
 
-// The files of every chart, in memory, each line thinned to what the picture's width can show.
-// Needs a QApplication.
-std::vector<TPlotFile> RenderPlotFiles(const std::vector<TPlotChart>& charts, QSize size, const std::string& dir);
+// The files of every chart, in memory, each line thinned to what the picture's width can show,
+// the pictures with the caption and metadata of `provenance` and each table with it in
+// DIR/<name>.json. Needs a QApplication.
+std::vector<TPlotFile> RenderPlotFiles(const std::vector<TPlotChart>& charts, QSize size, const std::string& dir,
+                                       const TProvenance& provenance = {});
 
 // Makes the folder if missing and writes the files as one set (see WriteFilesAtomically); the
 // text of the failure.

@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The chart builder offscreen: the series a description makes, updates that keep them, the axes
-// following the data, and exports that write whole files or none.
+// following the data, legends and titles that stay whole, numbers in the locale's format, and
+// exports that write whole files or none, with their provenance.
 #include "charts/chart_builder.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGraphicsSimpleTextItem>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtCharts/QAreaSeries>
 #include <QtCharts/QValueAxis>
 #include <filesystem>
@@ -16,14 +21,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
+TChartLine Line(std::string name, std::vector<double> x, std::vector<double> y, std::vector<double> low = {},
+                std::vector<double> high = {}) {
+    TChartLine line;
+    line.Name = std::move(name);
+    line.X = std::move(x), line.Y = std::move(y), line.Low = std::move(low), line.High = std::move(high);
+    return line;
+}
+
 TChartData TwoBands() {
     TChartData d;
     d.Title = "Средний ВВП";
     d.XTitle = "Ход";
     d.WholeX = true;
     d.Spread = TSpread::Band;
-    d.Lines = {{"g = 1", {1, 2, 3}, {10, 11, 12}, {9, 10, 11}, {11, 12, 13}},
-               {"g = 2", {1, 2, 3}, {20, 21, 22}, {19, 20, 21}, {21, 22, 23}}};
+    d.Lines = {Line("g = 1", {1, 2, 3}, {10, 11, 12}, {9, 10, 11}, {11, 12, 13}),
+               Line("g = 2", {1, 2, 3}, {20, 21, 22}, {19, 20, 21}, {21, 22, 23})};
     return d;
 }
 
@@ -81,11 +94,131 @@ TEST(ChartBuilder, ErrorBarsSkipPointsWithoutAnInterval) {
     TChartData d;
     d.Spread = TSpread::ErrorBars;
     d.Markers = true;
-    d.Lines = {{"", {1, 2, 3}, {5, 6, 7}, {4, std::nan(""), 6}, {6, std::nan(""), 8}}};
+    d.Lines = {Line("", {1, 2, 3}, {5, 6, 7}, {4, std::nan(""), 6}, {6, std::nan(""), 8})};
     std::unique_ptr<QChart> chart(BuildChart(d));
     EXPECT_EQ(ChartLines(chart.get()).size(), 1);
     EXPECT_EQ(chart->series().size(), 1 + 2);  // the line and two bars
     EXPECT_FALSE(chart->legend()->isVisible());
+}
+
+// The x values a chart draws line `index`'s error bars at (the middle of each bar).
+std::vector<double> BarXs(QChart* chart, const QLineSeries* main) {
+    std::vector<double> xs;
+    for (QAbstractSeries* s : chart->series())
+        if (auto* bar = qobject_cast<QLineSeries*>(s);
+            bar && bar != main && bar->count() == 6 && bar->color() == main->color())
+            xs.push_back(bar->at(2).x());
+    return xs;
+}
+
+TEST(ChartBuilder, ErrorBarsOfSeveralLinesStandSideBySide) {
+    TChartData d;
+    d.Spread = TSpread::ErrorBars;
+    d.Markers = true;
+    d.Lines = {Line("a = 1", {1, 2}, {5, 6}, {4, 5}, {6, 7}), Line("a = 2", {1, 2}, {5, 6}, {4, 5}, {6, 7})};
+    std::unique_ptr<QChart> chart(BuildChart(d));
+    const QList<QLineSeries*> lines = ChartLines(chart.get());
+    ASSERT_EQ(lines.size(), 2);
+    const std::vector<double> a = BarXs(chart.get(), lines[0]), b = BarXs(chart.get(), lines[1]);
+    ASSERT_EQ(a.size(), 2u);
+    ASSERT_EQ(b.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_LT(a[i], i + 1.0) << "the first line left of its x";
+        EXPECT_GT(b[i], i + 1.0) << "the second right of it";
+        EXPECT_NEAR(a[i] + b[i], 2 * (i + 1.0), 1e-12) << "both the same way off";
+        EXPECT_LT(b[i] - a[i], 0.2) << "close enough to read as one x";
+    }
+}
+
+TEST(ChartBuilder, AnAxisGoesBelowZeroOnlyForDataThatDoes) {
+    struct {
+        std::vector<double> y;
+        bool belowZero;
+    } cases[] = {
+        {{0, 0.02, 0.3}, false},  // a dispersion near 0: no room below it
+        {{0.5, 0.6, 0.55}, false},
+        {{-0.1, 0.2, 0.3}, true},
+    };
+    for (const auto& c : cases) {
+        TChartData d;
+        d.Lines = {Line("", {1, 2, 3}, c.y)};
+        std::unique_ptr<QChart> chart(BuildChart(d));
+        auto* ay = static_cast<QValueAxis*>(chart->axes(Qt::Vertical).front());
+        EXPECT_EQ(ay->min() < 0, c.belowZero) << c.y[0] << ": " << ay->min();
+        EXPECT_LE(ay->min(), *std::min_element(c.y.begin(), c.y.end()));
+        EXPECT_GE(ay->max(), *std::max_element(c.y.begin(), c.y.end()));
+        // The ticks still fall on round steps from the axis's start.
+        const double step = (ay->max() - ay->min()) / (ay->tickCount() - 1);
+        EXPECT_NEAR(ay->min() / step, std::round(ay->min() / step), 1e-9);
+    }
+}
+
+// The texts of the chart's legend entries and their tooltips, and the rows they take.
+struct TLegendSeen {
+    QStringList Texts, Tips;
+    int Rows = 0;
+};
+
+TLegendSeen LegendOf(QChart* chart) {
+    TLegendSeen seen;
+    QList<qreal> rows;
+    for (QGraphicsItem* item : chart->childItems())
+        for (QGraphicsItem* child : item->childItems())
+            if (auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(child)) {
+                seen.Texts.append(text->text());
+                seen.Tips.append(text->toolTip());
+                if (!rows.contains(text->pos().y())) rows.append(text->pos().y());
+            }
+    seen.Rows = static_cast<int>(rows.size());
+    return seen;
+}
+
+TEST(ChartBuilder, LegendEntriesStayWholeAndWrapBelowThePlot) {
+    TChartData d = TwoBands();
+    d.Title = "Средний ВВП: среднее по прогонам, полоса от 10-го до 90-го процентиля";
+    d.Lines.clear();
+    for (int i = 0; i < 6; ++i) {
+        TChartLine line = Line("catastrophe = 0." + std::to_string(i) + ", g = 1.5", {1, 2, 3}, {1.0 * i, 2, 3});
+        line.Tip = "Вероятность катаклизма (catastrophe) = 0." + std::to_string(i);
+        d.Lines.push_back(line);
+    }
+    std::unique_ptr<QChart> chart(BuildChart(d));
+    chart->setGeometry(0, 0, 360, 420);
+    const TLegendSeen legend = LegendOf(chart.get());
+    ASSERT_EQ(legend.Texts.size(), 6);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(legend.Texts[i].toStdString(), d.Lines[static_cast<std::size_t>(i)].Name);
+        EXPECT_EQ(legend.Tips[i].toStdString(), d.Lines[static_cast<std::size_t>(i)].Tip);
+    }
+    EXPECT_GT(legend.Rows, 1) << "six names do not fit one row of 360 pixels";
+    EXPECT_FALSE(chart->legend()->isVisible()) << "the chart's own legend, which cuts names short, stays hidden";
+    EXPECT_GT(chart->plotArea().height(), 100) << "the plot keeps room";
+    EXPECT_TRUE(chart->title().contains("<br>")) << "the long title wraps: " << chart->title().toStdString();
+
+    // Wide enough, the title takes one line again.
+    chart->setGeometry(0, 0, 1600, 420);
+    EXPECT_FALSE(chart->title().contains("<br>"));
+    EXPECT_EQ(LegendOf(chart.get()).Rows, 1);
+}
+
+TEST(ChartBuilder, NumbersFollowTheLocale) {
+    const QLocale ru(QLocale::Russian, QLocale::Russia), c(QLocale::C);
+    struct {
+        double value;
+        QString russian, plain;
+    } cases[] = {
+        {0.5, "0,5", "0.5"},       {1.0 / 3, "0,333333", "0.333333"},         {12, "12", "12"},
+        {-2.25, "-2,25", "-2.25"}, {1234567.8, "1,23457E+06", "1.23457e+06"},
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(ChartNumberText(k.value, ru), k.russian) << k.value;
+        EXPECT_EQ(ChartNumberText(k.value, c), k.plain) << k.value;
+    }
+    EXPECT_FALSE(ChartNumberText(100000, ru).contains(',')) << "a whole number has no decimal sign";
+    // Names made in the files' format take the same decimal sign; names themselves stay.
+    EXPECT_EQ(LocalizedNumbers("catastrophe = 0.25, g = 1.5, resource_mean = 7", ru),
+              "catastrophe = 0,25, g = 1,5, resource_mean = 7");
+    EXPECT_EQ(LocalizedNumbers("lambda1 = 0.5", c), "lambda1 = 0.5");
 }
 
 TEST(ChartBuilder, ExportsWriteWholeFilesOrNone) {
@@ -108,6 +241,44 @@ TEST(ChartBuilder, ExportsWriteWholeFilesOrNone) {
     EXPECT_EQ(names, (std::vector<std::string>{"a.png", "in_the_way.svg"}));
     EXPECT_GT(fs::file_size(dir / "a.png"), 1000u);
     fs::remove_all(dir);
+}
+
+TEST(ChartBuilder, ExportsCarryTheirProvenance) {
+    TParams params;
+    params.G = 1.5;
+    const TProvenance world = WorldProvenance(7, params, 30, "quorvath-batch --seed 7 --turns 30", "quorvath");
+    const TChartData d = TwoBands();
+
+    const QByteArray png = RenderChartPng(d, {400, 300}, world);
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(png, "PNG"));
+    EXPECT_EQ(image.size(), QSize(400, 300)) << "the caption takes room inside the size asked for";
+    EXPECT_EQ(image.text("seed"), "7");
+    EXPECT_EQ(image.text("turn"), "30");
+    EXPECT_TRUE(image.text("parameters").contains("g=1.5")) << image.text("parameters").toStdString();
+    EXPECT_TRUE(image.text("software").startsWith("quorvath ")) << image.text("software").toStdString();
+    EXPECT_FALSE(image.text("revision").isEmpty());
+    EXPECT_EQ(image.text("Title"), "Средний ВВП");
+    QImage plain;
+    ASSERT_TRUE(plain.loadFromData(RenderChartPng(d, {400, 300}), "PNG"));
+    EXPECT_TRUE(plain.text("seed").isEmpty()) << "no provenance, no metadata";
+    EXPECT_NE(plain.copy(0, 280, 400, 20), image.copy(0, 280, 400, 20)) << "and no caption";
+
+    const QByteArray svg = RenderChartSvg(d, {400, 300}, world);
+    const qsizetype meta = svg.indexOf("<metadata>");
+    ASSERT_GE(meta, 0);
+    EXPECT_LT(meta, svg.indexOf("<g")) << "metadata right after the opening tag";
+    EXPECT_TRUE(svg.contains("<field key=\"seed\">7</field>"));
+    EXPECT_TRUE(svg.contains("Зерно: 7")) << "and the caption as text";
+
+    // The table's sidecar is JSON that names the table and holds every field.
+    const std::string json = ProvenanceJson(world, "world.csv");
+    const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(json)).object();
+    EXPECT_EQ(object.value("table").toString(), "world.csv");
+    EXPECT_EQ(object.value("seed").toString(), "7");
+    EXPECT_EQ(object.value("command").toString(), "quorvath-batch --seed 7 --turns 30");
+    EXPECT_EQ(SidecarPath("out/states.csv"), "out/states.json");
+    EXPECT_EQ(SidecarPath("table"), "table.json");
 }
 
 }  // namespace

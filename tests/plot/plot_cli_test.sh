@@ -15,9 +15,9 @@ cd "$WORK"
 # Runs the tool with no display at all, as on a server.
 plot() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$PLOT" "$@"; }
 listing() { (cd "$1" && ls -A | tr '\n' ' '); }
-names() {  # names SUFFIX: the 18 file names of the six columns
+names() {  # names SUFFIX: the 24 file names of the six columns (the table's provenance in .json)
     for c in dispersion gdp_per_head mean_altruism mean_gdp population states; do
-        printf '%s%s.csv %s%s.png %s%s.svg ' "$c" "$1" "$c" "$1" "$c" "$1"
+        printf '%s%s.csv %s%s.json %s%s.png %s%s.svg ' "$c" "$1" "$c" "$1" "$c" "$1" "$c" "$1"
     done
 }
 line_groups() { grep -c 'stroke-width="2"' "$1"; }  # the main lines of a chart; bands and bars differ
@@ -30,7 +30,7 @@ png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{print $3*256+$4 "x" $7*256+$8}'; 
 plot sweep.csv --out charts --width 640 --height 400 > stdout.txt 2> stderr.txt
 check "sweep: exit 0" test $? -eq 0
 check "sweep: silent" test ! -s stdout.txt -a ! -s stderr.txt
-check "sweep: the 18 files and nothing else" test "$(listing charts)" = "$(names '')"
+check "sweep: the 24 files and nothing else" test "$(listing charts)" = "$(names '')"
 check "sweep: PNG of the asked size" test "$(png_size charts/states.png)" = "640x400"
 check "sweep: one line per combination in the SVG" test "$(line_groups charts/states.svg)" -eq 6
 for g in 1 2 3; do
@@ -42,6 +42,14 @@ done
 check "sweep: table header" test "$(head -n 1 charts/states.csv)" = "catastrophe,g,turn,runs,mean,p10,p90"
 check "sweep: a row per combination and turn" test "$(wc -l < charts/states.csv)" -eq $((1 + 6 * 15))
 check "sweep: four runs at every turn" test "$(cut -d, -f4 charts/states.csv | sort -u | tr '\n' ' ')" = "4 runs "
+check "sweep: the SVG says where it came from" \
+    grep -q '<field key="sweep">sweep.csv, прогонов 24, комбинаций 6</field>' charts/states.svg
+check "sweep: so does the PNG" grep -aq 'revision' charts/states.png
+check "sweep: the table's JSON names it and the parameters" python3 -c '
+import csv, json, sys
+meta = json.load(open("charts/states.json"))
+assert meta["table"] == "states.csv" and " g=1,2,3 " in meta["parameters"], meta
+assert next(csv.reader(open("charts/states.csv")))[0] == "catastrophe"'
 
 # The same file through standard input gives the same tables.
 plot - --out piped < sweep.csv
@@ -51,7 +59,7 @@ check "standard input: same table" cmp -s charts/mean_gdp.csv piped/mean_gdp.csv
 plot sweep.csv --out by --by g --by catastrophe --turn 10 2> stderr.txt
 check "by: exit 0" test $? -eq 0
 expected_by="$({ names -by-catastrophe; names -by-g; } | tr " " "\n" | sed "/^$/d" | sort | tr "\n" " ")"
-check "by: 36 files" test "$(listing by)" = "$expected_by"
+check "by: 48 files" test "$(listing by)" = "$expected_by"
 check "by: one line per other parameter's value" test "$(line_groups by/states-by-g.svg)" -eq 2
 check "by g: table" test "$(head -n 1 by/states-by-g.csv)" = "catastrophe,g,runs,mean,ci_low,ci_high"
 check "by g: a row per combination" test "$(wc -l < by/states-by-g.csv)" -eq 7
@@ -61,7 +69,7 @@ check "by: the title names the turn" grep -q "на ходу 10:" by/states-by-g.
 # ---- One world's statistics file (the window's TMPn.csv has the same form).
 plot stats.csv --out world 2> stderr.txt
 check "world: exit 0" test $? -eq 0
-check "world: the 18 files" test "$(listing world)" = "$(names '')"
+check "world: the 24 files" test "$(listing world)" = "$(names '')"
 check "world: table" test "$(head -n 1 world/states.csv)" = "turn,states"
 check "world: a row per turn" test "$(wc -l < world/population.csv)" -eq 11
 check "world: one line" test "$(line_groups world/states.svg)" -eq 1

@@ -6,25 +6,36 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 #include <QtCharts/QChart>
 #include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
 #include <csignal>
 #include <functional>
 
+#include "app/board_export.h"
 #include "app/chart_view.h"
 #include "app/image.h"
 #include "app/main_window.h"
@@ -45,6 +56,10 @@ class ChartsWindowTest : public TFormTest {
     void SetUp() override {
         TFormTest::SetUp();
         if (HasFatalFailure()) return;
+        // The window's remembered size and place go to a test folder, and every test starts
+        // without them.
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings(QStringLiteral("quorvath"), QStringLiteral("quorvath")).remove(QStringLiteral("charts/geometry"));
         OpenForm();
         if (HasFatalFailure()) return;
         Charts = Form->Charts;
@@ -203,7 +218,8 @@ TEST_F(ChartsWindowTest, HoverShowsTheTurnAndTheValueThere) {
     QChart* chart = view->chart();
     const QPointF at = view->mapFromScene(chart->mapToScene(chart->mapToPosition(QPointF(6.2, 0))));
     const QString text = view->HoverText(QPointF(at.x(), chart->plotArea().center().y()));
-    const QString gdp = FloatToStr(Charts->History().Lines[5].MeanGdp);
+    const QString gdp = ChartNumberText(Charts->History().Lines[5].MeanGdp);
+    EXPECT_TRUE(gdp.contains(',') || !gdp.contains('.')) << "the window's decimal sign: " << gdp.toStdString();
     EXPECT_EQ(text, QStringLiteral("Ход: 6\nСредний ВВП: ") + gdp);
     EXPECT_TRUE(view->HoverText(QPointF(1, 1)).isEmpty()) << "outside the plot area";
 }
@@ -231,6 +247,10 @@ TEST_F(ChartsWindowTest, ExportWritesWholeFilesOrNone) {
     for (const auto& err : errors) {
         ASSERT_TRUE(err.has_value());
         EXPECT_NE(err->find(out.path().toStdString()), std::string::npos) << *err;
+        // One language: nothing but the file's name, in «», and suffixes are in Latin letters.
+        const QString words =
+            QString::fromStdString(*err).remove(QRegularExpression(QStringLiteral("«[^»]*»|\\.[a-z]+")));
+        EXPECT_FALSE(words.contains(QRegularExpression("[A-Za-z]{3,}"))) << *err;
     }
     EXPECT_TRUE(out.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
         << out.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(' ').toStdString();
@@ -261,9 +281,16 @@ TEST_F(ChartsWindowTest, OpensASweepAgainstTheTurnOrAVaryingParameter) {
     EXPECT_EQ(byG.Lines[0].X, (std::vector<double>{1, 2}));
     EXPECT_EQ(ChartLines(Charts->SweepChart(5)->chart()).size(), 1);
 
-    // The window's own statistics file is one world, not a sweep.
+    // The window's own statistics file is one world: its six charts, as quorvath-plot draws them.
     for (int t = 0; t < 2; ++t) Turn();
-    EXPECT_TRUE(Charts->OpenSweep(Dir.filePath("TMP1.csv")).has_value());
+    ASSERT_FALSE(Charts->OpenSweep(Dir.filePath("TMP1.csv")).has_value());
+    EXPECT_TRUE(Charts->SeriesIsWorld());
+    const TChartData& world = Charts->SweepChart(5)->Data();
+    ASSERT_EQ(world.Lines.size(), 1u);
+    EXPECT_EQ(world.Lines[0].X, (std::vector<double>{1, 2}));
+    EXPECT_EQ(world.Lines[0].Y[1], Charts->History().Lines[1].States);
+    EXPECT_FALSE(axis->isEnabled()) << "one world has nothing to stand against but the turn";
+    EXPECT_EQ(ExportThree(&TChartsWindow::ExportSweep, "one").count('\n'), 3);
 }
 
 // The pointer over a chart of `view` at value `x` and at the height of value `y`.
@@ -291,8 +318,19 @@ TEST_F(ChartsWindowTest, SweepChartsHoverChooseTheTurnAndExport) {
     const TChartLine &g1 = gdp->Data().Lines[0], &g2 = gdp->Data().Lines[1];
     ASSERT_EQ(g2.Y.size(), 6u);
     ASSERT_NE(g1.Y[2], g2.Y[2]);
-    EXPECT_EQ(HoverAt(gdp, 3.2, g2.Y[2]), QStringLiteral("Ход: 3\ng = 2: ") + FloatToStr(g2.Y[2]));
-    EXPECT_EQ(HoverAt(gdp, 2.9, g1.Y[2]), QStringLiteral("Ход: 3\ng = 1: ") + FloatToStr(g1.Y[2]));
+    // The six charts share one legend below them: every line's whole name, the full names as
+    // its tooltip.
+    QLabel* legend = Charts->SweepLegend();
+    EXPECT_TRUE(legend->isVisible());
+    EXPECT_TRUE(legend->text().contains("g = 1") && legend->text().contains("g = 2")) << legend->text().toStdString();
+    EXPECT_TRUE(legend->toolTip().contains(QStringLiteral("G (g) = 2"))) << legend->toolTip().toStdString();
+
+    // Hover against the turn: the turn, the line nearest the pointer by its name with its mean,
+    // the 10th and 90th percentiles and the runs behind them.
+    EXPECT_EQ(HoverAt(gdp, 3.2, g2.Y[2]), QStringLiteral("Ход: 3\ng = 2: ") + ChartNumberText(g2.Y[2]) +
+                                              "\n10–90%: " + ChartNumberText(g2.Low[2]) + " … " +
+                                              ChartNumberText(g2.High[2]) + QStringLiteral("\nпрогонов: 3"));
+    EXPECT_TRUE(HoverAt(gdp, 2.9, g1.Y[2]).startsWith(QStringLiteral("Ход: 3\ng = 1: ") + ChartNumberText(g1.Y[2])));
 
     // Against g at a chosen turn; hover names the statistic, the only line having no name.
     TChartView* states = Charts->SweepChart(5);
@@ -303,7 +341,9 @@ TEST_F(ChartsWindowTest, SweepChartsHoverChooseTheTurnAndExport) {
     EXPECT_NE(at3.Title.find("на ходу 3"), std::string::npos) << at3.Title;
     ASSERT_EQ(at3.Lines.size(), 1u);
     EXPECT_EQ(HoverAt(states, 2, at3.Lines[0].Y[1]),
-              QStringLiteral("g: 2\nЧисло государств: ") + FloatToStr(at3.Lines[0].Y[1]));
+              QStringLiteral("g: 2\nЧисло государств: ") + ChartNumberText(at3.Lines[0].Y[1]) +
+                  "\n95% интервал: " + ChartNumberText(at3.Lines[0].Low[1]) + " … " +
+                  ChartNumberText(at3.Lines[0].High[1]) + QStringLiteral("\nпрогонов: 3"));
 
     // Export what is shown: the pictures, and the six tables as one naming the statistic.
     const QStringList rows = ExportThree(&TChartsWindow::ExportSweep, "s").split('\n', Qt::SkipEmptyParts);
@@ -314,11 +354,143 @@ TEST_F(ChartsWindowTest, SweepChartsHoverChooseTheTurnAndExport) {
     EXPECT_TRUE(rows[12].contains(',' + QString::fromStdString(ShortestDouble(at3.Lines[0].Y[1])) + ','))
         << rows[12].toStdString();
 
+    // Every export says where it came from: the table in a JSON file beside it, the pictures in
+    // their metadata.
+    QFile sidecar(Dir.filePath("s.json"));
+    ASSERT_TRUE(sidecar.open(QIODevice::ReadOnly));
+    const QJsonObject source = QJsonDocument::fromJson(sidecar.readAll()).object();
+    EXPECT_EQ(source.value("table").toString(), "s.csv");
+    EXPECT_EQ(source.value("sweep").toString(), QStringLiteral("sweep.csv, прогонов 6, комбинаций 2"));
+    EXPECT_EQ(source.value("turn").toString(), "3");
+    EXPECT_TRUE(source.value("parameters").toString().contains(" g=1,2 "))
+        << source.value("parameters").toString().toStdString();
+    EXPECT_EQ(QImage(Dir.filePath("s.png")).text("sweep"), source.value("sweep").toString());
+    QFile svg(Dir.filePath("s.svg"));
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(svg.readAll().contains("<field key=\"turn\">3</field>"));
+
     // A folder that does not exist: a message naming the file, and nothing written.
     const auto err = Charts->ExportSweep(Dir.filePath("missing/s.svg"));
     ASSERT_TRUE(err.has_value());
     EXPECT_NE(err->find("missing/s.svg"), std::string::npos) << *err;
     EXPECT_FALSE(QFileInfo::exists(Dir.filePath("missing")));
+}
+
+TEST_F(ChartsWindowTest, StaysAtHandAboveTheMainWindowAndWhereItWasPut) {
+    EXPECT_EQ(Charts->windowType(), Qt::Tool) << "a tool window stays above the main window";
+    Charts->Open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Charts->isVisible(); }));
+    Charts->showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Charts->isMinimized(); }));
+    QTest::keyClick(Form.get(), Qt::Key_G, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Charts->isMinimized(); })) << "Ctrl+G brings it back";
+
+    // Its size and place outlive it.
+    Charts->setGeometry(QRect(QPoint(40, 50), QSize(900, 640)));
+    Charts->hide();
+    TChartsWindow again(Form.get());
+    EXPECT_EQ(again.size(), QSize(900, 640));
+
+    // "Копировать команду" says it copied.
+    for (int t = 0; t < 2; ++t) Turn();
+    Charts->Open();
+    Charts->RefreshNow();
+    auto* copy = Charts->findChild<QPushButton*>("CopyCommand");
+    QTest::mouseClick(copy, Qt::LeftButton);
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith("quorvath-batch --seed "));
+    EXPECT_EQ(copy->text(), QStringLiteral("Команда скопирована"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return copy->text() == QStringLiteral("Копировать команду"); }, 5000));
+}
+
+TEST_F(ChartsWindowTest, TheBoardAndTheWorldsChartsSayWhereTheyCameFrom) {
+    for (int t = 0; t < 4; ++t) Turn();
+    const TProvenance source = Charts->WorldSource();
+    const QString seed = QString::number(Charts->History().Seed);
+
+    // The board as a picture: the board above its caption, the fields as PNG text chunks or in
+    // the SVG's metadata; from the board's menu or its shortcut.
+    ASSERT_FALSE(SaveBoardPicture(Form->Image1->Picture, source, Dir.filePath("board.png")).has_value());
+    const QImage board(Dir.filePath("board.png"));
+    EXPECT_EQ(board.width(), Form->Image1->Picture.width());
+    EXPECT_GT(board.height(), Form->Image1->Picture.height()) << "room for the caption";
+    EXPECT_EQ(board.copy(0, 0, board.width(), Form->Image1->Picture.height()),
+              Form->Image1->Picture.convertToFormat(board.format()));
+    EXPECT_EQ(board.text("seed"), seed);
+    EXPECT_EQ(board.text("turn"), "4");
+    EXPECT_TRUE(board.text("command").startsWith("quorvath-batch --seed " + seed + " --turns 4 "));
+    ASSERT_FALSE(SaveBoardPicture(Form->Image1->Picture, source, Dir.filePath("board.svg")).has_value());
+    QFile svg(Dir.filePath("board.svg"));
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+    const QByteArray svgText = svg.readAll();
+    EXPECT_TRUE(svgText.contains("<field key=\"seed\">" + seed.toUtf8() + "</field>"));
+    EXPECT_TRUE(svgText.contains("<image")) << "the board itself";
+    const auto wrong = SaveBoardPicture(Form->Image1->Picture, source, Dir.filePath("board.txt"));
+    ASSERT_TRUE(wrong.has_value());
+    EXPECT_NE(wrong->find("board.txt"), std::string::npos);
+    const auto* save = Form->Image1->findChild<QAction*>("SaveBoardPicture");
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->shortcut(), QKeySequence(QString::fromLatin1(BoardExportShortcut)));
+    EXPECT_TRUE(Form->Image1->actions().contains(save)) << "in the board's context menu";
+
+    // The world's charts and table carry the same fields.
+    ASSERT_FALSE(Charts->ExportWorld(Dir.filePath("world.png")).has_value());
+    EXPECT_EQ(QImage(Dir.filePath("world.png")).text("command"), board.text("command"));
+    ASSERT_FALSE(Charts->ExportWorld(Dir.filePath("world.csv")).has_value());
+    QFile sidecar(Dir.filePath("world.json"));
+    ASSERT_TRUE(sidecar.open(QIODevice::ReadOnly));
+    const QJsonObject fields = QJsonDocument::fromJson(sidecar.readAll()).object();
+    EXPECT_EQ(fields.value("seed").toString(), seed);
+    EXPECT_EQ(fields.value("table").toString(), "world.csv");
+}
+
+TEST_F(ChartsWindowTest, AnEmptySeriesPageSaysWhatToOpen) {
+    QLabel* hint = Charts->SeriesHint();
+    EXPECT_TRUE(hint->text().contains("--out")) << hint->text().toStdString();
+    EXPECT_TRUE(hint->text().contains("TMP1.csv"));
+    EXPECT_TRUE(hint->text().contains("--stats"));
+    Charts->Open();
+    Charts->findChild<QTabWidget*>()->setCurrentIndex(1);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_FALSE(Charts->SweepChart(0)->isVisible());
+    const auto err = Charts->OpenSweep(Dir.filePath("missing.csv"));
+    ASSERT_TRUE(err.has_value());
+    EXPECT_TRUE(QString::fromStdString(*err).startsWith(QStringLiteral("не удалось открыть «"))) << *err;
+    EXPECT_TRUE(hint->isVisible());
+}
+
+TEST_F(ChartsWindowTest, ChartsZoomPanAndComeBackOnADoubleClick) {
+    for (int t = 0; t < 40; ++t) Turn();
+    Charts->Open();
+    Charts->RefreshNow();
+    TChartView* view = Charts->WorldChart(0);
+    auto* ax = static_cast<QValueAxis*>(view->chart()->axes(Qt::Horizontal).front());
+    const double whole = ax->max() - ax->min();
+    const QPoint centre = view->mapFromScene(view->chart()->mapToScene(view->chart()->plotArea().center()));
+
+    QWheelEvent wheel(centre, view->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+    EXPECT_TRUE(view->Zoomed());
+    EXPECT_NEAR(ax->max() - ax->min(), 0.8 * whole, 1e-9 * whole);
+    const double zoomedMin = ax->min();
+
+    // The zoom stays while turns come.
+    for (int t = 0; t < 3; ++t) Turn();
+    Charts->RefreshNow();
+    EXPECT_EQ(ax->min(), zoomedMin);
+
+    // A drag with the right button moves the view; a double click shows the whole chart again.
+    QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier, centre);
+    QMouseEvent move(QEvent::MouseMove, centre + QPoint(40, 0), view->mapToGlobal(centre + QPoint(40, 0)), Qt::NoButton,
+                     Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
+    QTest::mouseRelease(view->viewport(), Qt::RightButton, Qt::NoModifier, centre + QPoint(40, 0));
+    EXPECT_LT(ax->min(), zoomedMin) << "dragged to the right, the view shows earlier turns";
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+    EXPECT_FALSE(view->Zoomed());
+    ax = static_cast<QValueAxis*>(view->chart()->axes(Qt::Horizontal).front());
+    EXPECT_LE(ax->min(), 1);
+    EXPECT_GE(ax->max(), 43);
 }
 
 }  // namespace

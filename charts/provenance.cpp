@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "charts/provenance.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <algorithm>
+#include <set>
+
+#include "batch/parameters.h"
+#include "batch/trace.h"
+#include "version/version.h"
+
+namespace quorvath {
+
+namespace {
+
+QString Text(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// The version and revision close every provenance.
+void AddVersion(TProvenance& p, const std::string& program) {
+    p.Fields.push_back({"software", "Программа", program + " " + ProjectVersion});
+    p.Fields.push_back({"revision", "Ревизия", SourceRevision});
+}
+
+std::string WorldParameters(const TParams& params) {
+    std::string s;
+    for (const TParamOption& o : ParamOptions) {
+        if (!s.empty()) s += ' ';
+        s += o.Column;
+        s += '=';
+        s += ParamText(params, o);
+    }
+    return s;
+}
+
+// Every parameter of a sweep with the values it takes, in the order of the options:
+// "tribute=10 g=1,2 ...".
+std::string SweepParameters(const TSweepData& sweep) {
+    std::string s;
+    for (int k = 0; k < ParamOptionCount; ++k) {
+        std::set<double> values;
+        for (const TCombination& c : sweep.Combinations) values.insert(c.Params[k]);
+        if (!s.empty()) s += ' ';
+        s += ParamOptions[k].Column;
+        char separator = '=';
+        for (double v : values) {
+            s += separator;
+            s += ShortestDouble(v);
+            separator = ',';
+        }
+    }
+    return s;
+}
+
+// The file's name without its folders: the caption names the data, not the user's disk.
+std::string BaseName(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string XmlEscaped(const std::string& s) { return Text(s).toHtmlEscaped().toStdString(); }
+
+std::string JsonString(const std::string& s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            static const char hex[] = "0123456789abcdef";
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + '"';
+}
+
+QFont CaptionFont() {
+    QFont font;
+    font.setPointSizeF(std::max(7.0, font.pointSizeF() * 0.9));
+    return font;
+}
+
+constexpr int CaptionPadding = 6;
+
+}  // namespace
+
+TProvenance WorldProvenance(std::uint32_t seed, const TParams& params, int turn, const std::string& command,
+                            const std::string& program) {
+    TProvenance p;
+    p.Fields.push_back({"seed", "Зерно", std::to_string(seed)});
+    p.Fields.push_back({"turn", "Ход", std::to_string(turn)});
+    p.Fields.push_back({"parameters", "Параметры", WorldParameters(params)});
+    if (!command.empty()) p.Fields.push_back({"command", "Повторить", command});
+    AddVersion(p, program);
+    return p;
+}
+
+TProvenance SweepProvenance(const std::string& file, const TSweepData& sweep, int turn, const std::string& program) {
+    TProvenance p;
+    p.Fields.push_back({"sweep", "Серия",
+                        BaseName(file) + ", прогонов " + std::to_string(sweep.Runs) + ", комбинаций " +
+                            std::to_string(sweep.Combinations.size())});
+    if (turn > 0) p.Fields.push_back({"turn", "Ход", std::to_string(turn)});
+    p.Fields.push_back({"parameters", "Параметры", SweepParameters(sweep)});
+    AddVersion(p, program);
+    return p;
+}
+
+TProvenance StatsFileProvenance(const std::string& file, const std::vector<TStatsLine>& lines,
+                                const std::string& program) {
+    TProvenance p;
+    p.Fields.push_back({"statistics", "Статистика мира", BaseName(file)});
+    p.Fields.push_back({"turn", "Ход", std::to_string(lines.empty() ? 0 : lines.back().Turn)});
+    AddVersion(p, program);
+    return p;
+}
+
+TProvenance InputProvenance(const std::string& file, const TPlotInput& input, int turn, const std::string& program) {
+    return input.IsSweep ? SweepProvenance(file, input.Sweep, turn, program)
+                         : StatsFileProvenance(file, input.World, program);
+}
+
+QString CaptionText(const TProvenance& p) {
+    QString s;
+    for (const TProvenanceField& f : p.Fields) s += (s.isEmpty() ? "" : "; ") + Text(f.Label) + ": " + Text(f.Value);
+    return s;
+}
+
+int CaptionHeight(const TProvenance& p, int width) {
+    if (p.Empty()) return 0;
+    const QFontMetrics metrics(CaptionFont());
+    const QRect room(0, 0, std::max(width - 2 * CaptionPadding, 1), 10000);
+    return metrics.boundingRect(room, Qt::TextWordWrap, CaptionText(p)).height() + 2 * CaptionPadding;
+}
+
+void DrawCaption(QPainter& painter, const TProvenance& p, const QRect& area) {
+    if (p.Empty()) return;
+    painter.save();
+    painter.setFont(CaptionFont());
+    painter.setPen(QColor(60, 60, 60));
+    painter.drawText(area.adjusted(CaptionPadding, CaptionPadding, -CaptionPadding, -CaptionPadding),
+                     Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, CaptionText(p));
+    painter.restore();
+}
+
+void SetImageText(QImage& image, const TProvenance& p) {
+    if (p.Empty()) return;
+    for (const TProvenanceField& f : p.Fields) image.setText(Text(f.Key), Text(f.Value));
+    image.setText(QStringLiteral("Description"), CaptionText(p));
+}
+
+std::string WithSvgMetadata(const std::string& svg, const TProvenance& p) {
+    if (p.Empty()) return svg;
+    const std::size_t open = svg.find("<svg");
+    const std::size_t end = open == std::string::npos ? open : svg.find('>', open);
+    if (end == std::string::npos) return svg;
+    std::string meta = "\n<metadata>\n<provenance xmlns=\"urn:quorvath:provenance\">\n";
+    for (const TProvenanceField& f : p.Fields)
+        meta += "<field key=\"" + XmlEscaped(f.Key) + "\">" + XmlEscaped(f.Value) + "</field>\n";
+    meta += "</provenance>\n</metadata>";
+    return svg.substr(0, end + 1) + meta + svg.substr(end + 1);
+}
+
+std::string ProvenanceJson(const TProvenance& p, const std::string& tableName) {
+    std::string s = "{\n  \"table\": " + JsonString(tableName);
+    for (const TProvenanceField& f : p.Fields) s += ",\n  " + JsonString(f.Key) + ": " + JsonString(f.Value);
+    return s + "\n}\n";
+}
+
+std::string SidecarPath(const std::string& csvPath) {
+    const std::string stem = csvPath.size() > 4 && csvPath.compare(csvPath.size() - 4, 4, ".csv") == 0
+                                 ? csvPath.substr(0, csvPath.size() - 4)
+                                 : csvPath;
+    return stem + ".json";
+}
+
+}  // namespace quorvath

@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Where an exported result came from: the seed or the sweep, the parameters, the turn, the
+// program's version and source revision. Every picture carries it as a caption and as metadata
+// (PNG text chunks, an SVG <metadata> element); a CSV table gets it in a JSON file beside it, so
+// the table itself stays plain CSV.
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "charts/sweep_data.h"
+#include "world/world.h"
+
+class QPainter;
+
+namespace quorvath {
+
+struct TProvenanceField {
+    std::string Key;    // "seed": the metadata key, stable for scripts
+    std::string Label;  // "Зерно": the caption's word for it
+    std::string Value;
+};
+
+struct TProvenance {
+    std::vector<TProvenanceField> Fields;  // in caption order; empty: nothing to tell
+    bool Empty() const { return Fields.empty(); }
+};
+
+// One world built from `seed` and `params` at `turn` (the turns played), with the command that
+// replays it headless ("" when the seed no longer does).
+TProvenance WorldProvenance(std::uint32_t seed, const TParams& params, int turn, const std::string& command,
+                            const std::string& program);
+
+// A sweep read from `file`: its runs and combinations, every parameter's values, and `turn` when
+// the charts stand at one turn (0: the charts follow the turns).
+TProvenance SweepProvenance(const std::string& file, const TSweepData& sweep, int turn, const std::string& program);
+
+// One world's statistics read from `file` (a window TMPn.csv or a batch --stats file).
+TProvenance StatsFileProvenance(const std::string& file, const std::vector<TStatsLine>& lines,
+                                const std::string& program);
+
+// What quorvath-plot read from `file`: a sweep (at `turn` when its charts stand at one turn, 0
+// when they follow the turns) or one world's statistics.
+TProvenance InputProvenance(const std::string& file, const TPlotInput& input, int turn, const std::string& program);
+
+// The caption under a picture: "Label: value" for every field, separated by "; ".
+QString CaptionText(const TProvenance& p);
+
+// The height a caption takes under a picture `width` pixels wide (0 for no provenance), and the
+// caption drawn there: `area` is the strip below the picture.
+int CaptionHeight(const TProvenance& p, int width);
+void DrawCaption(QPainter& painter, const TProvenance& p, const QRect& area);
+
+// PNG text chunks: one per field, by its key, and "Description" with the whole caption.
+void SetImageText(QImage& image, const TProvenance& p);
+
+// `svg` with a <metadata> element holding every field, right after its opening <svg> tag.
+std::string WithSvgMetadata(const std::string& svg, const TProvenance& p);
+
+// The JSON file beside a CSV table: an object with "table" (the table's file name) and every
+// field by its key, all strings.
+std::string ProvenanceJson(const TProvenance& p, const std::string& tableName);
+
+// Where that file goes for the table at `csvPath`: the same name with ".json" for ".csv".
+std::string SidecarPath(const std::string& csvPath);
+
+}  // namespace quorvath
