@@ -32,8 +32,6 @@ constexpr std::size_t OpenSlots = 64;
 constexpr unsigned long long ShownProblems = 20;
 // Missing runs listed by number before the list is cut short.
 constexpr unsigned long long ShownRuns = 8;
-// Columns of the run's key: run, seed and every parameter.
-constexpr std::size_t KeyColumns = 2 + ParamOptionCount;
 
 std::size_t Commas(const std::string& text) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), ','));
@@ -189,7 +187,8 @@ class TMerger {
         : Plan_(PlanOf(opt, 0)),
           Runs_(RunCount(Plan_)),
           PerTurn_(!opt.OutPath.empty()),
-          Header_(PerTurn_ ? TurnHeader() : SummaryHeader()),
+          Header_(PerTurn_ ? TurnHeader(Plan_) : SummaryHeader(Plan_)),
+          KeyColumns(KeyColumnCount(Plan_)),
           Report_(messages),
           World_(std::make_unique<TWorld>()) {
         for (const std::string& path : opt.MergePaths) Files_.emplace_back().Path = path;
@@ -241,6 +240,7 @@ class TMerger {
     const unsigned long long Runs_;
     const bool PerTurn_;  // rows per turn, or one summary row per run
     const std::string Header_;
+    const std::size_t KeyColumns;  // run, seed and every parameter; a design's point too
     TReport Report_;
     TMissingRuns Missing_;
     std::unique_ptr<TWorld> World_;
@@ -302,9 +302,9 @@ class TMerger {
         if (read == ERead::End) Drop(f, f.Path + ": the file is empty: its shard wrote nothing");
         if (read != ERead::Line) return;
         if (header == Header_) return ReadRow(i, std::nullopt);
-        if (header == SummaryHeader())
+        if (header == SummaryHeader(Plan_))
             Drop(f, At(f) + "the file holds summaries: merge it with --summary, not --out");
-        else if (header == TurnHeader())
+        else if (header == TurnHeader(Plan_))
             Drop(f, At(f) + "the file holds rows per turn: merge it with --out, not --summary");
         else
             Drop(f, At(f) + "the header differs from this tool's header of " +

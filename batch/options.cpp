@@ -5,6 +5,7 @@
 #include <charconv>
 #include <climits>
 
+#include "batch/design.h"
 #include "batch/value_list.h"
 
 namespace quorvath {
@@ -12,7 +13,7 @@ namespace quorvath {
 namespace {
 
 const char* const ValueOptions[] = {"--seed", "--seeds",   "--turns", "--stats", "--trace",
-                                    "--out",  "--summary", "--jobs",  "--shard"};
+                                    "--out",  "--summary", "--jobs",  "--shard", "--design"};
 
 bool IsValueOption(const std::string& name) {
     for (const char* o : ValueOptions)
@@ -115,6 +116,8 @@ std::string BatchUsage() {
            "                       (default: standard output when no --summary is given)\n"
            "  --summary FILE       one CSV row per run with its final values\n"
            "  --jobs N             parallel threads (default: the cores it may use)\n"
+           "  --design FILE        a CSV of points instead of lists: its header names parameters,\n"
+           "                       every row is a point played with every seed (column 'point')\n"
            "  --shard K/N          only every N-th run, starting at run K (0 <= K < N)\n"
            "  --merge FILE...      join the --out (or --summary) files of all the shards of this\n"
            "                       sweep into --out FILE (or --summary FILE), checking that every\n"
@@ -192,6 +195,10 @@ std::optional<std::string> ParseBatchOptions(const std::vector<std::string>& arg
         } else if (name == "--shard") {
             if (auto err = ParseShard(value, out)) return err;
             out.Sweep = true;
+        } else if (name == "--design") {
+            if (value.empty()) return "option --design: the file name is empty";
+            out.DesignPath = value;
+            out.Sweep = true;
         }
         if (__builtin_mul_overflow(runs, count, &runs) || runs > MaxSweepRuns)
             return "the sweep has more than 2^62 runs";
@@ -207,6 +214,11 @@ std::optional<std::string> ParseBatchOptions(const std::vector<std::string>& arg
         if (values.size() > 1) out.Sweep = true;
     }
     if (out.Seeds.size() > 1) out.Sweep = true;
+    if (!out.DesignPath.empty()) {
+        bool given[ParamOptionCount];
+        for (int k = 0; k < ParamOptionCount; ++k) given[k] = !paramText[k].empty();
+        if (auto err = LoadDesign(out, given)) return err;
+    }
 
     if (out.Sweep) {
         if (!out.StatsPath.empty() || !out.TracePath.empty())

@@ -30,6 +30,9 @@ struct TBatchOptions {
     int Jobs = 0;  // 0: one per CPU the process may run on
     long long ShardIndex = 0;
     long long ShardCount = 1;
+    // --design: the file of the sweep's points, and the points, in place of lists of values.
+    std::string DesignPath;
+    std::vector<TParams> Design;
     // --merge: the files of the sweep's shards, joined into --out or --summary.
     std::vector<std::string> MergePaths;
 

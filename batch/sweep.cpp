@@ -109,7 +109,7 @@ class TSweepRunner {
           SpillDir_(TempDir()) {}
 
     TSweepResult Run() {
-        if (!WriteText(S_.Out, TurnHeader(), Write_) || !WriteText(S_.Summary, SummaryHeader(), Write_))
+        if (!WriteText(S_.Out, TurnHeader(S_.Plan), Write_) || !WriteText(S_.Summary, SummaryHeader(S_.Plan), Write_))
             return {Count_, 0, Write_};
         const unsigned long long threads = std::min<unsigned long long>(std::max(S_.Jobs, 1), Count_);
         std::vector<std::thread> workers;
@@ -155,7 +155,7 @@ class TSweepRunner {
                 std::unique_lock lock(Mutex_);
                 Ready_.wait(lock,
                             [this] { return Stop_ || NextStart_ >= Count_ || NextStart_ < NextWrite_ + Window_; });
-                if (Stop_ || NextStart_ >= Count_) return;
+                if (Stop_ || Cancelled() || NextStart_ >= Count_) return;
                 j = NextStart_++;
             }
             TRunOutput out = Play(*world, j);
@@ -163,6 +163,8 @@ class TSweepRunner {
             Finish(j, std::move(out));
         }
     }
+
+    bool Cancelled() const { return S_.Cancel && S_.Cancel->load(std::memory_order_relaxed); }
 
     void StopOn(const TWriteFailure& failure) {
         std::lock_guard lock(Mutex_);
@@ -238,7 +240,7 @@ class TSweepRunner {
         TStatsLine last;
         int turns = 0, statesAfter = 0;
         std::string error;
-        for (long t = 0; t < S_.Plan.Turns && !Stop_.load(std::memory_order_relaxed); ++t) {
+        for (long t = 0; t < S_.Plan.Turns && !Stop_.load(std::memory_order_relaxed) && !Cancelled(); ++t) {
             try {
                 last = PlayTurn(w);
             } catch (const EFloatingPointError& e) {
@@ -247,11 +249,13 @@ class TSweepRunner {
             }
             ++turns;
             statesAfter = CountStates(w);
+            if (S_.Sink) S_.Sink->Turn(j, last, statesAfter);
             if (S_.Out) {
                 AppendTurnRow(out.Rows, key, last, statesAfter);
                 if (out.Rows.size() >= S_.FlushBytes) Flush(j, out);
             }
         }
+        if (S_.Sink) S_.Sink->End(j, run, turns, turns ? &last : nullptr, statesAfter, error);
         if (S_.Summary) out.Summary = SummaryRow(key, turns, turns ? &last : nullptr, statesAfter, error);
         if (!error.empty())
             out.Failure = "quorvath-batch: run " + std::to_string(run.Index) + " failed at " + error +

@@ -3,6 +3,7 @@
 // world, written in run order as soon as every earlier run is done.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -11,6 +12,19 @@
 #include "batch/sweep_plan.h"
 
 namespace quorvath {
+
+// Receives the values of a sweep's runs besides (or instead of) its files, for a caller that keeps
+// them in memory. Both are called from the thread that plays run j (numbered within the shard, as
+// the files are), so calls for different runs may come at once from several threads.
+class TSweepSink {
+   public:
+    virtual ~TSweepSink() = default;
+    // A completed turn of run j, in turn order.
+    virtual void Turn(unsigned long long j, const TStatsLine& line, int statesAfter) = 0;
+    // Run j is over: the values of its summary row.
+    virtual void End(unsigned long long j, const TSweepRun& run, int turns, const TStatsLine* last, int statesAfter,
+                     const std::string& error) = 0;
+};
 
 struct TSweepSetup {
     TSweepPlan Plan;
@@ -24,6 +38,10 @@ struct TSweepSetup {
     // A run's rows leave memory once they reach this size: written if every earlier run is done,
     // otherwise set aside in a temporary file (in TMPDIR, else /tmp) until they are.
     std::size_t FlushBytes = 1 << 16;
+    TSweepSink* Sink = nullptr;
+    // Set by the caller to give up the sweep: every run under way ends after its current turn and
+    // no other starts; what was played is incomplete.
+    const std::atomic<bool>* Cancel = nullptr;
 };
 
 struct TSweepResult {

@@ -10,8 +10,8 @@ namespace {
 // The six values that follow the turn number in the statistics line, then the states.
 const char* const StatsColumns = "mean_gdp,gdp_per_head,mean_altruism,population,dispersion,states,states_after";
 
-std::string KeyHeader() {
-    std::string s = "run,seed";
+std::string KeyHeader(bool design) {
+    std::string s = design ? "run,point,seed" : "run,seed";
     for (const TParamOption& o : ParamOptions) s += std::string(",") + o.Column;
     return s;
 }
@@ -32,6 +32,7 @@ TSweepPlan PlanOf(const TBatchOptions& opt, std::uint32_t seed) {
     TSweepPlan plan;
     plan.Seeds = opt.Seeds.empty() ? std::vector<std::uint32_t>{seed} : opt.Seeds;
     for (int k = 0; k < ParamOptionCount; ++k) plan.Values[k] = opt.Values[k];
+    plan.Points = opt.Design;
     plan.Base = opt.Params;
     plan.Turns = opt.Turns;
     return plan;
@@ -39,6 +40,7 @@ TSweepPlan PlanOf(const TBatchOptions& opt, std::uint32_t seed) {
 
 unsigned long long RunCount(const TSweepPlan& plan) {
     unsigned long long n = plan.Seeds.size();
+    if (!plan.Points.empty()) return n * plan.Points.size();
     for (const auto& values : plan.Values) n *= values.size();
     return n;
 }
@@ -49,6 +51,11 @@ TSweepRun RunAt(const TSweepPlan& plan, unsigned long long index) {
     run.Params = plan.Base;
     run.Seed = plan.Seeds[index % plan.Seeds.size()];
     index /= plan.Seeds.size();
+    if (!plan.Points.empty()) {
+        run.Point = static_cast<long long>(index);
+        run.Params = plan.Points[index];
+        return run;
+    }
     for (int k = ParamOptionCount - 1; k >= 0; --k) {
         const auto& values = plan.Values[k];
         SetParam(run.Params, ParamOptions[k], values[index % values.size()]);
@@ -67,12 +74,20 @@ unsigned long long ShardRunCount(unsigned long long total, unsigned long long in
     return total > index ? (total - index - 1) / count + 1 : 0;
 }
 
-std::string TurnHeader() { return KeyHeader() + ",turn," + StatsColumns + "\n"; }
+std::string TurnHeader(const TSweepPlan& plan) {
+    return KeyHeader(!plan.Points.empty()) + ",turn," + StatsColumns + "\n";
+}
 
-std::string SummaryHeader() { return KeyHeader() + ",turns," + StatsColumns + ",error\n"; }
+std::string SummaryHeader(const TSweepPlan& plan) {
+    return KeyHeader(!plan.Points.empty()) + ",turns," + StatsColumns + ",error\n";
+}
+
+std::size_t KeyColumnCount(const TSweepPlan& plan) { return (plan.Points.empty() ? 2 : 3) + ParamOptionCount; }
 
 std::string RunKey(const TSweepRun& run) {
-    std::string s = std::to_string(run.Index) + ',' + std::to_string(run.Seed);
+    std::string s = std::to_string(run.Index) + ',';
+    if (run.Point >= 0) s += std::to_string(run.Point) + ',';
+    s += std::to_string(run.Seed);
     for (const TParamOption& o : ParamOptions) s += ',' + ParamText(run.Params, o);
     return s;
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The runs of a sweep: every combination of the seeds and the parameter values, numbered in a
 // fixed order. The parameters vary in the order of their options (the first slowest) and the
-// seeds fastest, so run 0 is the first seed at every parameter's first value.
+// seeds fastest, so run 0 is the first seed at every parameter's first value. A design sweep
+// plays every point of its design with every seed instead, the seeds again fastest.
 #pragma once
 
 #include <cstdint>
@@ -17,12 +18,14 @@ namespace quorvath {
 struct TSweepPlan {
     std::vector<std::uint32_t> Seeds;              // at least one
     std::vector<double> Values[ParamOptionCount];  // at least one each
+    std::vector<TParams> Points;                   // a design's points; empty for a grid of Values
     TParams Base;                                  // what no option sets (CellSize)
     long Turns = 0;
 };
 
 struct TSweepRun {
     unsigned long long Index = 0;
+    long long Point = -1;  // the point of a design, from 0; -1 in a grid
     std::uint32_t Seed = 0;
     TParams Params;
 };
@@ -41,9 +44,14 @@ void BuildRunWorld(TWorld& w, const TSweepRun& run);
 unsigned long long ShardRunCount(unsigned long long total, unsigned long long index, unsigned long long count);
 
 // The CSV of a sweep: comma-separated, LF line ends, reals as the shortest round-trip text.
-// Both files start every row with the run's key: run,seed and every parameter.
-std::string TurnHeader();     // key, turn, the statistics of the turn, the states after its actions
-std::string SummaryHeader();  // key, turns completed, the last of those, error
+// Both files start every row with the run's key: run,seed and every parameter; in a design sweep
+// run,point,seed and every parameter.
+// Key, turn, the statistics of the turn, the states after its actions.
+std::string TurnHeader(const TSweepPlan& plan = TSweepPlan());
+// Key, turns completed, the last of those, error.
+std::string SummaryHeader(const TSweepPlan& plan = TSweepPlan());
+// The columns of the key.
+std::size_t KeyColumnCount(const TSweepPlan& plan);
 
 std::string RunKey(const TSweepRun& run);
 

@@ -1,0 +1,167 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "batch/design.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "batch/value_list.h"
+
+namespace quorvath {
+
+namespace {
+
+// The largest design read; a design of more points is meant for shards of a sweep, not one file.
+constexpr std::size_t MaxDesignBytes = std::size_t{1} << 30;
+
+std::string ParamColumns() {
+    std::string s;
+    for (const TParamOption& o : ParamOptions) s += (s.empty() ? "" : ", ") + std::string(o.Column);
+    return s;
+}
+
+// A parameter named by its column ("resource_mean") or its option without the dashes.
+int FindDesignColumn(const std::string& name) {
+    for (int k = 0; k < ParamOptionCount; ++k)
+        if (name == ParamOptions[k].Column) return k;
+    return name.empty() ? -1 : FindParamOption("--" + name);
+}
+
+std::string Trimmed(const std::string& s) {
+    const std::size_t from = s.find_first_not_of(" \t");
+    if (from == std::string::npos) return "";
+    return s.substr(from, s.find_last_not_of(" \t") - from + 1);
+}
+
+// The fields of one line: comma-separated, a field in double quotes may hold commas and "" for a
+// quote. Returns false for a quote left open.
+bool SplitCsvLine(const std::string& line, std::vector<std::string>& fields) {
+    fields.clear();
+    std::string field;
+    bool quoted = false, wasQuoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"' && Trimmed(field).empty()) {
+            quoted = wasQuoted = true;
+            field.clear();
+        } else if (c == ',') {
+            fields.push_back(wasQuoted ? field : Trimmed(field));
+            field.clear();
+            wasQuoted = false;
+        } else {
+            field += c;
+        }
+    }
+    fields.push_back(wasQuoted ? field : Trimmed(field));
+    return !quoted;
+}
+
+// One value of parameter k, with the batch tool's checks and texts.
+std::optional<std::string> ParseDesignValue(int k, const std::string& text, double& out) {
+    if (text.find(':') != std::string::npos) return "'" + text + "' is not a number";
+    std::vector<double> reals;
+    const auto realError = ParseRealValues(text, reals);
+    if (ParamOptions[k].Real) {
+        if (realError) return realError;
+        out = reals.front();
+        return std::nullopt;
+    }
+    std::vector<long long> whole;
+    const auto wholeError = ParseWholeValues(text, INT_MIN, INT_MAX, whole);
+    if (!wholeError) {
+        out = static_cast<double>(whole.front());
+        return std::nullopt;
+    }
+    // "7.0", as pandas writes a whole number in a column of reals.
+    if (!realError && std::trunc(reals.front()) == reals.front() && reals.front() >= INT_MIN &&
+        reals.front() <= INT_MAX) {
+        out = reals.front();
+        return std::nullopt;
+    }
+    return wholeError;
+}
+
+}  // namespace
+
+std::optional<std::string> ApplyDesign(TBatchOptions& opt, const bool (&given)[ParamOptionCount],
+                                       const std::string& name, const std::string& text) {
+    std::istringstream in(text);
+    std::string line;
+    std::vector<std::string> fields;
+    std::vector<int> columns;  // the parameter of every field, -1 for the row names
+    long lineNo = 0;
+    opt.Design.clear();
+    auto at = [&] { return name + ":" + std::to_string(lineNo) + ": "; };
+    while (std::getline(in, line)) {
+        ++lineNo;
+        if (lineNo == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (Trimmed(line).empty()) continue;
+        if (!SplitCsvLine(line, fields)) return at() + "a quoted field is not closed";
+        if (columns.empty()) {
+            for (std::size_t i = 0; i < fields.size(); ++i) {
+                const int k = FindDesignColumn(fields[i]);
+                if (k < 0 && !(i == 0 && fields[i].empty()))
+                    return at() + "unknown parameter '" + fields[i] + "' (the parameters are " + ParamColumns() + ")";
+                for (int c : columns)
+                    if (k >= 0 && c == k) return at() + "parameter '" + fields[i] + "' is named twice";
+                if (k >= 0 && given[k])
+                    return at() + "parameter '" + fields[i] + "' is also given on the command line (" +
+                           ParamOptions[k].Option + ")";
+                columns.push_back(k);
+            }
+            if (columns.size() == 1 && columns[0] < 0) return at() + "the header names no parameter";
+            continue;
+        }
+        if (fields.size() != columns.size())
+            return at() + std::to_string(fields.size()) + " fields, the header has " + std::to_string(columns.size());
+        TParams point = opt.Params;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const int k = columns[i];
+            if (k < 0) continue;
+            double v = 0;
+            if (auto err = ParseDesignValue(k, fields[i], v)) return at() + ParamOptions[k].Column + ": " + *err;
+            SetParam(point, ParamOptions[k], v);
+        }
+        opt.Design.push_back(point);
+    }
+    if (columns.empty()) return name + ": the design is empty";
+    if (opt.Design.empty()) return name + ": the design has no points, only its header";
+    for (int k = 0; k < ParamOptionCount; ++k)
+        if (opt.Values[k].size() > 1)
+            return std::string("option ") + ParamOptions[k].Option +
+                   ": with --design, a parameter the design does not name takes one value";
+    const unsigned long long seeds = opt.Seeds.empty() ? 1 : opt.Seeds.size();
+    unsigned long long runs;
+    if (__builtin_mul_overflow(seeds, opt.Design.size(), &runs) || runs > MaxSweepRuns)
+        return "the sweep has more than 2^62 runs";
+    return std::nullopt;
+}
+
+std::optional<std::string> LoadDesign(TBatchOptions& opt, const bool (&given)[ParamOptionCount]) {
+    std::ifstream file(opt.DesignPath, std::ios::binary);
+    if (!file) return "cannot open the design file '" + opt.DesignPath + "': " + std::strerror(errno);
+    std::string text;
+    char buf[1 << 16];
+    while (file.read(buf, sizeof buf) || file.gcount() > 0) {
+        text.append(buf, static_cast<std::size_t>(file.gcount()));
+        if (text.size() > MaxDesignBytes) return "the design file '" + opt.DesignPath + "' is larger than 1 GiB";
+    }
+    if (file.bad()) return "cannot read the design file '" + opt.DesignPath + "': " + std::strerror(errno);
+    return ApplyDesign(opt, given, opt.DesignPath, text);
+}
+
+}  // namespace quorvath

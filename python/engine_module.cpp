@@ -1,0 +1,444 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// quorvath._engine: the engine and the batch tool's sweep for Python. It takes the batch tool's
+// own option words (the package quorvath builds them from keyword arguments), so values are
+// checked and sweeps are numbered exactly as on the command line, and hands back plain columns
+// (numpy arrays) that the package turns into DataFrames.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <atomic>
+#include <cfloat>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <limits>
+#include <condition_variable>
+#include <ctime>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "batch/design.h"
+#include "batch/options.h"
+#include "batch/parameters.h"
+#include "batch/sweep.h"
+#include "batch/sweep_plan.h"
+#include "batch/trace.h"
+#include "engine/engine.h"
+#include "version/version.h"
+
+namespace py = pybind11;
+using namespace quorvath;
+
+namespace {
+
+// How often a waiting call looks at Ctrl-C and redraws the progress bar.
+constexpr std::chrono::milliseconds PollInterval{100};
+// Turns a world plays between two looks at Ctrl-C.
+constexpr long TurnsBetweenChecks = 256;
+
+// The options of the words, or a ValueError with the batch tool's message.
+TBatchOptions OptionsOf(const std::vector<std::string>& args) {
+    TBatchOptions opt;
+    if (auto err = ParseBatchOptions(args, opt)) throw py::value_error(*err);
+    return opt;
+}
+
+// Raises KeyboardInterrupt (or whatever a signal handler raised) if a signal came.
+void CheckSignals() {
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+}
+
+// The names of a CSV header line.
+std::vector<std::string> HeaderNames(const std::string& header) {
+    std::vector<std::string> names;
+    std::stringstream in(header.substr(0, header.find('\n')));
+    for (std::string name; std::getline(in, name, ',');) names.push_back(name);
+    return names;
+}
+
+// The statistics columns by name: the value of the line, the states after its actions aside.
+bool StatValue(const std::string& name, const TStatsLine& s, double& out) {
+    if (name == "mean_gdp") out = s.MeanGdp;
+    else if (name == "gdp_per_head") out = s.GdpPerHead;
+    else if (name == "mean_altruism") out = s.MeanAltruism;
+    else if (name == "population") out = s.Population;
+    else if (name == "dispersion") out = s.Dispersion;
+    else return false;
+    return true;
+}
+
+int ParamIndex(const std::string& column) {
+    for (int k = 0; k < ParamOptionCount; ++k)
+        if (column == ParamOptions[k].Column) return k;
+    return -1;
+}
+
+// Columns of n rows, one per header name: int64 for whole numbers, float64 for reals. `row(i)`
+// gives what the rows are made of; `whole`/`real` read a column's value from it.
+template <typename TRowOf, typename TWhole, typename TReal>
+py::list Columns(const std::vector<std::string>& names, std::size_t n, TRowOf rowOf, TWhole whole, TReal real) {
+    py::list columns;
+    for (const std::string& name : names) {
+        const int k = ParamIndex(name);
+        double probe;
+        const bool isReal = (k >= 0 && ParamOptions[k].Real) || StatValue(name, TStatsLine{}, probe);
+        if (isReal) {
+            py::array_t<double> a(static_cast<py::ssize_t>(n));
+            double* out = a.mutable_data();
+            for (std::size_t i = 0; i < n; ++i) out[i] = real(name, k, rowOf(i));
+            columns.append(py::make_tuple(name, a));
+        } else {
+            py::array_t<long long> a(static_cast<py::ssize_t>(n));
+            long long* out = a.mutable_data();
+            for (std::size_t i = 0; i < n; ++i) out[i] = whole(name, k, rowOf(i));
+            columns.append(py::make_tuple(name, a));
+        }
+    }
+    return columns;
+}
+
+// ---- One world
+
+py::dict LineDict(const TStatsLine& s, int statesAfter) {
+    py::dict d;
+    d["turn"] = s.Turn;
+    for (const char* name : {"mean_gdp", "gdp_per_head", "mean_altruism", "population", "dispersion"}) {
+        double v = 0;
+        StatValue(name, s, v);
+        d[name] = v;
+    }
+    d["states"] = s.States;
+    d["states_after"] = statesAfter;
+    return d;
+}
+
+class TPyWorld {
+   public:
+    explicit TPyWorld(const std::vector<std::string>& args) : Opt_(OptionsOf(args)), World_(std::make_unique<TWorld>()) {
+        if (Opt_.Sweep) throw py::value_error("a world takes a single value of every parameter");
+        Seed_ = Opt_.Seeds.empty() ? static_cast<std::uint32_t>(std::time(nullptr)) : Opt_.Seeds.front();
+        ClearWorld(*World_);
+        World_->Params = Opt_.Params;
+        BuildWorld(*World_, Seed_, SetupOf(Opt_.Params));
+    }
+
+    py::dict Step() {
+        int statesAfter = 0;
+        TStatsLine line;
+        std::string error;
+        {
+            py::gil_scoped_release release;
+            error = Play(line, statesAfter);
+        }
+        if (!error.empty()) RaiseFloatingPointError(error);
+        return LineDict(line, statesAfter);
+    }
+
+    // Plays up to n turns; the columns of the turns played. Ctrl-C stops it between two turns.
+    py::list Run(long n) {
+        if (n < 0) throw py::value_error("the number of turns cannot be negative");
+        std::vector<TStatsLine> lines;
+        std::vector<int> after;
+        lines.reserve(static_cast<std::size_t>(n));
+        after.reserve(static_cast<std::size_t>(n));
+        std::string error;
+        for (long done = 0; done < n && error.empty();) {
+            {
+                py::gil_scoped_release release;
+                for (const long end = std::min(n, done + TurnsBetweenChecks); done < end; ++done) {
+                    TStatsLine line;
+                    int statesAfter = 0;
+                    error = Play(line, statesAfter);
+                    if (!error.empty()) break;
+                    lines.push_back(line);
+                    after.push_back(statesAfter);
+                }
+            }
+            CheckSignals();
+        }
+        if (!error.empty()) RaiseFloatingPointError(error);
+        std::vector<std::string> names = HeaderNames(TurnHeader());
+        names.erase(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(KeyColumnCount(TSweepPlan())));
+        return Columns(
+            names, lines.size(), [&](std::size_t i) { return i; },
+            [&](const std::string& name, int, std::size_t i) -> long long {
+                if (name == "turn") return lines[i].Turn;
+                if (name == "states") return lines[i].States;
+                return after[i];
+            },
+            [&](const std::string& name, int, std::size_t i) {
+                double v = 0;
+                StatValue(name, lines[i], v);
+                return v;
+            });
+    }
+
+    // The trace's header and rows of the world as it stands.
+    std::string Trace() const { return TraceHeader() + TraceRows(*World_); }
+
+    int Turn() const { return World_->TurnCount; }
+    std::uint32_t Seed() const { return Seed_; }
+
+    py::dict Params() const {
+        py::dict d;
+        for (const TParamOption& o : ParamOptions) {
+            if (o.Real)
+                d[o.Column] = GetParam(Opt_.Params, o);
+            else
+                d[o.Column] = static_cast<int>(GetParam(Opt_.Params, o));
+        }
+        return d;
+    }
+
+   private:
+    TBatchOptions Opt_;
+    std::unique_ptr<TWorld> World_;
+    std::uint32_t Seed_ = 0;
+
+    [[noreturn]] static void RaiseFloatingPointError(const std::string& text) {
+        PyErr_SetString(PyExc_FloatingPointError, text.c_str());
+        throw py::error_already_set();
+    }
+
+    // One turn; the error text of a floating-point error (the world rolled back), else empty.
+    std::string Play(TStatsLine& line, int& statesAfter) {
+        try {
+            line = PlayTurn(*World_);
+        } catch (const EFloatingPointError& e) {
+            return "turn " + std::to_string(World_->TurnCount + 1) + " (seed " + std::to_string(Seed_) + "): " + e.what();
+        }
+        statesAfter = CountStates(*World_);
+        return "";
+    }
+};
+
+void RegisterWorld(py::module_& m) {
+    py::class_<TPyWorld>(m, "World")
+        .def(py::init<const std::vector<std::string>&>(), py::arg("args"))
+        .def("step", &TPyWorld::Step)
+        .def("run", &TPyWorld::Run, py::arg("turns"))
+        .def("trace", &TPyWorld::Trace)
+        .def_property_readonly("turn", &TPyWorld::Turn)
+        .def_property_readonly("seed", &TPyWorld::Seed)
+        .def_property_readonly("params", &TPyWorld::Params);
+}
+
+// ---- Sweeps
+
+// A run's values as the sweep tells them: every turn's, or only its end's.
+struct TRunValues {
+    std::vector<TStatsLine> Lines;
+    std::vector<int> StatesAfter;
+    int Turns = 0;
+    TStatsLine Last;
+    int LastStatesAfter = 0;
+    std::string Error;
+};
+
+class TMemorySink : public TSweepSink {
+   public:
+    TMemorySink(unsigned long long runs, bool keepTurns) : Runs(runs), KeepTurns_(keepTurns) {}
+
+    void Turn(unsigned long long j, const TStatsLine& line, int statesAfter) override {
+        if (!KeepTurns_) return;
+        Runs[j].Lines.push_back(line);
+        Runs[j].StatesAfter.push_back(statesAfter);
+    }
+
+    void End(unsigned long long j, const TSweepRun&, int turns, const TStatsLine* last, int statesAfter,
+             const std::string& error) override {
+        TRunValues& r = Runs[j];
+        r.Turns = turns;
+        if (last) r.Last = *last;
+        r.LastStatesAfter = statesAfter;
+        r.Error = error;
+        r.Lines.shrink_to_fit();
+        r.StatesAfter.shrink_to_fit();
+        Done.fetch_add(1, std::memory_order_relaxed);
+    }
+
+    std::vector<TRunValues> Runs;  // by run within the shard
+    std::atomic<unsigned long long> Done{0};
+
+   private:
+    const bool KeepTurns_;
+};
+
+// Runs the sweep on its own thread (and those it starts) while this one, holding the interpreter
+// lock only briefly, reports progress and watches for Ctrl-C, which gives the sweep up.
+void RunWatched(TSweepSetup& setup, TMemorySink& sink, const py::object& progress) {
+    std::atomic<bool> cancel{false};
+    setup.Cancel = &cancel;
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::exception_ptr failure;
+    std::thread sweep([&] {
+        try {
+            RunSweep(setup);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        std::lock_guard lock(mutex);
+        finished = true;
+        done.notify_all();
+    });
+    auto stop = [&] {
+        cancel = true;
+        py::gil_scoped_release release;
+        sweep.join();
+    };
+    try {
+        for (bool over = false; !over;) {
+            {
+                py::gil_scoped_release release;
+                std::unique_lock lock(mutex);
+                over = done.wait_for(lock, PollInterval, [&] { return finished; });
+            }
+            if (!progress.is_none()) progress(sink.Done.load(std::memory_order_relaxed), sink.Runs.size());
+            CheckSignals();
+        }
+    } catch (...) {
+        stop();
+        throw;
+    }
+    sweep.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
+// The sweep of the option words (and the design text, if any): its columns as (name, array)
+// pairs, the failed runs' errors by column "error" in a summary, and the messages of failed runs.
+py::tuple Sweep(const std::vector<std::string>& args, const py::object& designName, const py::object& designText,
+                bool summary, const py::object& progress) {
+    TBatchOptions opt = OptionsOf(args);
+    if (opt.Seeds.empty()) throw py::value_error("a sweep needs its seeds");
+    if (!designText.is_none()) {
+        bool given[ParamOptionCount];
+        for (int k = 0; k < ParamOptionCount; ++k) {
+            given[k] = false;
+            for (const std::string& a : args) given[k] = given[k] || a == ParamOptions[k].Option;
+        }
+        if (auto err = ApplyDesign(opt, given, designName.cast<std::string>(), designText.cast<std::string>()))
+            throw py::value_error(*err);
+    }
+    TSweepSetup setup;
+    setup.Plan = PlanOf(opt, 0);
+    setup.Jobs = opt.Jobs > 0 ? opt.Jobs : UsableCores();
+    setup.ShardIndex = static_cast<unsigned long long>(opt.ShardIndex);
+    setup.ShardCount = static_cast<unsigned long long>(opt.ShardCount);
+    // Failed runs are told to the caller in Python's way, not printed.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> quiet(std::fopen("/dev/null", "w"), std::fclose);
+    if (!quiet) throw std::runtime_error("cannot open /dev/null");
+    setup.Messages = quiet.get();
+    const unsigned long long count = SweepRunCount(setup);
+    TMemorySink sink(count, !summary);
+    setup.Sink = &sink;
+    RunWatched(setup, sink, progress);
+
+    // The runs' keys and the failures, then the columns.
+    std::vector<TSweepRun> runs(count);
+    py::list failures;
+    for (unsigned long long j = 0; j < count; ++j) {
+        runs[j] = RunAt(setup.Plan, setup.ShardIndex + j * setup.ShardCount);
+        const std::string& error = sink.Runs[j].Error;
+        if (!error.empty())
+            failures.append("run " + std::to_string(runs[j].Index) + " failed at " + error + " (replay with " +
+                            VersionLine("quorvath-batch") + ": quorvath-batch " +
+                            ReplayOptions(runs[j], setup.Plan.Turns) + ")");
+    }
+    auto key = [&](const std::string& name, int k, const TSweepRun& run, long long& out) {
+        if (name == "run") out = static_cast<long long>(run.Index);
+        else if (name == "point") out = run.Point;
+        else if (name == "seed") out = run.Seed;
+        else if (k >= 0) out = static_cast<long long>(GetParam(run.Params, ParamOptions[k]));
+        else return false;
+        return true;
+    };
+    auto keyReal = [&](int k, const TSweepRun& run) { return GetParam(run.Params, ParamOptions[k]); };
+
+    if (summary) {
+        std::vector<std::string> names = HeaderNames(SummaryHeader(setup.Plan));
+        names.pop_back();  // the errors, as texts
+        py::list errors;
+        for (const TRunValues& r : sink.Runs) errors.append(r.Error);
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        py::list columns = Columns(
+            names, count, [&](std::size_t j) { return j; },
+            [&](const std::string& name, int k, std::size_t j) -> long long {
+                long long v;
+                if (key(name, k, runs[j], v)) return v;
+                const TRunValues& r = sink.Runs[j];
+                if (name == "turns") return r.Turns;
+                return name == "states" ? r.Last.States : r.LastStatesAfter;
+            },
+            [&](const std::string& name, int k, std::size_t j) {
+                if (k >= 0) return keyReal(k, runs[j]);
+                const TRunValues& r = sink.Runs[j];
+                double v = nan;
+                if (r.Turns > 0) StatValue(name, r.Last, v);
+                return v;
+            });
+        return py::make_tuple(columns, errors, failures);
+    }
+
+    // One row per turn: (run, turn within it) of every row.
+    std::vector<std::pair<unsigned, unsigned>> rows;
+    std::size_t total = 0;
+    for (const TRunValues& r : sink.Runs) total += r.Lines.size();
+    rows.reserve(total);
+    for (unsigned long long j = 0; j < count; ++j)
+        for (std::size_t t = 0; t < sink.Runs[j].Lines.size(); ++t)
+            rows.emplace_back(static_cast<unsigned>(j), static_cast<unsigned>(t));
+    py::list columns = Columns(
+        HeaderNames(TurnHeader(setup.Plan)), total, [&](std::size_t i) { return rows[i]; },
+        [&](const std::string& name, int k, std::pair<unsigned, unsigned> row) -> long long {
+            long long v;
+            if (key(name, k, runs[row.first], v)) return v;
+            const TRunValues& r = sink.Runs[row.first];
+            if (name == "turn") return r.Lines[row.second].Turn;
+            if (name == "states") return r.Lines[row.second].States;
+            return r.StatesAfter[row.second];
+        },
+        [&](const std::string& name, int k, std::pair<unsigned, unsigned> row) {
+            if (k >= 0) return keyReal(k, runs[row.first]);
+            double v = 0;
+            StatValue(name, sink.Runs[row.first].Lines[row.second], v);
+            return v;
+        });
+    return py::make_tuple(columns, py::none(), failures);
+}
+
+// Every parameter: its column name, option, default, whether it is whole, and the range the
+// batch tool accepts (any finite double; a whole number in the range of an int).
+py::list Parameters() {
+    py::list out;
+    const TParams defaults = TBatchOptions().Params;
+    for (const TParamOption& o : ParamOptions) {
+        const bool whole = o.Real == nullptr;
+        py::object value = whole ? py::object(py::int_(static_cast<int>(GetParam(defaults, o))))
+                                 : py::object(py::float_(GetParam(defaults, o)));
+        py::object low = whole ? py::object(py::int_(INT_MIN)) : py::object(py::float_(-DBL_MAX));
+        py::object high = whole ? py::object(py::int_(INT_MAX)) : py::object(py::float_(DBL_MAX));
+        out.append(py::make_tuple(o.Column, o.Option, value, whole, low, high));
+    }
+    return out;
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_engine, m) {
+    m.doc() = "The Quorvath engine and the batch tool's sweep; use the package quorvath.";
+    m.def("parameters", &Parameters);
+    m.def("sweep", &Sweep, py::arg("args"), py::arg("design_name"), py::arg("design_text"), py::arg("summary"),
+          py::arg("progress"));
+    m.def("usable_cores", &UsableCores);
+    m.def("version", [] { return VersionLine("quorvath"); });
+    RegisterWorld(m);
+}

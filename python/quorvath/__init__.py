@@ -1,0 +1,238 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Quorvath from Python: the exact engine and the batch tool's sweeps, as pandas DataFrames.
+
+    import quorvath
+    w = quorvath.World(seed=42, g=1.5, tribute=12)   # as quorvath-batch --seed 42 --g 1.5 --tribute 12
+    stats = w.run(300)                                # one row per turn, the sweep file's columns
+    runs = quorvath.sweep(seeds=range(1, 101), catastrophe=[0.2, 0.4], turns=300)
+
+Parameters take the batch tool's option names with '_' (resource_mean for --resource-mean); a
+value is checked by the batch tool's own rules and a refused one raises ValueError with its
+message. Columns hold int64 for whole numbers and float64 for reals, the very doubles the engine
+computed (the same values pandas.read_csv reads from the batch tool's files).
+"""
+
+import io
+import numbers
+import warnings
+
+import numpy
+import pandas
+
+from . import _engine
+
+__all__ = ["World", "parameters", "sweep", "__version__"]
+
+__version__ = _engine.version()
+
+# name -> (option, default, whole, low, high)
+_PARAMS = {name: (option, default, whole, low, high)
+           for name, option, default, whole, low, high in _engine.parameters()}
+
+
+def parameters():
+    """Every parameter: its name, the batch tool's option, its default, whether it is a whole
+    number, and the range of values the model accepts (low and high included)."""
+    rows = [(name, option, default, whole, low, high)
+            for name, (option, default, whole, low, high) in _PARAMS.items()]
+    frame = pandas.DataFrame(rows, columns=["name", "option", "default", "whole", "low", "high"], dtype=object)
+    frame["whole"] = frame["whole"].astype(bool)
+    return frame.set_index("name")
+
+
+def _unknown(name):
+    return TypeError(f"unknown parameter '{name}' (the parameters are {', '.join(_PARAMS)})")
+
+
+def _value_text(name, value, whole):
+    """One value as the batch tool reads it: a float by its shortest exact text (repr)."""
+    if isinstance(value, (bool, numpy.bool_)):
+        raise TypeError(f"parameter {name}: {value!r} is not a number")
+    if isinstance(value, numbers.Integral):
+        return str(int(value))
+    if isinstance(value, numbers.Real):
+        v = float(value)
+        if whole and v.is_integer():
+            return str(int(v))
+        return repr(v)
+    raise TypeError(f"parameter {name}: {value!r} is not a number")
+
+
+def _values_text(name, value):
+    """A parameter's values: a number, a sequence or array of numbers, or the batch tool's own
+    list text ("0.2,0.4", "1:3:0.5")."""
+    whole = _PARAMS[name][2]
+    if isinstance(value, str):
+        return value
+    if numpy.ndim(value) == 0:
+        return _value_text(name, value.item() if isinstance(value, numpy.generic) else value, whole)
+    values = numpy.asarray(value).ravel().tolist() if isinstance(value, numpy.ndarray) else list(value)
+    if not values:
+        raise ValueError(f"parameter {name}: no values")
+    return ",".join(_value_text(name, v, whole) for v in values)
+
+
+def _seeds_text(seeds):
+    if isinstance(seeds, str):
+        return seeds
+    if isinstance(seeds, range) and seeds.step == 1 and len(seeds) > 0:
+        return f"{seeds.start}-{seeds.stop - 1}"
+    if numpy.ndim(seeds) == 0:
+        seeds = [seeds]
+    values = list(numpy.asarray(seeds).ravel().tolist()) if isinstance(seeds, numpy.ndarray) else list(seeds)
+    if not values:
+        raise ValueError("no seeds")
+    for s in values:
+        if isinstance(s, (bool, numpy.bool_)) or not isinstance(s, numbers.Integral):
+            raise TypeError(f"seed {s!r} is not a whole number")
+    return ",".join(str(int(s)) for s in values)
+
+
+def _param_args(params):
+    args = []
+    for name, value in params.items():
+        if name not in _PARAMS:
+            raise _unknown(name)
+        args += [_PARAMS[name][0], _values_text(name, value)]
+    return args
+
+
+# The trace's columns that hold doubles (the others hold whole numbers): float64 even when a
+# world's values happen to be whole.
+_TRACE_REALS = ("reserve", "altruism", "influence", "population", "gdp", "war_utility", "alliance_utility",
+                "idle_utility", "discontent")
+
+
+def _frame(columns):
+    return pandas.DataFrame({name: values for name, values in columns}, copy=False)
+
+
+class World:
+    """One world, built as quorvath-batch --seed SEED with the given parameters builds it."""
+
+    def __init__(self, seed=None, **params):
+        args = _param_args(params)
+        if seed is not None:
+            if isinstance(seed, (bool, numpy.bool_)) or not isinstance(seed, numbers.Integral):
+                raise TypeError(f"seed {seed!r} is not a whole number")
+            args += ["--seed", str(int(seed))]
+        self._world = _engine.World(args)
+
+    def step(self):
+        """Plays one turn and returns its statistics line as a dict (the sweep file's columns).
+        A floating-point error raises FloatingPointError naming the turn, with the world as it
+        was before that turn."""
+        return self._world.step()
+
+    def run(self, turns):
+        """Plays `turns` turns; a DataFrame with one row per turn: turn, the six statistics of
+        the turn and states_after, the states after its actions. Ctrl-C stops it between two
+        turns (the turns played so far stay played) and raises KeyboardInterrupt."""
+        return _frame(self._world.run(int(turns)))
+
+    def cells(self):
+        """The 37 cells as they stand, one row each, with the trace's columns."""
+        cells = pandas.read_csv(io.StringIO(self._world.trace()), float_precision="round_trip")
+        return cells.astype({name: "float64" for name in _TRACE_REALS})
+
+    @property
+    def turn(self):
+        """The turns played."""
+        return self._world.turn
+
+    @property
+    def seed(self):
+        return self._world.seed
+
+    @property
+    def params(self):
+        """Every parameter's value in this world."""
+        return self._world.params
+
+    def __repr__(self):
+        return f"quorvath.World(seed={self.seed}, turn={self.turn})"
+
+
+def _design_text(design):
+    """A design as CSV text: a DataFrame (or a mapping of columns), or the text itself."""
+    if isinstance(design, str):
+        return design
+    frame = pandas.DataFrame(design)
+    for name in frame.columns:
+        if name not in _PARAMS:
+            raise _unknown(name)
+    lines = [",".join(str(c) for c in frame.columns)]
+    whole = [_PARAMS[name][2] for name in frame.columns]
+    for row in frame.itertuples(index=False):
+        lines.append(",".join(_value_text(name, v, w) for name, v, w in zip(frame.columns, row, whole)))
+    return "\n".join(lines) + "\n"
+
+
+class _ProgressBar:
+    """A tqdm bar (in a notebook or on a terminal) of the runs done, fed by the engine; drawn
+    from the engine's first report, which brings the number of runs."""
+
+    def __init__(self):
+        self._bar = None
+
+    def __call__(self, done, total):
+        if self._bar is None:
+            from tqdm.auto import tqdm
+            self._bar = tqdm(total=total, unit="run", desc="quorvath")
+        self._bar.update(done - self._bar.n)
+
+    def close(self):
+        if self._bar is not None:
+            self._bar.close()
+
+
+def sweep(seeds, turns=300, jobs=None, progress=True, summary=False, design=None, shard=None, **params):
+    """Plays a sweep as quorvath-batch does and returns its file as a DataFrame.
+
+    seeds: a whole number, a range, a sequence or array of them, or the batch tool's text
+    ("1-1000"). Every parameter takes a number, a sequence or numpy array of numbers, or the batch
+    tool's list text; every combination of the seeds and the values is one run, numbered as the
+    batch tool numbers them. design: a DataFrame whose columns name parameters and whose rows are
+    points, each played with every seed (a 'point' column tells them apart), as --design.
+    shard=(k, n): only the runs of shard k of n, as --shard K/N. summary=True: one row per run, as
+    --summary, holding no turn's row in memory. jobs: threads (default: the CPUs it may use).
+
+    The rows are those of quorvath-batch --out (or --summary) value for value: int64 columns for
+    whole numbers, float64 for reals (a real parameter stays float64 when its values are whole).
+    Runs that fail at a floating-point error keep the rows of their completed turns and are told
+    in a RuntimeWarning. Ctrl-C stops every run within its turn and raises KeyboardInterrupt.
+    """
+    args = ["--seeds", _seeds_text(seeds), "--turns", str(int(turns))] + _param_args(params)
+    if shard is not None:
+        k, n = shard
+        args += ["--shard", f"{int(k)}/{int(n)}"]
+    if jobs is not None:
+        args += ["--jobs", str(int(jobs))]
+    design_text = None if design is None else _design_text(design)
+
+    bar = _ProgressBar() if progress else None
+    try:
+        columns, errors, failures = _engine.sweep(args, "design", design_text, bool(summary), bar)
+    finally:
+        if bar is not None:
+            bar.close()
+    frame = _frame(columns)
+    if summary:
+        frame = _with_summary_columns(frame, errors)
+    if failures:
+        warnings.warn(f"{len(failures)} runs failed; the first: {failures[0]}", RuntimeWarning, stacklevel=2)
+    return frame
+
+
+def _with_summary_columns(frame, errors):
+    """The summary's states of runs without a completed turn and its error texts as
+    pandas.read_csv reads them from the file: empty fields are NaN."""
+    missing = frame["turns"].to_numpy() == 0
+    if missing.any():
+        for name in ("states", "states_after"):
+            column = frame[name].astype("float64")
+            column[missing] = numpy.nan
+            frame[name] = column
+    texts = numpy.array([e if e else numpy.nan for e in errors], dtype=object)
+    frame["error"] = texts if any(errors) else numpy.full(len(errors), numpy.nan)
+    return frame

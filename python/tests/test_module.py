@@ -1,0 +1,192 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The module against the batch tool: the same worlds, the same sweep files value for value, the
+# batch tool's checks and messages, floating-point errors, Ctrl-C, the progress bar and the
+# interpreter lock.
+import _thread
+import threading
+import time
+
+import numpy
+import pandas
+import pytest
+
+import quorvath
+from conftest import assert_same_as_file, assert_same_values, read_exact
+
+
+def test_parameters_are_the_batch_tools_options_with_their_defaults(batch, tmp_path):
+    params = quorvath.parameters()
+    assert list(params["option"]) == ["--" + name.replace("_", "-") for name in params.index]
+    # A sweep file's key holds every parameter's value of the run: here the defaults.
+    assert batch("--seeds", 1, "--turns", 0, "--summary", tmp_path / "s.csv").returncode == 0
+    row = read_exact(tmp_path / "s.csv").iloc[0]
+    for name, p in params.iterrows():
+        assert row[name] == p["default"], name
+        assert p["low"] <= p["default"] <= p["high"]
+    assert params.loc["resource_mean", "whole"] and not params.loc["g", "whole"]
+
+
+def test_a_world_is_the_batch_tools_world(batch, tmp_path):
+    args = ["--g", "1.5", "--tribute", "12", "--turns", "50"]
+    assert batch("--seeds", 42, *args, "--out", tmp_path / "o.csv").returncode == 0
+    assert batch("--seed", 42, *args, "--trace", tmp_path / "t.csv").returncode == 0
+
+    w = quorvath.World(seed=42, g=1.5, tribute=12)
+    assert (w.seed, w.turn, w.params["g"], w.params["tribute"]) == (42, 0, 1.5, 12.0)
+    first = w.step()
+    rows = pandas.concat([pandas.DataFrame([first]), w.run(49)], ignore_index=True)
+    assert w.turn == 50
+    assert_same_values(rows, read_exact(tmp_path / "o.csv").iloc[:, 12:])
+
+    trace = read_exact(tmp_path / "t.csv")
+    assert_same_values(w.cells(), trace[trace["turn"] == 50].reset_index(drop=True))
+
+
+def test_a_floating_point_error_names_the_turn_and_rolls_the_world_back(batch, tmp_path):
+    w = quorvath.World(seed=1, g=0)
+    before = w.cells()
+    with pytest.raises(FloatingPointError, match=r"^turn 1 \(seed 1\): Floating point division by zero$"):
+        w.step()
+    assert w.turn == 0
+    pandas.testing.assert_frame_equal(w.cells(), before)
+
+    # Reserves that overflow some turns in: the turns before it stay played, as in the trace.
+    batch("--seed", 3, "--turns", 200, "--depreciation", 10, "--trace", tmp_path / "t.csv")
+    trace = read_exact(tmp_path / "t.csv")
+    last = trace["turn"].max()
+    w = quorvath.World(seed=3, depreciation=10)
+    with pytest.raises(FloatingPointError, match=rf"^turn {last + 1} \(seed 3\): Floating point overflow$"):
+        w.run(200)
+    assert w.turn == last
+    assert_same_values(w.cells(), trace[trace["turn"] == last].reset_index(drop=True))
+
+
+@pytest.mark.parametrize("call, options", [
+    (lambda: quorvath.World(seed=1, g=float("nan")), ["--seed", "1", "--g", "nan"]),
+    (lambda: quorvath.World(seed=1, resource_mean=7.5), ["--seed", "1", "--resource-mean", "7.5"]),
+    (lambda: quorvath.World(seed=1, altruism_spread=2**31), ["--seed", "1", "--altruism-spread", str(2**31)]),
+    (lambda: quorvath.World(seed=2**32), ["--seed", str(2**32)]),
+    (lambda: quorvath.sweep(seeds=[1, -2], progress=False), ["--seeds", "1,-2"]),
+    (lambda: quorvath.sweep(seeds=1, turns=-1, progress=False), ["--seeds", "1", "--turns", "-1"]),
+    (lambda: quorvath.sweep(seeds=1, jobs=0, progress=False), ["--seeds", "1", "--jobs", "0"]),
+    (lambda: quorvath.sweep(seeds=1, shard=(3, 3), progress=False), ["--seeds", "1", "--shard", "3/3"]),
+    (lambda: quorvath.sweep(seeds=1, g="1:3:0", progress=False), ["--seeds", "1", "--g", "1:3:0"]),
+])
+def test_a_refused_value_is_a_value_error_with_the_batch_tools_message(batch, tmp_path, call, options):
+    with pytest.raises(ValueError) as refused:
+        call()
+    cli = batch(*options, "--out", tmp_path / "o.csv")
+    assert cli.returncode == 2
+    assert f"quorvath-batch: {refused.value}" in cli.stderr
+
+
+@pytest.mark.parametrize("call", [
+    lambda: quorvath.World(seed=1, gg=2),
+    lambda: quorvath.sweep(seeds=1, resource_means=[1, 2], progress=False),
+    lambda: quorvath.sweep(seeds=1, design=pandas.DataFrame({"g": [1.0], "bogus": [2]}), progress=False),
+])
+def test_an_unknown_parameter_is_a_type_error_naming_it(call):
+    with pytest.raises(TypeError, match="unknown parameter '(gg|resource_means|bogus)'"):
+        call()
+
+
+# Sweeps as keyword arguments and as the batch tool's options; each is played with --out and
+# with --summary, on one thread and on three.
+SWEEPS = [
+    ("a grid of reals and whole numbers",
+     dict(seeds=range(1, 7), g=[1, 2.5], catastrophe=numpy.array([0.2, 0.4]), resource_mean=(5, 9), turns=20),
+     ["--seeds", "1-6", "--g", "1,2.5", "--catastrophe", "0.2,0.4", "--resource-mean", "5,9", "--turns", "20"]),
+    ("one shard",
+     dict(seeds=[3, 1, 2], tribute=numpy.arange(8, 13, 2.0), turns=15, shard=(1, 4)),
+     ["--seeds", "3,1,2", "--tribute", "8,10,12", "--turns", "15", "--shard", "1/4"]),
+    ("runs that fail, one at its first turn",
+     dict(seeds=range(1, 4), depreciation=[0.9, 10], g=[0, 2], turns=60),
+     ["--seeds", "1-3", "--depreciation", "0.9,10", "--g", "0,2", "--turns", "60"]),
+    ("the batch tool's own list texts",
+     dict(seeds="1-3", lambda1="0.3:0.5:0.1", turns=10),
+     ["--seeds", "1-3", "--lambda1", "0.3:0.5:0.1", "--turns", "10"]),
+]
+
+
+@pytest.mark.filterwarnings("ignore:.*runs failed")
+@pytest.mark.parametrize("name, kwargs, options", SWEEPS, ids=[s[0] for s in SWEEPS])
+@pytest.mark.parametrize("jobs", [1, 3])
+def test_a_sweep_is_the_batch_tools_file_value_for_value(batch, tmp_path, name, kwargs, options, jobs):
+    cli = batch(*options, "--out", tmp_path / "o.csv", "--summary", tmp_path / "s.csv")
+    assert cli.returncode in (0, 1), cli.stderr
+    assert_same_as_file(quorvath.sweep(**kwargs, jobs=jobs, progress=False), tmp_path / "o.csv")
+    assert_same_as_file(quorvath.sweep(**kwargs, jobs=jobs, progress=False, summary=True), tmp_path / "s.csv")
+
+
+def test_failed_runs_are_told_in_a_warning_with_their_replay():
+    with pytest.warns(RuntimeWarning, match=r"3 runs failed; the first: run 3 failed at turn \d+: "
+                                            r"Floating point overflow \(replay with .*--depreciation 10 "):
+        frame = quorvath.sweep(seeds=range(1, 4), depreciation=[0.9, 10], turns=200, summary=True, progress=False)
+    assert list(frame["error"].isna()) == [True, True, True, False, False, False]
+
+
+def test_the_shards_of_a_sweep_make_the_whole_sweep():
+    kwargs = dict(seeds=range(1, 6), g=[1.5, 2], turns=12, progress=False)
+    whole = quorvath.sweep(**kwargs)
+    shards = [quorvath.sweep(**kwargs, shard=(k, 3)) for k in range(3)]
+    joined = pandas.concat(shards).sort_values(["run", "turn"], kind="stable").reset_index(drop=True)
+    pandas.testing.assert_frame_equal(joined, whole)
+
+
+def test_ctrl_c_stops_a_sweep_within_a_turn_and_leaves_nothing():
+    # Far more runs than can be played before the interrupt: only Ctrl-C can end it in time.
+    timer = threading.Timer(0.5, _thread.interrupt_main)
+    timer.start()
+    start = time.monotonic()
+    with pytest.raises(KeyboardInterrupt):
+        quorvath.sweep(seeds=range(1, 1_000_001), turns=300, jobs=2, progress=False)
+    assert time.monotonic() - start < 10
+    timer.join()
+    # The threads were stopped and joined: the next sweep runs as ever.
+    small = dict(seeds=range(1, 3), turns=5, progress=False)
+    pandas.testing.assert_frame_equal(quorvath.sweep(**small), quorvath.sweep(**small, jobs=1))
+
+
+def test_ctrl_c_stops_a_world_between_two_turns():
+    w = quorvath.World(seed=5)
+    timer = threading.Timer(0.3, _thread.interrupt_main)
+    timer.start()
+    with pytest.raises(KeyboardInterrupt):
+        w.run(100_000_000)
+    timer.join()
+    played = w.turn
+    assert 0 < played < 100_000_000
+    # The world stands at a turn's end: it plays on as a fresh world of the seed does.
+    fresh = quorvath.World(seed=5)
+    fresh.run(played)
+    pandas.testing.assert_frame_equal(w.run(3), fresh.run(3))
+
+
+def test_a_sweep_leaves_the_interpreter_free_while_it_plays():
+    ticks = []
+    done = threading.Event()
+
+    def count():
+        while not done.is_set():
+            ticks.append(time.monotonic())
+            time.sleep(0.001)
+
+    counter = threading.Thread(target=count)
+    counter.start()
+    start = time.monotonic()
+    quorvath.sweep(seeds=range(1, 41), turns=100, jobs=1, progress=False)
+    took = time.monotonic() - start
+    done.set()
+    counter.join()
+    # The counter ran through the sweep: never more than half of it without a tick.
+    inside = [t for t in ticks if start <= t <= start + took]
+    gaps = numpy.diff([start, *inside, start + took])
+    assert gaps.max() < max(took / 2, 0.05)
+
+
+def test_the_progress_bar_counts_the_runs(capsys):
+    quorvath.sweep(seeds=range(1, 9), turns=5, progress=True)
+    err = capsys.readouterr().err
+    assert "8/8" in err and "100%" in err
+    quorvath.sweep(seeds=range(1, 9), turns=5, progress=False)
+    assert capsys.readouterr().err == ""
