@@ -21,7 +21,7 @@ import pandas
 from scipy import stats
 from scipy.stats import qmc
 
-__all__ = ["saltelli_design", "sobol_indices", "sobol_analysis", "sobol"]
+__all__ = ["saltelli_design", "sobol_indices", "sobol_analysis", "sobol", "bar_chart"]
 
 
 def _check_base_size(n):
@@ -145,3 +145,22 @@ def sobol(output, bounds, n, seeds, turns, agg="mean", confidence=0.95, resample
     y = runs.groupby("point", sort=True)[output].agg(agg).to_numpy()
     result = sobol_analysis(y, len(bounds), confidence=confidence, resamples=resamples, sample_seed=sample_seed)
     return pandas.DataFrame({"parameter": list(bounds), **result})
+
+
+def bar_chart(table, ax=None, title=None):
+    """Draws a table of sobol() as bars, S1 and ST side by side for every parameter, with their
+    intervals as error bars, on `ax` (default: a new figure's axes); returns the axes."""
+    import matplotlib.pyplot as plt
+
+    if ax is None:
+        _, ax = plt.subplots(figsize=(7, 4), layout="constrained")
+    x = numpy.arange(len(table))
+    ax.bar(x - 0.2, table["S1"], 0.4, yerr=table["S1_conf"], capsize=3, label="first order S1")
+    ax.bar(x + 0.2, table["ST"], 0.4, yerr=table["ST_conf"], capsize=3, label="total ST")
+    ax.set_xticks(x, table["parameter"])
+    ax.axhline(0, color="black", linewidth=0.8)
+    ax.set_ylabel("Sobol index (95% interval)")
+    if title:
+        ax.set_title(title)
+    ax.legend()
+    return ax
