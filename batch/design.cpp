@@ -127,7 +127,8 @@ std::optional<std::string> ApplyDesign(TBatchOptions& opt, const bool (&given)[P
             continue;
         }
         if (fields.size() != columns.size())
-            return at() + std::to_string(fields.size()) + " fields, the header has " + std::to_string(columns.size());
+            return at() + std::to_string(fields.size()) + (fields.size() == 1 ? " field" : " fields") +
+                   " where the header has " + std::to_string(columns.size());
         TParams point = opt.Params;
         for (std::size_t i = 0; i < fields.size(); ++i) {
             const int k = columns[i];

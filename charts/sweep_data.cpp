@@ -47,7 +47,8 @@ class TSweepReader {
                 return At(Path_, 1) + "this is a sweep summary (--summary); the charts read the sweep's --out file";
         for (std::size_t i = 0; i < Fields_.size(); ++i) {
             const std::string name(Fields_[i]);
-            bool known = false;
+            // A design sweep's rows name their point too; its runs group by their parameters.
+            bool known = name == "point";
             for (const std::string& e : expected) known = known || e == name;
             if (!known) return At(Path_, 1) + "unknown column " + Quoted(name);
             for (std::size_t j = 0; j < i; ++j)
@@ -66,7 +67,7 @@ class TSweepReader {
             if (n == "turn") TurnAt_ = i;
             if (const int k = FindParamColumn(n); k >= 0) ParamAt_[static_cast<std::size_t>(k)] = i;
             if (const int k = FindStatColumn(n); k >= 0) StatAt_[static_cast<std::size_t>(k)] = i;
-            if (n == "run" || n == "seed" || FindParamColumn(n) >= 0) KeyAt_.push_back(i);
+            if (n == "run" || n == "point" || n == "seed" || FindParamColumn(n) >= 0) KeyAt_.push_back(i);
         }
         LastKey_.resize(KeyAt_.size());
         return std::nullopt;

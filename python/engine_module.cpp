@@ -415,6 +415,24 @@ py::tuple Sweep(const std::vector<std::string>& args, const py::object& designNa
     return py::make_tuple(columns, py::none(), failures);
 }
 
+// For the benchmark: the processor seconds of a world of the seed at the default parameters,
+// built and played for `turns` turns with its states counted after each, in C++ alone.
+double BenchWorld(std::uint32_t seed, long turns) {
+    py::gil_scoped_release release;
+    const std::clock_t start = std::clock();
+    auto w = std::make_unique<TWorld>();
+    ClearWorld(*w);
+    w->Params = DefaultParams();
+    BuildWorld(*w, seed, SetupOf(w->Params));
+    int states = 0;
+    for (long t = 0; t < turns; ++t) {
+        PlayTurn(*w);
+        states += CountStates(*w);
+    }
+    const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    return states >= 0 ? seconds : -1;  // the count is used, so the loop stays whole
+}
+
 // Every parameter: its column name, option, default, whether it is whole, and the range the
 // batch tool accepts (any finite double; a whole number in the range of an int).
 py::list Parameters() {
@@ -439,6 +457,7 @@ PYBIND11_MODULE(_engine, m) {
     m.def("sweep", &Sweep, py::arg("args"), py::arg("design_name"), py::arg("design_text"), py::arg("summary"),
           py::arg("progress"));
     m.def("usable_cores", &UsableCores);
+    m.def("_bench_world", &BenchWorld, py::arg("seed"), py::arg("turns"));
     m.def("version", [] { return VersionLine("quorvath"); });
     RegisterWorld(m);
 }

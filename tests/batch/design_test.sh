@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# quorvath-batch --design: the points of a CSV, each played with every seed, numbered, sharded,
+# merged and summarised as a grid is; the CSV as R, spreadsheets and pandas write it; bad design
+# files refused. Usage: design_test.sh path/to/quorvath-batch [path/to/quorvath-plot]
+set -uo pipefail
+# shellcheck source=../check.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../check.sh"
+BATCH="$(realpath "$1")"
+PLOT="${2:+$(realpath "$2")}"
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+cd "$WORK"
+
+printf 'g,resource_mean,catastrophe\n1.5,5,0.2\n2.5,9,0.4\n2,7,0.3\n' > points.csv
+SWEEP=(--design points.csv --seeds 1-3 --turns 20 --tribute 12)
+
+# ---- Every point with every seed, the seeds fastest; the point and its parameters in every row.
+"$BATCH" "${SWEEP[@]}" --out out.csv --summary sum.csv 2> err.txt
+check "a design sweep exits with 0 and says nothing" test $? -eq 0 -a ! -s err.txt
+check "the header names the point after the run" \
+    test "$(head -n 1 out.csv | cut -d, -f1-4)" = "run,point,seed,tribute"
+check "3 points × 3 seeds × 20 turns" test "$(wc -l < out.csv)" -eq $((1 + 3 * 3 * 20))
+check "one summary row per run" test "$(wc -l < sum.csv)" -eq 10
+check "runs are numbered point by point, seeds fastest" \
+    test "$(cut -d, -f1-3 sum.csv | tail -n +2 | tr '\n' ' ')" = "0,0,1 1,0,2 2,0,3 3,1,1 4,1,2 5,1,3 6,2,1 7,2,2 8,2,3 "
+# Each point's runs are the runs of a grid of that point alone (all but the run and point columns).
+i=0
+while IFS=, read -r g mean cat; do
+    "$BATCH" --seeds 1-3 --turns 20 --tribute 12 --g "$g" --resource-mean "$mean" --catastrophe "$cat" --out grid.csv
+    check "point $i plays as the grid of g=$g resource_mean=$mean catastrophe=$cat" \
+        cmp -s <(tail -n +2 grid.csv | cut -d, -f2-) <(awk -F, -v p="$i" 'NR > 1 && $2 == p' out.csv | cut -d, -f3-)
+    i=$((i + 1))
+done < <(tail -n +2 points.csv)
+
+# ---- The same design as R's write.csv (quoted names, row names), a spreadsheet (byte-order mark,
+# CRLF, blank line at the end) and pandas (whole numbers as reals) write it: the same sweep.
+printf '"","g","resource_mean","catastrophe"\n"1",1.5,5,0.2\n"2",2.5,9,0.4\n"3",2,7,0.3\n' > r.csv
+printf '\xef\xbb\xbfg,resource_mean,catastrophe\r\n1.5,5,0.2\r\n2.5,9,0.4\r\n2,7,0.3\r\n\r\n' > sheet.csv
+printf ',g,resource-mean,catastrophe\n0,1.5,5.0,0.2\n1,2.5,9.0,0.4\n2,2.0,7.0,0.3\n' > pandas.csv
+for f in r.csv sheet.csv pandas.csv; do
+    "$BATCH" --design "$f" --seeds 1-3 --turns 20 --tribute 12 --out "same-$f"
+    check "the design as in $f gives the same sweep" cmp -s out.csv "same-$f"
+done
+
+# ---- Shards merged with the same --design are the whole sweep, rows and summaries.
+for k in 0 1; do "$BATCH" "${SWEEP[@]}" --shard "$k/2" --out "shard$k.csv" --summary "sum$k.csv"; done
+"$BATCH" "${SWEEP[@]}" --merge shard1.csv shard0.csv --out merged.csv
+check "the merged shards are the whole sweep" cmp -s out.csv merged.csv
+"$BATCH" "${SWEEP[@]}" --merge sum0.csv sum1.csv --summary merged-sum.csv
+check "the merged summaries are the whole summary" cmp -s sum.csv merged-sum.csv
+printf 'g,resource_mean,catastrophe\n1.5,5,0.2\n2.5,9,0.4\n2,8,0.3\n' > other.csv
+"$BATCH" --design other.csv --seeds 1-3 --turns 20 --tribute 12 --merge shard0.csv shard1.csv --out bad-merge.csv \
+    2> merge.err
+check "shards of another design are refused" test $? -eq 1 -a ! -e bad-merge.csv
+check "the refusal names the run whose parameters differ" grep -q 'run 6 has the seed and parameters' merge.err
+
+# ---- Bad design files: exit 2, one line naming the file and line, nothing written. Each row: the
+# file's text (printf) | extra options | a fragment of the message.
+echo keep > keep.csv
+bad_cases=(
+    'gg\n1\n| | bad.csv:1: unknown parameter '"'gg'"
+    'g\nfast\n| | bad.csv:2: g: '"'fast'"' is not a number'
+    'g\n1:3:1\n| | bad.csv:2: g: '"'1:3:1'"' is not a number'
+    'g\n1e999\n| | bad.csv:2: g: '"'1e999'"' is too large for a double'
+    'resource_mean\n7.5\n| | bad.csv:2: resource_mean: '"'7.5'"' is not a whole number'
+    'altruism_mean\n3000000000\n| | bad.csv:2: altruism_mean: '"'3000000000'"' is not a whole number in -2147483648..2147483647'
+    'g,tribute\n1,2\n3,4\n5\n| | bad.csv:4: 1 field where the header has 2'
+    'g,tribute\n1,2,3\n| | bad.csv:2: 3 fields where the header has 2'
+    'g,g\n1,2\n| | bad.csv:1: parameter '"'g'"' is named twice'
+    '| | bad.csv: the design is empty'
+    '\n\n| | bad.csv: the design is empty'
+    'g\n| | bad.csv: the design has no points, only its header'
+    'g\n"1\n| | bad.csv:2: a quoted field is not closed'
+    'g\n1\n| --g 2 | bad.csv:1: parameter '"'g'"' is also given on the command line (--g)'
+    'g\n1\n| --tribute 1,2 | option --tribute: with --design, a parameter the design does not name takes one value'
+)
+for case in "${bad_cases[@]}"; do
+    text="${case%%|*}"
+    rest="${case#*|}"
+    extra="${rest%%|*}"
+    want="${rest#*| }"
+    # shellcheck disable=SC2059
+    printf "$text" > bad.csv
+    rm -f new.csv
+    # shellcheck disable=SC2086
+    "$BATCH" --design bad.csv --seeds 1-2 --turns 3 $extra --out new.csv --summary keep.csv > stdout.txt 2> stderr.txt
+    code=$?
+    check "design '$text' $extra: exit 2" test "$code" -eq 2
+    check "design '$text' $extra: says '$want'" grep -qF "quorvath-batch: $want" stderr.txt
+    check "design '$text' $extra: one line on stderr" test "$(grep -c '' stderr.txt)" -eq 1
+    check "design '$text' $extra: nothing written" test ! -e new.csv -a ! -s stdout.txt -a "$(cat keep.csv)" = keep
+done
+"$BATCH" --design missing.csv --seeds 1 --out new.csv 2> stderr.txt
+check "a missing design file: exit 2, named" test $? -eq 2 -a ! -e new.csv
+check "a missing design file: the reason" grep -qF "cannot open the design file 'missing.csv': No such file or directory" stderr.txt
+
+# ---- The plotter reads a design sweep, its runs grouped point by point.
+if [ -n "$PLOT" ]; then
+    "$PLOT" out.csv --out charts 2> plot.err
+    check "quorvath-plot draws a design sweep" test $? -eq 0 -a -s charts/states.csv
+fi
+
+check_summary
