@@ -129,3 +129,10 @@ def test_sobol_refuses_unknown_names():
         sobol("states_after", {"gravity": (1, 2)}, n=4, seeds=[1], turns=2, progress=False)
     with pytest.raises(KeyError, match="nations"):
         sobol("nations", {"g": (1, 2)}, n=4, seeds=[1], turns=2, progress=False)
+
+
+@pytest.mark.filterwarnings("ignore:.*runs failed")
+def test_sobol_refuses_runs_that_stop_before_the_turn():
+    # A depreciation far above 1 makes reserves overflow within 200 turns.
+    with pytest.raises(RuntimeError, match=r"runs stopped before turn 200; the first: point \d+, seed 3: .*overflow"):
+        sobol("states_after", {"depreciation": (0.9, 10.0)}, n=4, seeds=[3], turns=200, progress=False)
