@@ -46,7 +46,8 @@ def main():
     ax = quorvath.sensitivity.bar_chart(
         table, title=f"States after turn {args.turns}: {runs} runs (n = {args.n}, {args.seeds} seeds)")
     ax.figure.savefig(args.out + ".png", dpi=100)
-    print(f"{runs} runs of {args.turns} turns in {seconds:.0f} s\n")
+    print(f"{runs} runs of {args.turns} turns in {seconds:.0f} s; the seeds' share of the variance "
+          f"{table.attrs.get('seed_noise', float('nan')):.3f}\n")
     print("| parameter | S1 | ± | ST | ± |\n|---|---|---|---|---|")
     for row in table.itertuples(index=False):
         print(f"| {row.parameter} | {row.S1:.3f} | {row.S1_conf:.3f} | {row.ST:.3f} | {row.ST_conf:.3f} |")

@@ -124,7 +124,9 @@ def sobol(output, bounds, n, seeds, turns, agg="mean", confidence=0.95, resample
     output (a pandas aggregation, "mean" by default). Other keywords go to quorvath.sweep (jobs,
     progress, client, fixed parameter values).
 
-    Returns a DataFrame: parameter, S1, S1_conf, ST, ST_conf. A run that stops at a
+    Returns a DataFrame: parameter, S1, S1_conf, ST, ST_conf; with agg="mean" and two seeds or
+    more, its attrs["seed_noise"] is the share of the outputs' variance that comes from the
+    seeds rather than the parameters (a stochastic model's noise, which every ST includes). A run that stops at a
     floating-point error before `turns` has no value there: RuntimeError naming its point."""
     from . import parameters, sweep
 
@@ -142,9 +144,18 @@ def sobol(output, bounds, n, seeds, turns, agg="mean", confidence=0.95, resample
         first = short.iloc[0]
         raise RuntimeError(f"{len(short)} runs stopped before turn {int(turns)}; the first: point "
                            f"{int(first['point'])}, seed {int(first['seed'])}: {first['error']}")
-    y = runs.groupby("point", sort=True)[output].agg(agg).to_numpy()
+    by_point = runs.groupby("point", sort=True)[output]
+    y = by_point.agg(agg).to_numpy()
     result = sobol_analysis(y, len(bounds), confidence=confidence, resamples=resamples, sample_seed=sample_seed)
-    return pandas.DataFrame({"parameter": list(bounds), **result})
+    table = pandas.DataFrame({"parameter": list(bounds), **result})
+    if agg == "mean" and by_point.size().min() > 1:
+        # The seeds' share: the variance of a point's mean over its seeds against that of the
+        # outputs. Every total index holds about this much of the seeds' noise on top of the
+        # parameter's own part.
+        n = len(y) // (len(bounds) + 2)
+        seed_variance = numpy.mean(by_point.var(ddof=1).to_numpy() / by_point.size().to_numpy())
+        table.attrs["seed_noise"] = seed_variance / numpy.var(y[:2 * n])
+    return table
 
 
 def bar_chart(table, ax=None, title=None):

@@ -114,10 +114,13 @@ def test_sobol_of_the_model_matches_its_worlds_played_one_by_one():
     seeds, turns = [3, 4], 12
     table = sobol("mean_gdp", bounds, n=4, seeds=seeds, turns=turns, progress=False, tribute=15, resamples=200)
     design = saltelli_design(bounds, 4, whole=["altruism_mean"])
-    y = [numpy.mean([quorvath.World(seed=s, tribute=15, **point).run(turns)["mean_gdp"].iloc[-1]
-                     for s in seeds])
-         for point in design.to_dict("records")]
+    values = numpy.array([[quorvath.World(seed=s, tribute=15, **point).run(turns)["mean_gdp"].iloc[-1]
+                           for s in seeds]
+                          for point in design.to_dict("records")])
+    y = values.mean(axis=1)
     expected = sobol_analysis(y, 3, resamples=200)
+    seed_variance = numpy.mean(values.var(axis=1, ddof=1) / len(seeds))
+    assert table.attrs["seed_noise"] == pytest.approx(seed_variance / numpy.var(y[:8]), rel=1e-12)
     assert list(table.columns) == ["parameter", "S1", "S1_conf", "ST", "ST_conf"]
     assert list(table["parameter"]) == list(bounds)
     for key, values in expected.items():
