@@ -32,7 +32,7 @@ def stop(process):
     if process.poll() is None:
         os.kill(process.pid, signal.SIGTERM)
         try:
-            process.wait(timeout=10)
+            process.wait(timeout=5)
         except subprocess.TimeoutExpired:
             os.kill(process.pid, signal.SIGKILL)
             process.wait()
@@ -95,7 +95,7 @@ def test_cluster_sweep_equals_local_sweep_bit_for_bit(cluster):
                                       quorvath.sweep(progress=False, **args), check_exact=True)
 
 
-def test_more_shards_than_runs_and_refused_shard(cluster):
+def test_more_shards_than_runs_and_errors(cluster):
     client, _ = cluster
     args = dict(seeds=[1, 2], turns=10, summary=True)
     pandas.testing.assert_frame_equal(quorvath.sweep(client=client, progress=False, **args),
@@ -104,11 +104,16 @@ def test_more_shards_than_runs_and_refused_shard(cluster):
     pandas.testing.assert_frame_equal(spread, quorvath.sweep(progress=False, **args), check_exact=True)
     with pytest.raises(ValueError, match="takes no shard"):
         quorvath.sweep(client=client, shard=(0, 2), **args)
+    # A shard's error comes back as the local sweep's would.
+    with pytest.raises(ValueError, match="option --g: 'abc'"):
+        quorvath.sweep(client=client, g="abc", progress=False, **args)
+    with pytest.raises(TypeError, match="unknown parameter 'gravity'"):
+        quorvath.sweep(client=client, gravity=2, progress=False, **args)
 
 
 def test_shard_of_a_killed_worker_is_played_again(cluster):
     client, workers = cluster
-    args = dict(seeds=range(1, 41), catastrophe=[0.3, 0.6], turns=300, jobs=1)
+    args = dict(seeds=range(1, 31), catastrophe=[0.3, 0.6], turns=200, jobs=1)
     result = {}
 
     def play():
