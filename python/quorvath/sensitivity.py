@@ -112,6 +112,18 @@ def sobol_analysis(y, d, confidence=0.95, resamples=1000, sample_seed=0):
     return {"S1": s1, "S1_conf": half[:d], "ST": st, "ST_conf": half[d:]}
 
 
+def _seed_noise_share(values, seed_count, variance):
+    """The share of `variance` (that of the points' means) that the seeds make, from the values
+    of every point's runs (seeds fastest). Every point is played with the same seeds, so a seed's
+    effect common to all points cancels; what stays is the interaction of seed and point, the
+    residual of a two-way additive fit, whose variance in a mean over the seeds is that residual's
+    mean square divided by the seed count."""
+    v = values.reshape(-1, seed_count)
+    residual = v - v.mean(axis=1, keepdims=True) - v.mean(axis=0, keepdims=True) + v.mean()
+    mean_square = numpy.sum(residual ** 2) / ((v.shape[0] - 1) * (seed_count - 1))
+    return mean_square / seed_count / variance
+
+
 def sobol(output, bounds, n, seeds, turns, agg="mean", confidence=0.95, resamples=1000, sample_seed=0,
           **sweep_args):
     """First-order and total Sobol indices of one statistic at a chosen turn.
@@ -126,7 +138,8 @@ def sobol(output, bounds, n, seeds, turns, agg="mean", confidence=0.95, resample
 
     Returns a DataFrame: parameter, S1, S1_conf, ST, ST_conf; with agg="mean" and two seeds or
     more, its attrs["seed_noise"] is the share of the outputs' variance that comes from the
-    seeds rather than the parameters (a stochastic model's noise, which every ST includes). A run that stops at a
+    seeds rather than the parameters (a stochastic model's noise, which every ST includes; the
+    seeds' effect shared by all points cancels, since every point has the same seeds). A run that stops at a
     floating-point error before `turns` has no value there: RuntimeError naming its point."""
     from . import parameters, sweep
 
@@ -144,17 +157,14 @@ def sobol(output, bounds, n, seeds, turns, agg="mean", confidence=0.95, resample
         first = short.iloc[0]
         raise RuntimeError(f"{len(short)} runs stopped before turn {int(turns)}; the first: point "
                            f"{int(first['point'])}, seed {int(first['seed'])}: {first['error']}")
-    by_point = runs.groupby("point", sort=True)[output]
-    y = by_point.agg(agg).to_numpy()
+    y = runs.groupby("point", sort=True)[output].agg(agg).to_numpy()
     result = sobol_analysis(y, len(bounds), confidence=confidence, resamples=resamples, sample_seed=sample_seed)
     table = pandas.DataFrame({"parameter": list(bounds), **result})
-    if agg == "mean" and by_point.size().min() > 1:
-        # The seeds' share: the variance of a point's mean over its seeds against that of the
-        # outputs. Every total index holds about this much of the seeds' noise on top of the
-        # parameter's own part.
+    seed_count = len(runs) // len(y)
+    if agg == "mean" and seed_count > 1:
         n = len(y) // (len(bounds) + 2)
-        seed_variance = numpy.mean(by_point.var(ddof=1).to_numpy() / by_point.size().to_numpy())
-        table.attrs["seed_noise"] = seed_variance / numpy.var(y[:2 * n])
+        table.attrs["seed_noise"] = _seed_noise_share(runs.sort_values("run")[output].to_numpy(), seed_count,
+                                                      numpy.var(y[:2 * n]))
     return table
 
 

@@ -119,8 +119,10 @@ def test_sobol_of_the_model_matches_its_worlds_played_one_by_one():
                           for point in design.to_dict("records")])
     y = values.mean(axis=1)
     expected = sobol_analysis(y, 3, resamples=200)
-    seed_variance = numpy.mean(values.var(axis=1, ddof=1) / len(seeds))
-    assert table.attrs["seed_noise"] == pytest.approx(seed_variance / numpy.var(y[:8]), rel=1e-12)
+    # The seeds' noise: what a fit of point + seed leaves, as a variance of a mean over 2 seeds.
+    fit = y[:, numpy.newaxis] + values.mean(axis=0) - values.mean()
+    noise = numpy.sum((values - fit) ** 2) / ((len(values) - 1) * (len(seeds) - 1)) / len(seeds)
+    assert table.attrs["seed_noise"] == pytest.approx(noise / numpy.var(y[:8]), rel=1e-12)
     assert list(table.columns) == ["parameter", "S1", "S1_conf", "ST", "ST_conf"]
     assert list(table["parameter"]) == list(bounds)
     for key, values in expected.items():
