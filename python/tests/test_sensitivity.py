@@ -49,8 +49,9 @@ def test_ishigami_indices_within_their_intervals(ishigami_1024, i, name, s1, st)
 
 
 def test_intervals_narrow_as_one_over_root_n(ishigami_1024):
-    # Four times the rows halve a bootstrap interval over the rows.
-    larger = sobol_analysis(ishigami_outputs(4096, sample_seed=1), 3)
+    # Four times the rows halve a bootstrap interval over the rows (300 resamples tell its
+    # standard error to within some 5%).
+    larger = sobol_analysis(ishigami_outputs(4096, sample_seed=1), 3, resamples=300)
     for key in ("S1_conf", "ST_conf"):
         ratio = larger[key] / ishigami_1024[key]
         assert numpy.all((ratio > 0.35) & (ratio < 0.7)), (key, ratio)
