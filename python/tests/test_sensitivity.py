@@ -36,7 +36,8 @@ def ishigami_1024():
     return sobol_analysis(ishigami_outputs(1024), 3)
 
 
-@pytest.mark.parametrize("i, name, s1, st", [(i, *row) for i, row in enumerate(ISHIGAMI_INDICES)])
+@pytest.mark.parametrize("i, name, s1, st", [(i, *row) for i, row in enumerate(ISHIGAMI_INDICES)],
+                         ids=[row[0] for row in ISHIGAMI_INDICES])
 def test_ishigami_indices_within_their_intervals(ishigami_1024, i, name, s1, st):
     # With n = 1024 the bootstrap's 95% half-widths, which assume independent rows, come out
     # between 0.03 and 0.09; the scrambled Sobol rows do better than independent ones, so the
