@@ -458,6 +458,7 @@ PYBIND11_MODULE(_engine, m) {
           py::arg("progress"));
     m.def("usable_cores", &UsableCores);
     m.def("_bench_world", &BenchWorld, py::arg("seed"), py::arg("turns"));
-    m.def("version", [] { return VersionLine("quorvath"); });
+    m.attr("version") = ProjectVersion;
+    m.attr("revision") = SourceRevision;
     RegisterWorld(m);
 }

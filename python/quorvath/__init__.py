@@ -21,9 +21,11 @@ import pandas
 
 from . import _engine
 
-__all__ = ["World", "parameters", "sweep", "__version__"]
+__all__ = ["World", "parameters", "sweep", "__version__", "__revision__"]
 
-__version__ = _engine.version()
+__version__ = _engine.version
+# The source revision the module was built from, as quorvath-batch --version gives it.
+__revision__ = _engine.revision
 
 # name -> (option, default, whole, low, high)
 _PARAMS = {name: (option, default, whole, low, high)
@@ -177,7 +179,11 @@ class _ProgressBar:
 
     def __call__(self, done, total):
         if self._bar is None:
-            from tqdm.auto import tqdm
+            try:  # a widget in a notebook, where ipywidgets is there to draw it
+                import ipywidgets  # noqa: F401
+                from tqdm.auto import tqdm
+            except ImportError:  # text, on a terminal and in a notebook alike
+                from tqdm import tqdm
             self._bar = tqdm(total=total, unit="run", desc="quorvath")
         self._bar.update(done - self._bar.n)
 

@@ -190,3 +190,16 @@ def test_the_progress_bar_counts_the_runs(capsys):
     assert "8/8" in err and "100%" in err
     quorvath.sweep(seeds=range(1, 9), turns=5, progress=False)
     assert capsys.readouterr().err == ""
+
+
+def test_the_progress_bar_is_drawn_in_a_notebook():
+    nbformat = pytest.importorskip("nbformat")
+    nbclient = pytest.importorskip("nbclient")
+    notebook = nbformat.v4.new_notebook()
+    notebook.cells.append(nbformat.v4.new_code_cell(
+        "import quorvath\nlen(quorvath.sweep(seeds=range(1, 5), turns=3))"))
+    nbclient.NotebookClient(notebook, timeout=60, kernel_name="python3").execute()
+    outputs = notebook.cells[0].outputs
+    shown = "".join(o.get("text", "") for o in outputs if o["output_type"] == "stream")
+    shown += "".join(str(o.get("data", "")) for o in outputs if o["output_type"] != "stream")
+    assert "4/4" in shown and "'text/plain': '12'" in shown
