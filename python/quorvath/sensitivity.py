@@ -136,10 +136,11 @@ def sobol(output, bounds, n, seeds, turns, agg="mean", confidence=0.95, resample
     output (a pandas aggregation, "mean" by default). Other keywords go to quorvath.sweep (jobs,
     progress, client, fixed parameter values).
 
-    Returns a DataFrame: parameter, S1, S1_conf, ST, ST_conf; with agg="mean" and two seeds or
-    more, its attrs["seed_noise"] is the share of the outputs' variance that comes from the
-    seeds rather than the parameters (a stochastic model's noise, which every ST includes; the
-    seeds' effect shared by all points cancels, since every point has the same seeds). A run that stops at a
+    Returns a DataFrame: parameter, S1, S1_conf, ST, ST_conf. Every point has the same seeds, so
+    the output is a deterministic function of the parameters, whose indices these are. With
+    agg="mean" and two seeds or more, attrs["seed_noise"] is the share of that function's
+    variance that is particular to these seeds (the interaction of seed and point; a seed's
+    effect shared by all points cancels), which more seeds would average away. A run that stops at a
     floating-point error before `turns` has no value there: RuntimeError naming its point."""
     from . import parameters, sweep
 
