@@ -12,15 +12,21 @@ best started with one Dask thread each (dask worker --nthreads 1 ...), since a s
 uses every core it may run on.
 """
 
+import warnings
+
 import pandas
 
 __all__ = ["sweep"]
 
 
 def _play_shard(k, shards, kwargs):
-    """One shard on a worker, without a progress bar (nobody sees a worker's terminal)."""
+    """One shard on a worker, without a progress bar (nobody sees a worker's terminal); its rows
+    and the texts of its warnings (runs that failed), which the client gives again."""
     from . import sweep
-    return sweep(shard=(k, shards), progress=False, **kwargs)
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        frame = sweep(shard=(k, shards), progress=False, **kwargs)
+    return frame, [str(w.message) for w in caught if issubclass(w.category, RuntimeWarning)]
 
 
 def _worker_count(client):
@@ -56,8 +62,12 @@ def sweep(client, shards=None, progress=True, **kwargs):
     finally:
         if bar is not None:
             bar.close()
+    results = client.gather(futures)
+    for k, (_, messages) in enumerate(results):
+        for message in messages:
+            warnings.warn(f"shard {k} of {shards}: {message}", RuntimeWarning, stacklevel=3)
     # A shard without runs (more shards than runs) adds nothing, not even its column types.
-    parts = [part for part in client.gather(futures) if len(part)] or [futures[0].result()]
+    parts = [frame for frame, _ in results if len(frame)] or [results[0][0]]
     # Shard k holds the runs k, k + N, ...: a stable sort by run number interleaves them back
     # into the local order and keeps every run's turns in their order.
     frame = pandas.concat(parts, ignore_index=True)

@@ -109,6 +109,13 @@ def test_more_shards_than_runs_and_errors(cluster):
         quorvath.sweep(client=client, g="abc", progress=False, **args)
     with pytest.raises(TypeError, match="unknown parameter 'gravity'"):
         quorvath.sweep(client=client, gravity=2, progress=False, **args)
+    # Runs that fail at a floating-point error are told as the local sweep tells them.
+    failing = dict(seeds=range(1, 4), depreciation=[0.9, 10], turns=200, summary=True)
+    with pytest.warns(RuntimeWarning, match=r"shard 1 of 2: 2 runs failed; the first: run 3 failed at turn"):
+        spread = quorvath.distributed.sweep(client, shards=2, progress=False, **failing)
+    with pytest.warns(RuntimeWarning, match="3 runs failed"):
+        local = quorvath.sweep(progress=False, **failing)
+    pandas.testing.assert_frame_equal(spread, local, check_exact=True)
 
 
 def test_shard_of_a_killed_worker_is_played_again(cluster):
