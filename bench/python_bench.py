@@ -8,17 +8,21 @@ engine_bench's BM_World300 (the program, not the module) is shown beside them. A
 runs × 300 turns: quorvath.sweep, which returns every row as a DataFrame, against quorvath-batch
 writing only its summary, the least the batch tool can write, in turn round by round. Costs are
 processor time (of all threads), which other processes on a loaded machine disturb far less than
-the wall clock; the sweeps' wall time is shown too. Medians are compared.
+the wall clock; the sweeps' wall time is shown too. Medians are compared. With --instructions the
+worlds are also counted in instructions under valgrind's callgrind, which no load disturbs.
 
 Usage: python_bench.py ENGINE_BENCH QUORVATH_BATCH [--rounds N] [--runs N] [--worlds N] [--jobs N]
+       [--instructions]
 (with the module on PYTHONPATH, as the benchmark target python_bench sets it)."""
 
 import argparse
 import json
 import os
+import re
 import resource
 import statistics
 import subprocess
+import sys
 import time
 
 import quorvath
@@ -47,6 +51,29 @@ def worlds_ns(count):
     return statistics.median(engine) * 1e9 / TURNS, statistics.median(python) * 1e9 / TURNS
 
 
+def play_worlds(side, count):
+    """What --instructions counts: `count` worlds of 300 turns by one side, after a first short
+    world of each side so that imports and first calls are not counted."""
+    quorvath.World(seed=999).run(3)
+    quorvath._engine._bench_world(999, 3)
+    for seed in range(1, count + 1):
+        if side == "engine":
+            quorvath._engine._bench_world(seed, TURNS)
+        else:
+            quorvath.World(seed=seed).run(TURNS)
+
+
+def instructions_per_turn(side, count=3):
+    """Instructions per turn of a side: this script under callgrind playing `count` worlds, less
+    the same playing none."""
+    def collected(n):
+        run = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", sys.executable,
+                              __file__, "--play", side, str(n)], capture_output=True, text=True, check=True)
+        return int(re.search(r"Collected : (\d+)", run.stderr).group(1))
+
+    return (collected(count) - collected(0)) / (count * TURNS)
+
+
 def children_seconds():
     usage = resource.getrusage(resource.RUSAGE_CHILDREN)
     return usage.ru_utime + usage.ru_stime
@@ -72,6 +99,8 @@ def python_sweep_ns(runs, jobs):
 
 
 def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "--play":
+        return play_worlds(sys.argv[2], int(sys.argv[3]))
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("engine_bench")
     parser.add_argument("batch")
@@ -79,6 +108,7 @@ def main():
     parser.add_argument("--runs", type=int, default=1000, help="runs of a sweep (default 1000)")
     parser.add_argument("--worlds", type=int, default=200, help="worlds of each side (default 200)")
     parser.add_argument("--jobs", type=int, default=quorvath._engine.usable_cores())
+    parser.add_argument("--instructions", action="store_true", help="count the worlds' instructions too")
     args = parser.parse_args()
     print(f"load average {' '.join(f'{x:.1f}' for x in os.getloadavg())}", flush=True)
 
@@ -109,6 +139,10 @@ def main():
                      statistics.median(x[k] for x in sweeps["python"])))
     for what, engine, python in rows:
         print(f"  {what:10}  engine {engine:8.0f} ns   python {python:8.0f} ns   python/engine {python / engine:.3f}")
+    if args.instructions:
+        engine, python = instructions_per_turn("engine"), instructions_per_turn("python")
+        print(f"  world, instructions (callgrind, 3 worlds)  engine {engine:.0f}   python {python:.0f}   "
+              f"python/engine {python / engine:.4f}")
 
 
 if __name__ == "__main__":

@@ -11,11 +11,11 @@
 #include <cfloat>
 #include <chrono>
 #include <climits>
-#include <cstdio>
-#include <limits>
 #include <condition_variable>
+#include <cstdio>
 #include <ctime>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -65,12 +65,18 @@ std::vector<std::string> HeaderNames(const std::string& header) {
 
 // The statistics columns by name: the value of the line, the states after its actions aside.
 bool StatValue(const std::string& name, const TStatsLine& s, double& out) {
-    if (name == "mean_gdp") out = s.MeanGdp;
-    else if (name == "gdp_per_head") out = s.GdpPerHead;
-    else if (name == "mean_altruism") out = s.MeanAltruism;
-    else if (name == "population") out = s.Population;
-    else if (name == "dispersion") out = s.Dispersion;
-    else return false;
+    if (name == "mean_gdp")
+        out = s.MeanGdp;
+    else if (name == "gdp_per_head")
+        out = s.GdpPerHead;
+    else if (name == "mean_altruism")
+        out = s.MeanAltruism;
+    else if (name == "population")
+        out = s.Population;
+    else if (name == "dispersion")
+        out = s.Dispersion;
+    else
+        return false;
     return true;
 }
 
@@ -80,8 +86,8 @@ int ParamIndex(const std::string& column) {
     return -1;
 }
 
-// Columns of n rows, one per header name: int64 for whole numbers, float64 for reals. `row(i)`
-// gives what the rows are made of; `whole`/`real` read a column's value from it.
+// Columns of n rows, one per header name: int64 for whole numbers, float64 for reals. `rowOf(i)`
+// gives what row i is made of; `whole` and `real` read a column's value from it.
 template <typename TRowOf, typename TWhole, typename TReal>
 py::list Columns(const std::vector<std::string>& names, std::size_t n, TRowOf rowOf, TWhole whole, TReal real) {
     py::list columns;
@@ -121,7 +127,8 @@ py::dict LineDict(const TStatsLine& s, int statesAfter) {
 
 class TPyWorld {
    public:
-    explicit TPyWorld(const std::vector<std::string>& args) : Opt_(OptionsOf(args)), World_(std::make_unique<TWorld>()) {
+    explicit TPyWorld(const std::vector<std::string>& args)
+        : Opt_(OptionsOf(args)), World_(std::make_unique<TWorld>()) {
         if (Opt_.Sweep) throw py::value_error("a world takes a single value of every parameter");
         Seed_ = Opt_.Seeds.empty() ? static_cast<std::uint32_t>(std::time(nullptr)) : Opt_.Seeds.front();
         ClearWorld(*World_);
@@ -212,7 +219,8 @@ class TPyWorld {
         try {
             line = PlayTurn(*World_);
         } catch (const EFloatingPointError& e) {
-            return "turn " + std::to_string(World_->TurnCount + 1) + " (seed " + std::to_string(Seed_) + "): " + e.what();
+            return "turn " + std::to_string(World_->TurnCount + 1) + " (seed " + std::to_string(Seed_) +
+                   "): " + e.what();
         }
         statesAfter = CountStates(*World_);
         return "";
@@ -354,11 +362,16 @@ py::tuple Sweep(const std::vector<std::string>& args, const py::object& designNa
                             ReplayOptions(runs[j], setup.Plan.Turns) + ")");
     }
     auto key = [&](const std::string& name, int k, const TSweepRun& run, long long& out) {
-        if (name == "run") out = static_cast<long long>(run.Index);
-        else if (name == "point") out = run.Point;
-        else if (name == "seed") out = run.Seed;
-        else if (k >= 0) out = static_cast<long long>(GetParam(run.Params, ParamOptions[k]));
-        else return false;
+        if (name == "run")
+            out = static_cast<long long>(run.Index);
+        else if (name == "point")
+            out = run.Point;
+        else if (name == "seed")
+            out = run.Seed;
+        else if (k >= 0)
+            out = static_cast<long long>(GetParam(run.Params, ParamOptions[k]));
+        else
+            return false;
         return true;
     };
     auto keyReal = [&](int k, const TSweepRun& run) { return GetParam(run.Params, ParamOptions[k]); };
