@@ -15,6 +15,7 @@ import pytest
 
 import quorvath
 import quorvath.distributed
+import quorvath.sensitivity
 
 distributed = pytest.importorskip("distributed")
 
@@ -93,6 +94,11 @@ def test_cluster_sweep_equals_local_sweep_bit_for_bit(cluster):
     args = SWEEPS["turn rows of a grid"]
     pandas.testing.assert_frame_equal(quorvath.sweep(client=client, progress=False, **args),
                                       quorvath.sweep(progress=False, **args), check_exact=True)
+    # And so through the sensitivity analysis.
+    sobol = dict(output="states_after", bounds={"g": (1.0, 3.0), "tribute": (5.0, 20.0)}, n=4, seeds=[1, 2],
+                 turns=10, progress=False, resamples=100)
+    pandas.testing.assert_frame_equal(quorvath.sensitivity.sobol(client=client, **sobol),
+                                      quorvath.sensitivity.sobol(**sobol), check_exact=True)
 
 
 def test_more_shards_than_runs_and_errors(cluster):
