@@ -7,21 +7,42 @@
 namespace quorvath {
 
 char* ShortestDoubleTo(char* out, double v) {
-    // A whole number below 2^53 is written as the integer, exactly as the general conversion
-    // writes it: its shortest digits are its own without trailing zeros, and the fixed form is
-    // taken unless the scientific one (d.ddde+XX) is shorter.
-    if (v == static_cast<double>(static_cast<long long>(v)) && std::fabs(v) < 0x1p53) {
-        const long long n = static_cast<long long>(v);
-        if (n == 0) {
+    // The magnitude is checked first: converting a double beyond the range of long long (or not a
+    // number) is undefined. Below 2^53 the truncation is exact wherever v is whole.
+    if (!(std::fabs(v) < 0x1p53)) return std::to_chars(out, out + 32, v).ptr;
+    const long long whole = static_cast<long long>(v);
+    if (v == static_cast<double>(whole)) {
+        // A whole number is written as the integer, exactly as the general conversion writes it:
+        // its shortest digits are its own without trailing zeros, and the fixed form is taken
+        // unless the scientific one (d.ddde+XX) is shorter.
+        if (whole == 0) {
             if (std::signbit(v)) *out++ = '-';
             *out++ = '0';
             return out;
         }
         int digits = 0, zeros = 0;
-        for (long long m = n < 0 ? -n : n; m != 0; m /= 10, ++digits)
+        for (long long m = whole < 0 ? -whole : whole; m != 0; m /= 10, ++digits)
             if (m % 10 == 0 && zeros == digits) ++zeros;
         const int kept = digits - zeros;
-        if (digits <= kept + (kept > 1 ? 1 : 0) + 4) return std::to_chars(out, out + 24, n).ptr;
+        if (digits <= kept + (kept > 1 ? 1 : 0) + 4) return std::to_chars(out, out + 24, whole).ptr;
+        return std::to_chars(out, out + 32, v).ptr;
+    }
+    // Money and resources are mostly hundredths: where v is the double nearest to n/100, the
+    // decimal n/100 reads back as v, and below 2^40 (where doubles lie less than 0.005 apart) no
+    // other decimal of two places does, nor one with fewer digits, so it is the shortest. Not
+    // whole, it is shorter in the fixed form than in the scientific one.
+    if (std::fabs(v) < 0x1p40) {
+        const double scaled = v * 100;
+        const long long n = static_cast<long long>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
+        if (static_cast<double>(n) / 100 == v) {
+            const long long m = n < 0 ? -n : n;
+            if (n < 0) *out++ = '-';
+            out = std::to_chars(out, out + 16, m / 100).ptr;
+            *out++ = '.';
+            *out++ = static_cast<char>('0' + m / 10 % 10);
+            if (m % 10 != 0) *out++ = static_cast<char>('0' + m % 10);
+            return out;
+        }
     }
     return std::to_chars(out, out + 32, v).ptr;
 }
