@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace quorvath {
 
@@ -58,26 +59,48 @@ std::string TraceHeader() {
            "war_utility,war_target,alliance_utility,alliance_target,idle_utility,discontent\n";
 }
 
+namespace {
+
+// A whole number in decimal; the trace's are mostly cell ids, counts and flags below 100.
+char* WholeTo(char* out, long v) {
+    if (v >= 0 && v < 10) {
+        *out++ = static_cast<char>('0' + v);
+        return out;
+    }
+    if (v >= 10 && v < 100) {
+        *out++ = static_cast<char>('0' + v / 10);
+        *out++ = static_cast<char>('0' + v % 10);
+        return out;
+    }
+    return std::to_chars(out, out + 24, v).ptr;
+}
+
+}  // namespace
+
 std::string TraceRows(const TWorld& w) {
-    std::string out;
-    out.reserve(CellCount * 200);
-    const std::string turn = std::to_string(w.TurnCount);
+    // The rows are written into one buffer, large enough for 37 rows of the longest fields: 16
+    // whole numbers (the room WholeTo asks for, 24 characters), 9 doubles (ShortestDoubleTo's
+    // 32) and the separators.
+    constexpr std::size_t RowRoom = 16 * 24 + 9 * 32 + 25;
+    char buffer[CellCount * RowRoom];
+    char turn[24];
+    const std::size_t turnLength = static_cast<std::size_t>(WholeTo(turn, w.TurnCount) - turn);
     // Numbers are written straight into the row text: the shortest double that reads back the
     // same, and whole numbers in decimal.
-    char buf[64];
-    auto text = [&out, &buf](auto v) { out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr); };
-    auto num = [&](double v) {
-        out.append(buf, ShortestDoubleTo(buf, v));
-        out += ',';
+    char* out = buffer;
+    auto num = [&out](double v) {
+        out = ShortestDoubleTo(out, v);
+        *out++ = ',';
     };
-    auto whole = [&](long v) {
-        text(v);
-        out += ',';
+    auto whole = [&out](long v) {
+        out = WholeTo(out, v);
+        *out++ = ',';
     };
     for (int i = 1; i < CellSlots; ++i) {
         const TCell& C = w.Cells[i];
-        out += turn;
-        out += ',';
+        std::memcpy(out, turn, turnLength);
+        out += turnLength;
+        *out++ = ',';
         whole(i);
         whole(C.Capital);
         whole(C.Resources);
@@ -101,10 +124,10 @@ std::string TraceRows(const TWorld& w) {
         num(C.AllianceUtility);
         whole(C.AllianceTarget);
         num(C.IdleUtility);
-        out.append(buf, ShortestDoubleTo(buf, C.Discontent));
-        out += '\n';
+        out = ShortestDoubleTo(out, C.Discontent);
+        *out++ = '\n';
     }
-    return out;
+    return std::string(buffer, out);
 }
 
 }  // namespace quorvath
