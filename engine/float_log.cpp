@@ -9,7 +9,7 @@
 // where z v (24 + 21 bits) and r are exact in double and |r| < 2^-8.
 //
 // Error: log1p(r) - r is its series up to r^7, whose remainder stays below 2^-59 |r|; its
-// roundings stay below 2^-60 |r| (the terms fall by 2^-8 each). e ln2 + T + r is summed exactly
+// roundings stay below 2^-60 |r| (every term after r^2 / 2 is below 2^-8 of it). e ln2 + T + r is summed exactly
 // as hi + lo (ln2's leading part is short enough for e ln2 to be exact, the two sums are taken
 // with their errors); ln2's tail and T's are good to 2^-62 of themselves, and lo's few roundings
 // to 2^-53 of terms below 2^-8 |hi|. Where e = 0 and v = 1 the result is r + (log1p(r) - r), off
@@ -129,17 +129,21 @@ template <int W>
             logLo[l] = t.LogLo[index[l]];
         }
         const D r = z * v - 1.0;
+        // log1p(r) - r by its series to r^7, in Estrin's order for a shorter chain:
+        // r^2 (c2 + c3 r + r^2 (c4 + c5 r + r^2 (c6 + c7 r))).
         const D r2 = r * r;
-        const D q = r2 * (-0.5 + r * (1.0 / 3 + r * (-0.25 + r * (0.2 + r * (-1.0 / 6 + r * (1.0 / 7))))));
-        // e ln2 + T + r = hi + (errorA + errorB), each sum with its rounding error.
+        const D p23 = -0.5 + r * (1.0 / 3), p45 = -0.25 + r * 0.2, p67 = -1.0 / 6 + r * (1.0 / 7);
+        const D q = r2 * (p23 + r2 * (p45 + r2 * p67));
+        // e ln2 + T + r = hi + (errorA + errorB), each sum with its rounding error. |e ln2| exceeds
+        // |T| < 0.36 unless e = 0, and |a| exceeds |r| unless a = 0 (the intervals next to 1 have
+        // T = 0, every other one a |T| above twice the largest |r| in it), so each error is the
+        // plain difference (Dekker's sum of two values ordered by magnitude).
         const D ed = __builtin_convertvector(e, D);
         const D s = ed * Ln2Hi;
         const D a = s + logHi;
-        const D a1 = a - s;
-        const D errorA = (s - (a - a1)) + (logHi - a1);
+        const D errorA = logHi - (a - s);
         const D hi = a + r;
-        const D h1 = hi - a;
-        const D errorB = (a - (hi - h1)) + (r - h1);
+        const D errorB = r - (hi - a);
         const D lo = ((ed * Ln2Lo + logLo) + (errorA + errorB)) + q;
         const D result = hi + lo;
         std::memcpy(out + k, &result, sizeof result);
