@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The double logarithm of a positive normal float x, several lanes at a time.
+// The double logarithm of a positive normal float x, two or four lanes at a time.
 //
 // x = 2^e z with z in [0.69921875, 1.3984375) (z is a float, taken straight from x's bits), and
 // z lies in one of 256 intervals, 2^-9 wide below 1 and 2^-8 above. Each interval has a factor
@@ -9,9 +9,9 @@
 // where z v (24 + 21 bits) and r are exact in double and |r| < 2^-8.
 //
 // Error: log1p(r) - r is its series up to r^7, whose remainder stays below 2^-59 |r|; its
-// roundings stay below 2^-60 |r| (every term after r^2 / 2 is below 2^-8 of it). e ln2 + T + r is summed exactly
-// as hi + lo (ln2's leading part is short enough for e ln2 to be exact, the two sums are taken
-// with their errors); ln2's tail and T's are good to 2^-62 of themselves, and lo's few roundings
+// roundings stay below 2^-60 |r| (every term after r^2 / 2 is below 2^-8 of it). e ln2 + T + r
+// is summed exactly as hi + lo (ln2's leading part is short enough for e ln2 to be exact, the two
+// sums are taken with their errors); ln2's tail and T's are good to 2^-62 of themselves, and lo's few roundings
 // to 2^-53 of terms below 2^-8 |hi|. Where e = 0 and v = 1 the result is r + (log1p(r) - r), off
 // the true value by less than 2^-58 of it before the last rounding; elsewhere |log x| is at least
 // 2^-9 and every error before the last rounding stays below 2^-60 of it. The last rounding adds
