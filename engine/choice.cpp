@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Choice of every cell's action and the ranking of its options.
-#include <cstring>
 #include <utility>
 
 #include "engine/engine.h"
@@ -31,24 +30,8 @@ bool RanksByDefault(const TCell& C) {
 
 }  // namespace
 
-namespace {
-
-// The option at position o of the cell's table of options: alliances at 1..F, wars at F+1..2F,
-// staying at 2F+1.
-TOption TableOption(const TCell& C, int o) {
-    const int F = C.FrontierCount;
-    if (o <= F) return {C.AllianceUtilityOf[o], static_cast<double>(o), OptionAlliance};
-    if (o <= 2 * F) return {C.WarUtilityOf[o - F], static_cast<double>(o - F), OptionWar};
-    return {C.StayUtility, 5, OptionStay};
-}
-
-}  // namespace
-
 void RankOptions(TWorld& w) {
-    // The selection runs over the values alone; the exchanges it makes are recorded, and undone
-    // backwards to find where the options that end at positions 1..3 stood in the table.
-    double value[2 * (FrontierOptions - 1) + 2];
-    const TCell* lastSelected = nullptr;
+    TOption table[2 * (FrontierOptions - 1) + 2];
     for (int i = 1; i < CellSlots; ++i) {
         TCell& C = w.Cells[i];
         const int F = C.FrontierCount;
@@ -60,33 +43,22 @@ void RankOptions(TWorld& w) {
             C.Ranking[3] = {C.AllianceUtilityOf[3], 3, OptionAlliance};
             continue;
         }
-        std::memcpy(value + 1, C.AllianceUtilityOf + 1, F * sizeof(double));
-        std::memcpy(value + F + 1, C.WarUtilityOf + 1, F * sizeof(double));
+        for (int j = 1; j <= F; ++j) {
+            table[j] = {C.AllianceUtilityOf[j], static_cast<double>(j), OptionAlliance};
+            table[F + j] = {C.WarUtilityOf[j], static_cast<double>(j), OptionWar};
+        }
         const int n = 2 * F + 1;
-        value[n] = C.StayUtility;
+        table[n] = {C.StayUtility, 5, OptionStay};
         // Selection with exchange, largest first. Each step fixes one position for good, so the
         // three steps that settle positions 1..3 give the same three best as the full sort.
         const int steps = 2 * F - 1 < 3 ? 2 * F - 1 : 3;
-        int swapped[4];
         for (int p = 1; p <= steps; ++p) {
             int b = p;
             for (int q = p + 1; q <= n; ++q)
-                if (value[q] > value[b]) b = q;
-            std::swap(value[p], value[b]);
-            swapped[p] = b;
+                if (table[q].Value > table[b].Value) b = q;
+            std::swap(table[p], table[b]);
         }
-        for (int r = 1; r <= 3; ++r) {
-            int o = r;
-            for (int p = steps; p >= 1; --p) o = o == p ? swapped[p] : o == swapped[p] ? p : o;
-            // A capital without a frontier has a table of one entry: positions 2 and 3 keep what
-            // the cell selected before left there.
-            if (o > n) {
-                if (lastSelected) C.Ranking[r] = lastSelected->Ranking[r];
-                continue;
-            }
-            C.Ranking[r] = TableOption(C, o);
-        }
-        lastSelected = &C;
+        for (int r = 1; r <= 3; ++r) C.Ranking[r] = table[r];
     }
 }
 

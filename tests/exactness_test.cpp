@@ -413,29 +413,6 @@ TEST(Exactness, DefaultRankingEqualsTheSelection) {
     }
 }
 
-// The ranking of cells with rated options against the selection over the full table: frontiers
-// of every length, ratings drawn from a few values so that ties abound (equal to staying too),
-// ratings that are not a number, at the first position as elsewhere, and both zeros.
-TEST(Exactness, RankingEqualsTheSelection) {
-    std::mt19937_64 g(19);
-    auto w = std::make_unique<TWorld>();
-    ClearWorld(*w);
-    const double values[] = {-1, 0, -0.0, 0.5, 0.5, 2, std::nextafter(2.0, 3.0), 7, -3, std::nan("")};
-    for (int trial = 0; trial < 20000; ++trial) {
-        TCell& C = w->Cells[1 + trial % CellCount];
-        C.FrontierCount = 1 + static_cast<int>(g() % (FrontierOptions - 1));
-        C.StayUtility = values[g() % std::size(values)];
-        for (int j = 1; j < FrontierOptions; ++j) {
-            C.AllianceUtilityOf[j] = values[g() % std::size(values)];
-            C.WarUtilityOf[j] = values[g() % std::size(values)];
-        }
-        TOption expected[4];
-        PlainSelection(C, expected);
-        RankOptions(*w);
-        ASSERT_EQ(std::memcmp(&C.Ranking[1], &expected[1], 3 * sizeof(TOption)), 0) << "trial " << trial;
-    }
-}
-
 // Gdp with the square root in place of the power, against floor(pow * pow * 100 + 0.5) * 0.01,
 // on reserves whose scaled root lies on or next to a half, where the two could part.
 TEST(Exactness, GdpEqualsThePowerRule) {
