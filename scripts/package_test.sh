@@ -203,7 +203,9 @@ if $with_python; then
 import sys, pandas, quorvath
 assert quorvath.__file__.startswith('/usr/lib/python3/dist-packages/'), quorvath.__file__
 df = quorvath.sweep(seeds=range(1, 13), turns=40, g=[1, 2], progress=False)
-cli = pandas.read_csv('built-sweep.csv')
+# The file read to the last bit, each column in the module's type (read_csv takes a real
+# parameter whose values are whole for integers).
+cli = pandas.read_csv('built-sweep.csv', float_precision='round_trip').astype(df.dtypes.to_dict())
 pandas.testing.assert_frame_equal(df.reset_index(drop=True), cli, check_exact=True)
 ") > "$WORK/python.log" 2>&1
     check "the installed Python module's sweep equals the build's quorvath-batch sweep" test $? -eq 0
