@@ -12,8 +12,6 @@
 #include <QRegularExpression>
 #include <QSvgGenerator>
 #include <QTextDocument>
-#include <QtCharts/QAreaSeries>
-#include <QtCharts/QLegendMarker>
 #include <QtCharts/QValueAxis>
 #include <algorithm>
 #include <cmath>
@@ -28,7 +26,7 @@ namespace {
 // Which TChartData line a series draws, and in what role.
 const char* const LineProperty = "quorvathLine";
 const char* const RoleProperty = "quorvathRole";
-enum TRole { MainRole, BandRole, BarRole };
+enum TRole { MainRole };
 // A line's full name for its legend entry's tooltip; the chart's and the y axis's titles as
 // given, before they are wrapped to the room they get.
 const char* const TipProperty = "quorvathTip";
@@ -38,6 +36,10 @@ const char* const NoLegendProperty = "quorvathNoLegend";
 // The legend's container among the chart's child items.
 constexpr int LegendKey = 0;
 const char* const LegendTag = "quorvathLegend";
+// The item that draws the bands and error bars, among the same, and its place: above the grid
+// and axes, under the series.
+const char* const SpreadTag = "quorvathSpread";
+constexpr qreal SpreadZ = 3.5;
 
 QString Text(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -58,10 +60,6 @@ void Tag(QAbstractSeries* series, int line, TRole role) {
     series->setProperty(RoleProperty, static_cast<int>(role));
 }
 
-void HideFromLegend(QChart* chart, QAbstractSeries* series) {
-    for (QLegendMarker* m : chart->legend()->markers(series)) m->setVisible(false);
-}
-
 // The half width of an error bar's caps: a hundredth of the x range.
 double CapHalfWidth(const TChartData& data) {
     double lo = std::numeric_limits<double>::infinity(), hi = -lo;
@@ -71,44 +69,8 @@ double CapHalfWidth(const TChartData& data) {
 }
 
 // An error bar as one polyline shaped like "I": top cap, the bar, bottom cap.
-QList<QPointF> ErrorBar(double x, double low, double high, double cap) {
-    return {{x - cap, high}, {x + cap, high}, {x, high}, {x, low}, {x - cap, low}, {x + cap, low}};
-}
-
-void AddSeries(QChart* chart, QAbstractSeries* series, QValueAxis* ax, QValueAxis* ay) {
-    chart->addSeries(series);
-    series->attachAxis(ax);
-    series->attachAxis(ay);
-}
-
-// The band of line `index`, if the chart has bands and the line has one.
-void AddBand(QChart* chart, const TChartData& data, int index, QValueAxis* ax, QValueAxis* ay) {
-    const TChartLine& line = data.Lines[static_cast<std::size_t>(index)];
-    const QColor color = LineColor(index);
-
-    if (data.Spread == TSpread::Band && !line.Low.empty()) {
-        auto* upper = new QLineSeries;
-        auto* lower = new QLineSeries;
-        for (std::size_t i = 0; i < line.X.size(); ++i) {
-            if (!HasSpread(line, i)) continue;
-            upper->append(line.X[i], line.High[i]);
-            lower->append(line.X[i], line.Low[i]);
-        }
-        auto* band = new QAreaSeries(upper, lower);
-        upper->setParent(band);
-        lower->setParent(band);
-        // A light fill, so overlapping bands stay apart, and a thin edge in the line's colour that
-        // shows where each band ends.
-        QColor fill = color;
-        fill.setAlpha(data.Lines.size() > 2 ? 22 : 40);
-        band->setBrush(fill);
-        QColor edge = color;
-        edge.setAlpha(160);
-        band->setPen(QPen(edge, 1, Qt::DashLine));
-        Tag(band, index, BandRole);
-        AddSeries(chart, band, ax, ay);
-        HideFromLegend(chart, band);
-    }
+QPolygonF ErrorBar(double x, double low, double high, double cap) {
+    return QPolygonF({{x - cap, high}, {x + cap, high}, {x, high}, {x, low}, {x - cap, low}, {x + cap, low}});
 }
 
 // How far line `index` of `data` is moved sideways: lines with error bars stand side by side
@@ -118,37 +80,152 @@ double Dodge(const TChartData& data, int index) {
     return (index - (static_cast<double>(data.Lines.size()) - 1) / 2) * 2.5 * CapHalfWidth(data);
 }
 
-// Line `index` itself with its error bars, if the chart has them.
+// The points of line `index` as drawn (moved sideways where it has error bars).
+QList<QPointF> LinePoints(const TChartData& data, int index) {
+    const TChartLine& line = data.Lines[static_cast<std::size_t>(index)];
+    QList<QPointF> points = Points(line.X, line.Y);
+    const double dodge = Dodge(data, index);
+    for (QPointF& p : points) p.rx() += dodge;
+    return points;
+}
+
+// The bands and error bars of a chart's lines, drawn with the painter in one item under the
+// lines. As series of their own (a band each, and a series per error bar) every one of them would
+// cost the chart's legend and axes work that grows with the number already there, so a chart of
+// a thousand combinations took minutes; here each costs its points.
+class TSpreadLayer : public QGraphicsItem {
+   public:
+    // A band (closed: its upper edge, then its lower edge backwards) or an error bar (open).
+    struct TShape {
+        int Line = 0;
+        QPolygonF Points;  // in the chart's values
+        bool Closed = false;
+    };
+
+    explicit TSpreadLayer(QChart* chart) : QGraphicsItem(chart), Chart_(chart) {
+        setData(LegendKey, QLatin1String(SpreadTag));
+        // Above the grid and the axes, under the lines, as the series it replaces stood.
+        setZValue(SpreadZ);
+        setAcceptedMouseButtons(Qt::NoButton);
+    }
+
+    void SetShapes(std::vector<TShape> shapes, std::vector<QPen> pens, std::vector<QBrush> brushes) {
+        Shapes_ = std::move(shapes), Pens_ = std::move(pens), Brushes_ = std::move(brushes);
+        update();
+    }
+    const std::vector<TShape>& Shapes() const { return Shapes_; }
+
+    // The plot area moved: the item covers it.
+    void Refit() {
+        if (Rect_ == Chart_->plotArea()) return;
+        prepareGeometryChange();
+        Rect_ = Chart_->plotArea();
+    }
+
+    QRectF boundingRect() const override { return Rect_; }
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+        const QList<QAbstractAxis*> h = Chart_->axes(Qt::Horizontal), v = Chart_->axes(Qt::Vertical);
+        if (Shapes_.empty() || h.isEmpty() || v.isEmpty()) return;
+        const auto* ax = static_cast<const QValueAxis*>(h.front());
+        const auto* ay = static_cast<const QValueAxis*>(v.front());
+        const QRectF plot = Chart_->plotArea();
+        if (!(ax->max() > ax->min()) || !(ay->max() > ay->min()) || plot.isEmpty()) return;
+        const double sx = plot.width() / (ax->max() - ax->min()), sy = plot.height() / (ay->max() - ay->min());
+        // Points far outside the plot are held a little outside it, where the clip hides them.
+        const QRectF room = plot.adjusted(-plot.width(), -plot.height(), plot.width(), plot.height());
+        painter->save();
+        painter->setClipRect(plot);
+        QPolygonF shown;
+        for (const TShape& shape : Shapes_) {
+            shown.resize(shape.Points.size());
+            for (qsizetype i = 0; i < shape.Points.size(); ++i) {
+                const QPointF& p = shape.Points[i];
+                shown[i] = QPointF(std::clamp(plot.left() + (p.x() - ax->min()) * sx, room.left(), room.right()),
+                                   std::clamp(plot.bottom() - (p.y() - ay->min()) * sy, room.top(), room.bottom()));
+            }
+            const std::size_t line = static_cast<std::size_t>(shape.Line);
+            painter->setPen(Pens_[line]);
+            if (shape.Closed) {
+                painter->setBrush(Brushes_[line]);
+                painter->drawPolygon(shown);
+            } else {
+                painter->setBrush(Qt::NoBrush);
+                painter->drawPolyline(shown);
+            }
+        }
+        painter->restore();
+    }
+
+   private:
+    QChart* Chart_;
+    QRectF Rect_;
+    std::vector<TShape> Shapes_;
+    std::vector<QPen> Pens_;
+    std::vector<QBrush> Brushes_;
+};
+
+TSpreadLayer* SpreadLayer(QChart* chart) {
+    for (QGraphicsItem* item : chart->childItems())
+        if (item->data(LegendKey).toString() == QLatin1String(SpreadTag)) return static_cast<TSpreadLayer*>(item);
+    return nullptr;
+}
+
+// The bands or error bars of `data` in the chart's spread layer, in the order of the lines.
+void SetSpreads(QChart* chart, const TChartData& data) {
+    std::vector<TSpreadLayer::TShape> shapes;
+    std::vector<QPen> pens;
+    std::vector<QBrush> brushes;
+    const double cap = CapHalfWidth(data);
+    for (int index = 0; index < static_cast<int>(data.Lines.size()); ++index) {
+        const TChartLine& line = data.Lines[static_cast<std::size_t>(index)];
+        const QColor color = LineColor(index);
+        if (data.Spread == TSpread::Band && !line.Low.empty()) {
+            QPolygonF upper, lower;
+            for (std::size_t i = 0; i < line.X.size(); ++i) {
+                if (!HasSpread(line, i)) continue;
+                upper.append(QPointF(line.X[i], line.High[i]));
+                lower.append(QPointF(line.X[i], line.Low[i]));
+            }
+            std::reverse(lower.begin(), lower.end());
+            if (!upper.isEmpty()) shapes.push_back({index, upper + lower, true});
+        } else if (data.Spread == TSpread::ErrorBars) {
+            const double dodge = Dodge(data, index);
+            for (std::size_t i = 0; i < line.X.size(); ++i)
+                if (HasSpread(line, i)) shapes.push_back({index, ErrorBar(line.X[i] + dodge, line.Low[i], line.High[i], cap)});
+        }
+        if (data.Spread == TSpread::ErrorBars) {
+            pens.emplace_back(color, 1.5);
+            brushes.emplace_back(Qt::NoBrush);
+        } else {
+            // A light fill, so overlapping bands stay apart, and a thin edge in the line's colour
+            // that shows where each band ends.
+            QColor fill = color;
+            fill.setAlpha(data.Lines.size() > 2 ? 22 : 40);
+            QColor edge = color;
+            edge.setAlpha(160);
+            pens.emplace_back(edge, 1, Qt::DashLine);
+            brushes.emplace_back(fill);
+        }
+    }
+    SpreadLayer(chart)->SetShapes(std::move(shapes), std::move(pens), std::move(brushes));
+}
+
+// Line `index` itself: its name, tooltip, colour, markers and points.
 void AddLine(QChart* chart, const TChartData& data, int index, QValueAxis* ax, QValueAxis* ay) {
     const TChartLine& line = data.Lines[static_cast<std::size_t>(index)];
     const QColor color = LineColor(index);
-    const double dodge = Dodge(data, index);
-
     auto* main = new QLineSeries;
     main->setName(Text(line.Name));
     main->setProperty(TipProperty, Text(line.Tip.empty() ? line.Name : line.Tip));
     main->setPen(QPen(color, 2));
     main->setColor(color);
     main->setPointsVisible(data.Markers);
-    QList<QPointF> points = Points(line.X, line.Y);
-    for (QPointF& p : points) p.rx() += dodge;
-    main->replace(points);
+    main->replace(LinePoints(data, index));
     Tag(main, index, MainRole);
-    AddSeries(chart, main, ax, ay);
-    HideFromLegend(chart, main);  // the chart's own legend is replaced by one that wraps
-
-    if (data.Spread == TSpread::ErrorBars) {
-        const double cap = CapHalfWidth(data);
-        for (std::size_t i = 0; i < line.X.size(); ++i) {
-            if (!HasSpread(line, i)) continue;
-            auto* bar = new QLineSeries;
-            bar->setPen(QPen(color, 1.5));
-            bar->replace(ErrorBar(line.X[i] + dodge, line.Low[i], line.High[i], cap));
-            Tag(bar, index, BarRole);
-            AddSeries(chart, bar, ax, ay);
-            HideFromLegend(chart, bar);
-        }
-    }
+    chart->addSeries(main);
+    main->attachAxis(ax);
+    main->attachAxis(ay);
 }
 
 // The axis as it is shown.
@@ -205,53 +282,27 @@ void FitAxes(QChart* chart, const TChartData& data) {
 void SetSeries(QChart* chart, const TChartData& data) {
     auto* ax = static_cast<QValueAxis*>(chart->axes(Qt::Horizontal).front());
     auto* ay = static_cast<QValueAxis*>(chart->axes(Qt::Vertical).front());
-    // Every band below every line, so that no band hides a line.
-    for (int i = 0; i < static_cast<int>(data.Lines.size()); ++i) AddBand(chart, data, i, ax, ay);
     for (int i = 0; i < static_cast<int>(data.Lines.size()); ++i) AddLine(chart, data, i, ax, ay);
-    chart->legend()->setVisible(false);
 }
 
-// True when the chart's series have the shape `data` needs, so only their points change.
+// True when the chart has a line series for every line of `data`, so only their points change.
 bool SameShape(QChart* chart, const TChartData& data) {
-    if (data.Spread == TSpread::ErrorBars) return false;  // the bars' number follows the points
-    int mains = 0, bands = 0;
-    for (QAbstractSeries* s : chart->series()) {
-        const int role = s->property(RoleProperty).toInt();
-        mains += role == MainRole;
-        bands += role == BandRole;
-    }
-    int wantBands = 0;
-    for (const TChartLine& line : data.Lines) wantBands += data.Spread == TSpread::Band && !line.Low.empty();
-    return mains == static_cast<int>(data.Lines.size()) && bands == wantBands;
+    return chart->series().size() == static_cast<qsizetype>(data.Lines.size());
 }
 
 void ClearPoints(QChart* chart) {
-    for (QAbstractSeries* s : chart->series()) {
-        if (auto* main = qobject_cast<QLineSeries*>(s)) {
-            main->clear();
-        } else if (auto* band = qobject_cast<QAreaSeries*>(s)) {
-            band->upperSeries()->clear();
-            band->lowerSeries()->clear();
-        }
-    }
+    for (QAbstractSeries* s : chart->series())
+        if (auto* main = qobject_cast<QLineSeries*>(s)) main->clear();
 }
 
 void ReplacePoints(QChart* chart, const TChartData& data) {
     for (QAbstractSeries* s : chart->series()) {
-        const TChartLine& line = data.Lines[static_cast<std::size_t>(s->property(LineProperty).toInt())];
+        const int index = s->property(LineProperty).toInt();
+        const TChartLine& line = data.Lines[static_cast<std::size_t>(index)];
         if (auto* main = qobject_cast<QLineSeries*>(s)) {
             main->setName(Text(line.Name));
             main->setProperty(TipProperty, Text(line.Tip.empty() ? line.Name : line.Tip));
-            main->replace(Points(line.X, line.Y));
-        } else if (auto* band = qobject_cast<QAreaSeries*>(s)) {
-            QList<QPointF> upper, lower;
-            for (std::size_t i = 0; i < line.X.size(); ++i) {
-                if (!HasSpread(line, i)) continue;
-                upper.append(QPointF(line.X[i], line.High[i]));
-                lower.append(QPointF(line.X[i], line.Low[i]));
-            }
-            band->upperSeries()->replace(upper);
-            band->lowerSeries()->replace(lower);
+            main->replace(LinePoints(data, index));
         }
     }
 }
@@ -447,6 +498,13 @@ QChart* BuildChart(const TChartData& data) {
     auto* ay = new QValueAxis;
     chart->addAxis(ax, Qt::AlignBottom);
     chart->addAxis(ay, Qt::AlignLeft);
+    // The chart's own legend cuts names short: a legend that wraps (LayOutLegend) replaces it.
+    // Hidden from the start, it does not lay itself out again for every series added.
+    chart->legend()->setVisible(false);
+    auto* spreads = new TSpreadLayer(chart);
+    QObject::connect(chart, &QChart::plotAreaChanged, chart, [spreads] { spreads->Refit(); });
+    for (QValueAxis* axis : {ax, ay})
+        QObject::connect(axis, &QValueAxis::rangeChanged, chart, [spreads] { spreads->update(); });
     // The titles and the legend follow the room the chart gets.
     QObject::connect(chart, &QGraphicsWidget::geometryChanged, chart, [chart] {
         WrapTitles(chart);
@@ -475,6 +533,7 @@ void UpdateChart(QChart* chart, const TChartData& data) {
         ReplacePoints(chart, data);
     else
         SetSeries(chart, data);
+    SetSpreads(chart, data);
     WrapTitles(chart);
     LayOutLegend(chart);
 }
@@ -485,6 +544,14 @@ QList<QLineSeries*> ChartLines(QChart* chart) {
         if (s->property(RoleProperty).toInt() == MainRole)
             if (auto* line = qobject_cast<QLineSeries*>(s)) lines.append(line);
     return lines;
+}
+
+QList<QPolygonF> ChartSpread(QChart* chart, int index) {
+    QList<QPolygonF> shapes;
+    if (const TSpreadLayer* layer = SpreadLayer(chart))
+        for (const TSpreadLayer::TShape& shape : layer->Shapes())
+            if (shape.Line == index) shapes.append(shape.Points);
+    return shapes;
 }
 
 QByteArray RenderChartPng(const TChartData& data, QSize size, const TProvenance& provenance) {
