@@ -36,10 +36,12 @@ const char* const NoLegendProperty = "quorvathNoLegend";
 // The legend's container among the chart's child items.
 constexpr int LegendKey = 0;
 const char* const LegendTag = "quorvathLegend";
-// The item that draws the bands and error bars, among the same, and its place: above the grid
-// and axes, under the series.
-const char* const SpreadTag = "quorvathSpread";
-constexpr qreal SpreadZ = 3.5;
+// The item that draws with the painter, among the same, and its place: above the grid and axes,
+// under the series.
+const char* const PainterTag = "quorvathPainter";
+constexpr qreal PainterZ = 3.5;
+// Set on charts made for pictures, which draw their lines with the painter too.
+const char* const PaintedProperty = "quorvathPaintedLines";
 
 QString Text(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -89,31 +91,42 @@ QList<QPointF> LinePoints(const TChartData& data, int index) {
     return points;
 }
 
-// The bands and error bars of a chart's lines, drawn with the painter in one item under the
-// lines. As series of their own (a band each, and a series per error bar) every one of them would
-// cost the chart's legend and axes work that grows with the number already there, so a chart of
-// a thousand combinations took minutes; here each costs its points.
-class TSpreadLayer : public QGraphicsItem {
+// What a chart draws with the painter in one item: the bands and error bars of its lines and, in
+// pictures made for files, the lines themselves. As series of their own (a band each, and a
+// series per error bar) each would cost the chart's legend and axes work that grows with the
+// number already there, so a chart of a thousand combinations took minutes; here each costs its
+// points.
+class TPainterLayer : public QGraphicsItem {
    public:
-    // A band (closed: its upper edge, then its lower edge backwards) or an error bar (open).
+    // A band (closed: its upper edge, then its lower edge backwards), an error bar or a line, in
+    // the chart's values.
     struct TShape {
         int Line = 0;
-        QPolygonF Points;  // in the chart's values
+        QPolygonF Points;
         bool Closed = false;
     };
+    // How line `i`'s shapes are drawn.
+    struct TLook {
+        QPen SpreadPen, LinePen;
+        QBrush SpreadBrush;
+        bool Markers = false;
+        QString Name, Tip;  // the legend's entry (none when the name is empty) and its tooltip
+    };
 
-    explicit TSpreadLayer(QChart* chart) : QGraphicsItem(chart), Chart_(chart) {
-        setData(LegendKey, QLatin1String(SpreadTag));
-        // Above the grid and the axes, under the lines, as the series it replaces stood.
-        setZValue(SpreadZ);
+    explicit TPainterLayer(QChart* chart) : QGraphicsItem(chart), Chart_(chart) {
+        setData(LegendKey, QLatin1String(PainterTag));
+        // Above the grid and the axes, under the series, as the series it replaces stood.
+        setZValue(PainterZ);
         setAcceptedMouseButtons(Qt::NoButton);
     }
 
-    void SetShapes(std::vector<TShape> shapes, std::vector<QPen> pens, std::vector<QBrush> brushes) {
-        Shapes_ = std::move(shapes), Pens_ = std::move(pens), Brushes_ = std::move(brushes);
+    // Every spread is drawn before every line.
+    void Set(std::vector<TShape> spreads, std::vector<TShape> lines, std::vector<TLook> looks) {
+        Spreads_ = std::move(spreads), Lines_ = std::move(lines), Looks_ = std::move(looks);
         update();
     }
-    const std::vector<TShape>& Shapes() const { return Shapes_; }
+    const std::vector<TShape>& Spreads() const { return Spreads_; }
+    const std::vector<TLook>& Looks() const { return Looks_; }
 
     // The plot area moved: the item covers it.
     void Refit() {
@@ -126,7 +139,7 @@ class TSpreadLayer : public QGraphicsItem {
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
         const QList<QAbstractAxis*> h = Chart_->axes(Qt::Horizontal), v = Chart_->axes(Qt::Vertical);
-        if (Shapes_.empty() || h.isEmpty() || v.isEmpty()) return;
+        if (h.isEmpty() || v.isEmpty()) return;
         const auto* ax = static_cast<const QValueAxis*>(h.front());
         const auto* ay = static_cast<const QValueAxis*>(v.front());
         const QRectF plot = Chart_->plotArea();
@@ -134,52 +147,78 @@ class TSpreadLayer : public QGraphicsItem {
         const double sx = plot.width() / (ax->max() - ax->min()), sy = plot.height() / (ay->max() - ay->min());
         // Points far outside the plot are held a little outside it, where the clip hides them.
         const QRectF room = plot.adjusted(-plot.width(), -plot.height(), plot.width(), plot.height());
+        QPolygonF shown;
+        const auto place = [&](const QPolygonF& points) {
+            shown.resize(points.size());
+            for (qsizetype i = 0; i < points.size(); ++i)
+                shown[i] = QPointF(std::clamp(plot.left() + (points[i].x() - ax->min()) * sx, room.left(), room.right()),
+                                   std::clamp(plot.bottom() - (points[i].y() - ay->min()) * sy, room.top(), room.bottom()));
+        };
         painter->save();
         painter->setClipRect(plot);
-        QPolygonF shown;
-        for (const TShape& shape : Shapes_) {
-            shown.resize(shape.Points.size());
-            for (qsizetype i = 0; i < shape.Points.size(); ++i) {
-                const QPointF& p = shape.Points[i];
-                shown[i] = QPointF(std::clamp(plot.left() + (p.x() - ax->min()) * sx, room.left(), room.right()),
-                                   std::clamp(plot.bottom() - (p.y() - ay->min()) * sy, room.top(), room.bottom()));
-            }
-            const std::size_t line = static_cast<std::size_t>(shape.Line);
-            painter->setPen(Pens_[line]);
-            if (shape.Closed) {
-                painter->setBrush(Brushes_[line]);
+        for (const TShape& shape : Spreads_) {
+            const TLook& look = Looks_[static_cast<std::size_t>(shape.Line)];
+            place(shape.Points);
+            painter->setPen(look.SpreadPen);
+            painter->setBrush(shape.Closed ? look.SpreadBrush : QBrush(Qt::NoBrush));
+            if (shape.Closed)
                 painter->drawPolygon(shown);
-            } else {
-                painter->setBrush(Qt::NoBrush);
+            else
                 painter->drawPolyline(shown);
-            }
         }
+        // A line as a line series draws it: the polyline, then a dot of its colour on every point
+        // inside the plot.
+        for (const TShape& line : Lines_) {
+            const TLook& look = Looks_[static_cast<std::size_t>(line.Line)];
+            place(line.Points);
+            painter->setPen(look.LinePen);
+            painter->setBrush(Qt::NoBrush);
+            painter->drawPolyline(shown);
+            if (!look.Markers) continue;
+            const qreal radius = look.LinePen.widthF() * 1.5;
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(look.LinePen.color());
+            for (const QPointF& p : shown)
+                if (plot.contains(p)) painter->drawEllipse(p, radius, radius);
+        }
+        // The SVG generator writes the state it leaves as empty groups: not as one more line.
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(Qt::NoBrush);
         painter->restore();
     }
 
    private:
     QChart* Chart_;
     QRectF Rect_;
-    std::vector<TShape> Shapes_;
-    std::vector<QPen> Pens_;
-    std::vector<QBrush> Brushes_;
+    std::vector<TShape> Spreads_, Lines_;
+    std::vector<TLook> Looks_;
 };
 
-TSpreadLayer* SpreadLayer(QChart* chart) {
+TPainterLayer* PainterLayer(QChart* chart) {
     for (QGraphicsItem* item : chart->childItems())
-        if (item->data(LegendKey).toString() == QLatin1String(SpreadTag)) return static_cast<TSpreadLayer*>(item);
+        if (item->data(LegendKey).toString() == QLatin1String(PainterTag)) return static_cast<TPainterLayer*>(item);
     return nullptr;
 }
 
-// The bands or error bars of `data` in the chart's spread layer, in the order of the lines.
-void SetSpreads(QChart* chart, const TChartData& data) {
-    std::vector<TSpreadLayer::TShape> shapes;
-    std::vector<QPen> pens;
-    std::vector<QBrush> brushes;
+// Whether a chart draws its lines with the painter (pictures for files) or as line series.
+bool PaintsLines(QChart* chart) { return chart->property(PaintedProperty).toBool(); }
+
+// The bands or error bars of `data`, and its lines where the chart paints them, in the chart's
+// painter layer, in the order of the lines.
+void SetPainted(QChart* chart, const TChartData& data) {
+    std::vector<TPainterLayer::TShape> spreads, lines;
+    std::vector<TPainterLayer::TLook> looks;
     const double cap = CapHalfWidth(data);
+    const bool paintsLines = PaintsLines(chart);
     for (int index = 0; index < static_cast<int>(data.Lines.size()); ++index) {
         const TChartLine& line = data.Lines[static_cast<std::size_t>(index)];
         const QColor color = LineColor(index);
+        TPainterLayer::TLook& look = looks.emplace_back();
+        look.LinePen = QPen(color, 2);
+        look.Markers = data.Markers;
+        look.Name = Text(line.Name);
+        look.Tip = Text(line.Tip.empty() ? line.Name : line.Tip);
+        if (paintsLines) lines.push_back({index, QPolygonF(LinePoints(data, index))});
         if (data.Spread == TSpread::Band && !line.Low.empty()) {
             QPolygonF upper, lower;
             for (std::size_t i = 0; i < line.X.size(); ++i) {
@@ -188,27 +227,24 @@ void SetSpreads(QChart* chart, const TChartData& data) {
                 lower.append(QPointF(line.X[i], line.Low[i]));
             }
             std::reverse(lower.begin(), lower.end());
-            if (!upper.isEmpty()) shapes.push_back({index, upper + lower, true});
-        } else if (data.Spread == TSpread::ErrorBars) {
-            const double dodge = Dodge(data, index);
-            for (std::size_t i = 0; i < line.X.size(); ++i)
-                if (HasSpread(line, i)) shapes.push_back({index, ErrorBar(line.X[i] + dodge, line.Low[i], line.High[i], cap)});
-        }
-        if (data.Spread == TSpread::ErrorBars) {
-            pens.emplace_back(color, 1.5);
-            brushes.emplace_back(Qt::NoBrush);
-        } else {
+            if (!upper.isEmpty()) spreads.push_back({index, upper + lower, true});
             // A light fill, so overlapping bands stay apart, and a thin edge in the line's colour
             // that shows where each band ends.
             QColor fill = color;
             fill.setAlpha(data.Lines.size() > 2 ? 22 : 40);
             QColor edge = color;
             edge.setAlpha(160);
-            pens.emplace_back(edge, 1, Qt::DashLine);
-            brushes.emplace_back(fill);
+            look.SpreadPen = QPen(edge, 1, Qt::DashLine);
+            look.SpreadBrush = fill;
+        } else if (data.Spread == TSpread::ErrorBars) {
+            const double dodge = Dodge(data, index);
+            for (std::size_t i = 0; i < line.X.size(); ++i)
+                if (HasSpread(line, i))
+                    spreads.push_back({index, ErrorBar(line.X[i] + dodge, line.Low[i], line.High[i], cap)});
+            look.SpreadPen = QPen(color, 1.5);
         }
     }
-    SpreadLayer(chart)->SetShapes(std::move(shapes), std::move(pens), std::move(brushes));
+    PainterLayer(chart)->Set(std::move(spreads), std::move(lines), std::move(looks));
 }
 
 // Line `index` itself: its name, tooltip, colour, markers and points.
@@ -358,13 +394,13 @@ QGraphicsRectItem* LegendItem(QChart* chart) {
 void LayOutLegend(QChart* chart) {
     const int side = chart->margins().left();
     const qreal width = chart->size().width() - 2 * side;
-    QList<QLineSeries*> named;
+    std::vector<const TPainterLayer::TLook*> named;
     QString key = QString::number(width) + '/' + QString::number(chart->size().height());
     const bool shown = !chart->property(NoLegendProperty).toBool();
-    for (QLineSeries* line : ChartLines(chart)) {
-        if (line->name().isEmpty() || !shown) continue;
-        named.append(line);
-        key += '\n' + line->name() + '\t' + line->property(TipProperty).toString() + line->color().name();
+    for (const TPainterLayer::TLook& line : PainterLayer(chart)->Looks()) {
+        if (line.Name.isEmpty() || !shown) continue;
+        named.push_back(&line);
+        key += '\n' + line.Name + '\t' + line.Tip + line.LinePen.color().name();
     }
     QGraphicsRectItem* legend = LegendItem(chart);
     if (legend->data(LegendKey + 1).toString() == key) return;
@@ -375,20 +411,20 @@ void LayOutLegend(QChart* chart) {
     const QFontMetricsF metrics(font);
     const qreal stroke = 18, gap = 5, spacing = 16, row = metrics.height() + 3;
     qreal x = 0, y = 0;
-    for (QLineSeries* line : named) {
-        const qreal entry = stroke + gap + metrics.horizontalAdvance(line->name());
+    for (const TPainterLayer::TLook* line : named) {
+        const qreal entry = stroke + gap + metrics.horizontalAdvance(line->Name);
         if (x > 0 && x + entry > width) x = 0, y += row;
-        const QString tip = line->property(TipProperty).toString();
+        const QString& tip = line->Tip;
         auto* mark = new QGraphicsLineItem(x, y + row / 2, x + stroke, y + row / 2, legend);
-        mark->setPen(QPen(line->color(), 3));
+        mark->setPen(QPen(line->LinePen.color(), 3));
         mark->setToolTip(tip);
-        auto* label = new QGraphicsSimpleTextItem(line->name(), legend);
+        auto* label = new QGraphicsSimpleTextItem(line->Name, legend);
         label->setFont(font);
         label->setPos(x + stroke + gap, y + (row - metrics.height()) / 2);
         label->setToolTip(tip);
         x += entry + spacing;
     }
-    const qreal height = named.isEmpty() ? 0 : y + row;
+    const qreal height = named.empty() ? 0 : y + row;
     legend->setRect(0, 0, std::max<qreal>(width, 0), height);
     legend->setPos(side, chart->size().height() - side - height);
     QMargins margins = chart->margins();
@@ -398,6 +434,8 @@ void LayOutLegend(QChart* chart) {
         chart->setMargins(margins);
     }
 }
+
+QChart* NewChart(const TChartData& data, bool paintLines);
 
 // Draws fresh charts of `charts`, `columns` to a row, on `device` (a QImage or a QSvgGenerator)
 // of the grid's size for cells of `cell`, with the caption of `provenance` at the bottom: the
@@ -410,7 +448,7 @@ void RenderGrid(const std::vector<const TChartData*>& charts, int columns, QSize
     const QSizeF shown(cell.width(), static_cast<qreal>(grid.height() - caption) / std::max(rows, 1));
     QGraphicsScene scene;
     for (std::size_t i = 0; i < charts.size(); ++i) {
-        QChart* chart = BuildChart(*charts[i]);
+        QChart* chart = NewChart(*charts[i], true);
         scene.addItem(chart);  // the scene owns and deletes the chart
         const QPointF at((static_cast<int>(i) % columns) * shown.width(),
                          (static_cast<int>(i) / columns) * shown.height());
@@ -487,8 +525,14 @@ QColor LineColor(int i) {
     return palette[((i % n) + n) % n];
 }
 
-QChart* BuildChart(const TChartData& data) {
+namespace {
+
+// A new chart of `data` (see BuildChart), whose lines are line series or, when `paintLines`,
+// drawn with the painter: a picture for a file needs no series to point at, and each series
+// costs the chart work that grows with their number.
+QChart* NewChart(const TChartData& data, bool paintLines) {
     auto* chart = new QChart;
+    chart->setProperty(PaintedProperty, paintLines);
     chart->setBackgroundRoundness(0);
     QFont titleFont = chart->titleFont();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
@@ -501,10 +545,10 @@ QChart* BuildChart(const TChartData& data) {
     // The chart's own legend cuts names short: a legend that wraps (LayOutLegend) replaces it.
     // Hidden from the start, it does not lay itself out again for every series added.
     chart->legend()->setVisible(false);
-    auto* spreads = new TSpreadLayer(chart);
-    QObject::connect(chart, &QChart::plotAreaChanged, chart, [spreads] { spreads->Refit(); });
+    auto* painted = new TPainterLayer(chart);
+    QObject::connect(chart, &QChart::plotAreaChanged, chart, [painted] { painted->Refit(); });
     for (QValueAxis* axis : {ax, ay})
-        QObject::connect(axis, &QValueAxis::rangeChanged, chart, [spreads] { spreads->update(); });
+        QObject::connect(axis, &QValueAxis::rangeChanged, chart, [painted] { painted->update(); });
     // The titles and the legend follow the room the chart gets.
     QObject::connect(chart, &QGraphicsWidget::geometryChanged, chart, [chart] {
         WrapTitles(chart);
@@ -519,11 +563,15 @@ QChart* BuildChart(const TChartData& data) {
     return chart;
 }
 
+}  // namespace
+
+QChart* BuildChart(const TChartData& data) { return NewChart(data, false); }
+
 void UpdateChart(QChart* chart, const TChartData& data) {
     chart->setProperty(TitleProperty, Text(data.Title));
     // A line works out its outline again whenever an axis moves and whenever its points change:
     // the axes move while the lines are empty, and the points come once, last.
-    const bool same = SameShape(chart, data);
+    const bool series = !PaintsLines(chart), same = SameShape(chart, data);
     if (same)
         ClearPoints(chart);
     else
@@ -531,9 +579,9 @@ void UpdateChart(QChart* chart, const TChartData& data) {
     FitAxes(chart, data);
     if (same)
         ReplacePoints(chart, data);
-    else
+    else if (series)
         SetSeries(chart, data);
-    SetSpreads(chart, data);
+    SetPainted(chart, data);
     WrapTitles(chart);
     LayOutLegend(chart);
 }
@@ -548,8 +596,8 @@ QList<QLineSeries*> ChartLines(QChart* chart) {
 
 QList<QPolygonF> ChartSpread(QChart* chart, int index) {
     QList<QPolygonF> shapes;
-    if (const TSpreadLayer* layer = SpreadLayer(chart))
-        for (const TSpreadLayer::TShape& shape : layer->Shapes())
+    if (const TPainterLayer* layer = PainterLayer(chart))
+        for (const TPainterLayer::TShape& shape : layer->Spreads())
             if (shape.Line == index) shapes.append(shape.Points);
     return shapes;
 }
