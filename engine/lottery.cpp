@@ -13,6 +13,7 @@
 #include "engine/economy.h"
 #include "engine/engine.h"
 #include "engine/extended_log.h"
+#include "engine/float_log.h"
 #include "world/numeric.h"
 
 namespace quorvath {
@@ -169,20 +170,19 @@ void EvaluatePatterns(const TLottery& L, int shares, TPatterns& P) {
     P.Used = L.SlotCount;
     P.Shift = SlotMax - P.Used;
     const std::uint32_t plain = PatternWealths(L, P.Used, shares, P.Income, P.Wealth);
-    for (int pattern = 0; pattern < (1 << P.Used); ++pattern) {
-        if ((plain >> pattern) & 1) {
-            const int k = pattern << P.Shift;
-            ld sum = 0;
-            for (int s = 0; s < SlotMax; ++s) sum += Struck(k, s) ? L.BadYield[s] : L.GoodYield[s];
-            P.Income[pattern] = static_cast<float>(sum);
-            P.Wealth[pattern] = static_cast<float>(static_cast<ld>(P.Income[pattern]) / shares +
-                                                   (Struck(k, 0) ? L.CarryBad : L.CarryGood));
-        }
-        const float we = P.Wealth[pattern];
-        // A wealth of 0 or less has the exact utility logarithm -1000; an infinite one is left to
-        // the extended rule (a quick 0 is never safe).
-        P.Quick[pattern] = !(we > 0) ? -1000.0 : std::isfinite(we) ? std::log(static_cast<double>(we)) : 0.0;
+    for (std::uint32_t m = plain; m != 0; m &= m - 1) {
+        const int pattern = __builtin_ctz(m);
+        const int k = pattern << P.Shift;
+        ld sum = 0;
+        for (int s = 0; s < SlotMax; ++s) sum += Struck(k, s) ? L.BadYield[s] : L.GoodYield[s];
+        P.Income[pattern] = static_cast<float>(sum);
+        P.Wealth[pattern] = static_cast<float>(static_cast<ld>(P.Income[pattern]) / shares +
+                                               (Struck(k, 0) ? L.CarryBad : L.CarryGood));
     }
+    // A wealth of 0 or less has the exact utility logarithm -1000; an infinite one is left to the
+    // extended rule (a quick 0 is never safe). The logarithms are taken four at a time.
+    for (int pattern = 1 << P.Used; pattern % 4 != 0; ++pattern) P.Wealth[pattern] = 1;
+    FloatLogs(P.Wealth, 1 << P.Used, P.Quick);
 }
 
 // The utility of an outcome is float((long double)LogUtility(we) * probability). The double

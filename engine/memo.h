@@ -77,6 +77,40 @@ class TMemo {
     }
 };
 
+// A memo of an extended function of a double and a small whole number, keyed by their exact
+// bits: its look-up needs no extended arithmetic, and its table stays in the first-level cache.
+// Only finite values are kept, as in TMemo.
+class TPairMemo {
+   public:
+    template <typename Compute>
+    ld Of(double x, int n, Compute compute) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        TEntry& e =
+            Table_[Mix(bits + static_cast<std::uint64_t>(static_cast<std::uint32_t>(n)) * 0x9E3779B97F4A7C15ull) &
+                   (Size - 1)];
+        if (e.Valid && e.X == bits && e.N == n) return e.Value;
+        const ld v = compute();
+        if (std::isfinite(v)) e = {bits, n, true, v};
+        return v;
+    }
+
+   private:
+    static constexpr std::size_t Size = 1 << 8;
+    struct TEntry {
+        std::uint64_t X = 0;
+        int N = 0;
+        bool Valid = false;
+        ld Value = 0;
+    };
+    TEntry Table_[Size];
+    static std::uint64_t Mix(std::uint64_t v) {
+        v ^= v >> 29;
+        v *= 0xBF58476D1CE4E5B9ull;
+        return v ^ (v >> 32);
+    }
+};
+
 // The cultural factors of one capital: exp(|marker difference| - altruism) for a war, or
 // exp(altruism - |marker difference|) for an alliance, by the difference, each taken from
 // TMemo::Exp once (a capital meets few differences, and the memo's look-up costs more than this).
@@ -95,9 +129,13 @@ class TCultureFactors {
 
    private:
     static constexpr int Size = 16;
+    // By the bits of the altruism and the difference, then by TMemo::Exp's extended keys.
     ld Compute(int difference) const {
-        return War_ ? TMemo::Exp(difference - static_cast<ld>(Altruism_))
-                    : TMemo::Exp(static_cast<ld>(Altruism_) - difference);
+        thread_local TPairMemo memo;
+        return memo.Of(Altruism_, 2 * difference + War_, [&] {
+            return War_ ? TMemo::Exp(difference - static_cast<ld>(Altruism_))
+                        : TMemo::Exp(static_cast<ld>(Altruism_) - difference);
+        });
     }
     double Altruism_;
     bool War_;

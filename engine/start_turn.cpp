@@ -100,6 +100,8 @@ void StartTurn(TWorld& w) {
     const double lambda1 = w.Params.Lambda1;
     const double lambda2 = w.Params.Lambda2;
 
+    // Discontent by the bits of the altruism and the marker difference.
+    thread_local TPairMemo discontent;
     for (int i = 1; i < CellSlots; ++i) {
         TCell& C = w.Cells[i];
         C.FrontierCount = 6;
@@ -114,9 +116,11 @@ void StartTurn(TWorld& w) {
         const int capitalMarker = w.Cells[C.Capital].Marker;
         if (C.Marker == capitalMarker)
             C.Discontent = 0;
-        else
-            C.Discontent =
-                static_cast<double>(TMemo::Pow(std::abs(C.Marker - capitalMarker) * static_cast<ld>(0.1), C.Altruism));
+        else {
+            const int difference = std::abs(C.Marker - capitalMarker);
+            C.Discontent = static_cast<double>(discontent.Of(
+                C.Altruism, difference, [&] { return TMemo::Pow(difference * static_cast<ld>(0.1), C.Altruism); }));
+        }
         C.LastAllianceUtility = -1;
         C.LastWarUtility = -1;
         for (int j = 1; j <= 6; ++j) C.WarUtilityOf[j] = C.AllianceUtilityOf[j] = -1;

@@ -43,18 +43,27 @@ TWarOnState WarOnState(const TWorld& w, int i, int k, double Ri, double Ti) {
     return s;
 }
 
+// The parameters' terms of every war option, each taken once per phase.
+struct TWarTerms {
+    ld Kept;  // 1 - delta
+    ld G;
+    ld TributeShare;  // tau / 100
+    explicit TWarTerms(const TWorld& w)
+        : Kept(1 - static_cast<ld>(w.Params.Depreciation)),
+          G(w.Params.G),
+          TributeShare(static_cast<ld>(w.Params.TributePercent) / 100) {}
+};
+
 // The terms of a war of capital i against cell t, given the target cell's reserve, i's transfer
 // balance and i's cultural factors; a larger cultural distance makes the war more attractive, a
 // higher altruism less.
-TWarOption WarOption(const TWorld& w, int i, int t, double Rt, double Ti, const TWarOnState& s,
+TWarOption WarOption(const TWorld& w, const TWarTerms& terms, int i, int t, double Rt, double Ti, const TWarOnState& s,
                      TCultureFactors& culture) {
     const TCell& Tc = w.Cells[t];
-    const ld delta = w.Params.Depreciation;
-    const ld G = w.Params.G;
-    const ld tau = w.Params.TributePercent;
     const double d = s.d;
     const ld scale = culture.Of(std::abs(w.Cells[i].Marker - Tc.Marker));
-    const double won = static_cast<double>(s.Wown + Rt * (1 - delta) / (G * d) + (tau / 100) * Tc.Resources / d + Ti);
+    const double won =
+        static_cast<double>(s.Wown + Rt * terms.Kept / (terms.G * d) + terms.TributeShare * Tc.Resources / d + Ti);
     return {scale, won, s.Wlost, s.P, 0, 0};
 }
 
@@ -63,7 +72,7 @@ TWarOption WarOption(const TWorld& w, int i, int t, double Rt, double Ti, const 
 void RateWar(TWorld& w, int i, int t, double Rt, double Ti, const TWarOnState& s) {
     TCell& I = w.Cells[i];
     TCultureFactors culture(I.Altruism, true);
-    const double U = ExactRating(WarOption(w, i, t, Rt, Ti, s, culture));
+    const double U = ExactRating(WarOption(w, TWarTerms(w), i, t, Rt, Ti, s, culture));
     I.LastWarUtility = U;
     if (U > I.WarUtility) {
         I.WarUtility = U;
@@ -122,6 +131,7 @@ void EvaluateWars(TWorld& w) {
     // first call wrote it, as every later call would write it again.
     TAlliancePools pools;
     BuildAlliancePools(w, pools);
+    const TWarTerms terms(w);
     double reserve[CellSlots];
     bool known[CellSlots] = {};
     auto reserveOf = [&](int x) {
@@ -168,7 +178,7 @@ void EvaluateWars(TWorld& w) {
             }
             const TWarOnState& s = onState[k];
             TWarOption& o = option[j];
-            o = WarOption(w, i, t, Rt, Ti, s, culture);
+            o = WarOption(w, terms, i, t, Rt, Ti, s, culture);
             lostOf[j] = lostOfState[k];
             rated |= std::uint64_t{1} << j;
             // A scale beyond the doubles (markers far apart) would overflow in the bounds where

@@ -11,7 +11,8 @@
 #   mirror), the same is tried on this machine with the window's package absent;
 # - then every package installed on this machine with apt-get (as root, or with sudo): the programs
 #   on the PATH, their versions, runs against the build's own programs, the window offscreen, the
-#   desktop entry.
+#   desktop entry, and the Python module imported by Debian's python3 with a sweep against the
+#   build's batch tool.
 # Packages this test installed are removed again at the end.
 set -uo pipefail
 cd "$(dirname "$0")/.."

@@ -9,12 +9,16 @@ SUDO=""
 PACKAGES="cmake g++ make qt6-base-dev qt6-charts-dev qt6-svg-dev libqt6opengl6-dev libgl-dev libgtest-dev libgmock-dev googletest libbenchmark-dev fonts-dejavu-core fonts-liberation parallel locales dpkg-dev file help2man desktop-file-utils python3-yaml time reuse lintian debootstrap qt6-translations-l10n"
 # The Python module: Debian's interpreter, its headers, pybind11 and what the module uses.
 PACKAGES="$PACKAGES python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pandas python3-tqdm"
+# Its sensitivity analysis (scipy), charts (matplotlib) and sweeps over a Dask cluster.
+PACKAGES="$PACKAGES python3-scipy python3-matplotlib python3-distributed"
 # With --tests (scripts/test.sh): the servers the cluster recipe tests start on their own: sshd,
 # and a one-node Slurm with munge; clang and its sanitizer and libFuzzer runtimes for the
 # sanitizer build.
 TEST_PACKAGES="openssh-server openssh-client rsync munge slurm-wlm clang-14 libclang-rt-14-dev"
 # The Python module's tests.
 TEST_PACKAGES="$TEST_PACKAGES python3-pytest"
+# The example notebook's test runs it with nbclient on the ipykernel kernel.
+TEST_PACKAGES="$TEST_PACKAGES python3-nbclient python3-ipykernel"
 [ "${1:-}" = "--tests" ] && PACKAGES="$PACKAGES $TEST_PACKAGES"
 missing=""
 for p in $PACKAGES; do dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"; done

@@ -192,7 +192,8 @@ class _ProgressBar:
             self._bar.close()
 
 
-def sweep(seeds, turns=300, jobs=None, progress=True, summary=False, design=None, shard=None, **params):
+def sweep(seeds, turns=300, jobs=None, progress=True, summary=False, design=None, shard=None, client=None,
+          **params):
     """Plays a sweep as quorvath-batch does and returns its file as a DataFrame.
 
     seeds: a whole number, a range, a sequence or array of them, or the batch tool's text
@@ -207,7 +208,13 @@ def sweep(seeds, turns=300, jobs=None, progress=True, summary=False, design=None
     whole numbers, float64 for reals (a real parameter stays float64 when its values are whole).
     Runs that fail at a floating-point error keep the rows of their completed turns and are told
     in a RuntimeWarning. Ctrl-C stops every run within its turn and raises KeyboardInterrupt.
+    client: a dask.distributed Client; the sweep is played over its cluster, one task per shard
+    (quorvath.distributed), with the same result.
     """
+    if client is not None:
+        from . import distributed
+        return distributed.sweep(client, seeds=seeds, turns=turns, jobs=jobs, progress=progress, summary=summary,
+                                 design=design, shard=shard, **params)
     args = ["--seeds", _seeds_text(seeds), "--turns", str(int(turns))] + _param_args(params)
     if shard is not None:
         k, n = shard

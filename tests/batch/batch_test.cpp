@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <random>
 #include <sstream>
@@ -583,9 +584,6 @@ TEST(Progress, TextShowsRunsRateAndTimeLeft) {
     EXPECT_EQ(file.Text(), "a run failed\n");
 }
 
-// The trace's numbers are exactly what std::to_chars writes: whole numbers of every length, with
-// and without trailing zeros (1e+06 is shorter than 1000000), both zeros, and numbers that are not
-// whole, near 2^53 and beyond.
 TEST(Merge, TheLongestRowOfTheToolFitsHalfTheLineBound) {
     // Every value at its longest text: the largest run number, the largest seed, parameters and
     // statistics with 17 significant digits and three-digit exponents, the longest error text.
@@ -606,13 +604,24 @@ TEST(Merge, TheLongestRowOfTheToolFitsHalfTheLineBound) {
     EXPECT_LE(summary.size(), MaxRowBytes / 2) << summary;
 }
 
+// The trace's numbers are exactly what std::to_chars writes: whole numbers of every length, with
+// and without trailing zeros (1e+06 is shorter than 1000000), both zeros, hundredths up to and
+// beyond the bound of their shortcut, numbers that are not whole, near 2^53 and beyond, values far
+// beyond the range of long long, infinities and not-a-number.
 TEST(Trace, ShortestDoubleIsTheLibrarysText) {
     auto library = [](double v) {
         char buf[64];
         return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
     };
-    std::vector<double> values = {0.0, -0.0, 0.5, -1.5, 1e-300, 0x1p53, -0x1p53, 0x1p53 - 1, 0x1p53 + 2, 1e300};
-    for (int n = -200000; n <= 200000; ++n) values.push_back(n);
+    constexpr double Huge = std::numeric_limits<double>::max();
+    std::vector<double> values = {0.0,       -0.0,         0.5,        -1.5,          1e-300,        0x1p53,
+                                  -0x1p53,   0x1p53 - 1,   0x1p53 + 2, 1e300,         -1e300,        0x1p63,
+                                  -0x1p63,   0x1p64,       1e19,       Huge,          -Huge,         HUGE_VAL,
+                                  -HUGE_VAL, std::nan(""), 5e-324,     0x1p40 - 0.01, 0x1p40 + 0.01, 1099511627775.99,
+                                  0.07,      -0.05,        2.675};
+    for (int n = -200000; n <= 200000; ++n) values.push_back(n), values.push_back(n / 100.0);
+    for (long long n : {999999999999ll, 109951162777599ll, 109951162777601ll, 4503599627370495ll})
+        values.push_back(n / 100.0), values.push_back(-n / 100.0);
     for (double scale = 1; scale < 1e17; scale *= 10)
         for (int m : {1, 2, 7, 10, 12, 99, 100, 101, 123, 1000, 12345})
             values.push_back(m * scale), values.push_back(-m * scale);
@@ -620,6 +629,7 @@ TEST(Trace, ShortestDoubleIsTheLibrarysText) {
     for (int i = 0; i < 200000; ++i) {
         values.push_back(static_cast<double>(static_cast<long long>(g() >> (11 + g() % 50))));
         values.push_back(std::ldexp(static_cast<double>(g() >> 11), -static_cast<int>(g() % 60)));
+        values.push_back(static_cast<double>(static_cast<long long>(g() >> (11 + g() % 50))) / 100);
     }
     for (double v : values) ASSERT_EQ(ShortestDouble(v), library(v)) << v;
 }

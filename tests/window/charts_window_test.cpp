@@ -409,28 +409,28 @@ TEST_F(ChartsWindowTest, TheBoardAndTheWorldsChartsSayWhereTheyCameFrom) {
 
     // The board as a picture: the board above its caption, the fields as PNG text chunks or in
     // the SVG's metadata; from the board's menu or its shortcut.
-    ASSERT_FALSE(SaveBoardPicture(Form->Image1->Picture, source, Dir.filePath("board.png")).has_value());
+    ASSERT_FALSE(SaveBoardPicture(Form->boardImage->Picture, source, Dir.filePath("board.png")).has_value());
     const QImage board(Dir.filePath("board.png"));
-    EXPECT_EQ(board.width(), Form->Image1->Picture.width());
-    EXPECT_GT(board.height(), Form->Image1->Picture.height()) << "room for the caption";
-    EXPECT_EQ(board.copy(0, 0, board.width(), Form->Image1->Picture.height()),
-              Form->Image1->Picture.convertToFormat(board.format()));
+    EXPECT_EQ(board.width(), Form->boardImage->Picture.width());
+    EXPECT_GT(board.height(), Form->boardImage->Picture.height()) << "room for the caption";
+    EXPECT_EQ(board.copy(0, 0, board.width(), Form->boardImage->Picture.height()),
+              Form->boardImage->Picture.convertToFormat(board.format()));
     EXPECT_EQ(board.text("seed"), seed);
     EXPECT_EQ(board.text("turn"), "4");
     EXPECT_TRUE(board.text("command").startsWith("quorvath-batch --seed " + seed + " --turns 4 "));
-    ASSERT_FALSE(SaveBoardPicture(Form->Image1->Picture, source, Dir.filePath("board.svg")).has_value());
+    ASSERT_FALSE(SaveBoardPicture(Form->boardImage->Picture, source, Dir.filePath("board.svg")).has_value());
     QFile svg(Dir.filePath("board.svg"));
     ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
     const QByteArray svgText = svg.readAll();
     EXPECT_TRUE(svgText.contains("<field key=\"seed\">" + seed.toUtf8() + "</field>"));
     EXPECT_TRUE(svgText.contains("<image")) << "the board itself";
-    const auto wrong = SaveBoardPicture(Form->Image1->Picture, source, Dir.filePath("board.txt"));
+    const auto wrong = SaveBoardPicture(Form->boardImage->Picture, source, Dir.filePath("board.txt"));
     ASSERT_TRUE(wrong.has_value());
     EXPECT_NE(wrong->find("board.txt"), std::string::npos);
-    const auto* save = Form->Image1->findChild<QAction*>("SaveBoardPicture");
+    const auto* save = Form->boardImage->findChild<QAction*>("SaveBoardPicture");
     ASSERT_NE(save, nullptr);
     EXPECT_EQ(save->shortcut(), QKeySequence(QString::fromLatin1(BoardExportShortcut)));
-    EXPECT_TRUE(Form->Image1->actions().contains(save)) << "in the board's context menu";
+    EXPECT_TRUE(Form->boardImage->actions().contains(save)) << "in the board's context menu";
 
     // The world's charts and table carry the same fields.
     ASSERT_FALSE(Charts->ExportWorld(Dir.filePath("world.png")).has_value());

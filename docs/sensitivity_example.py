@@ -1,0 +1,57 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Which parameters drive the number of states at turn 300: first-order and total Sobol indices
+of states_after over six parameters, as a Markdown table on standard output, a CSV and a bar
+chart with the intervals.
+
+    PYTHONPATH=build/python docs/sensitivity_example.py --out docs/sensitivity
+writes docs/sensitivity.csv and docs/sensitivity.png.
+"""
+
+import argparse
+import sys
+import time
+
+import matplotlib
+
+matplotlib.use("Agg")
+
+import quorvath.sensitivity  # noqa: E402
+
+BOUNDS = {
+    "catastrophe": (0.1, 0.7),
+    "g": (1.0, 4.0),
+    "tribute": (0.0, 30.0),
+    "lambda1": (0.3, 0.7),
+    "lambda2": (0.3, 0.7),
+    "depreciation": (0.5, 1.0),
+}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--n", type=int, default=256, help="base sample size, a power of 2 (default 256)")
+    parser.add_argument("--seeds", type=int, default=4, help="seeds 1..SEEDS per point (default 4)")
+    parser.add_argument("--turns", type=int, default=300, help="the turn read (default 300)")
+    parser.add_argument("--jobs", type=int, default=None, help="threads (default: the CPUs it may use)")
+    parser.add_argument("--out", default="docs/sensitivity", help="prefix of the .csv and .png written")
+    args = parser.parse_args()
+
+    start = time.monotonic()
+    table = quorvath.sensitivity.sobol("states_after", BOUNDS, n=args.n, seeds=range(1, args.seeds + 1),
+                                       turns=args.turns, jobs=args.jobs, progress=sys.stderr.isatty())
+    seconds = time.monotonic() - start
+    runs = args.n * (len(BOUNDS) + 2) * args.seeds
+    table.to_csv(args.out + ".csv", index=False, float_format="%.4f")
+    ax = quorvath.sensitivity.bar_chart(
+        table, title=f"States after turn {args.turns}: {runs} runs (n = {args.n}, {args.seeds} seeds)")
+    ax.figure.savefig(args.out + ".png", dpi=100)
+    print(f"{runs} runs of {args.turns} turns in {seconds:.0f} s; the seeds' share of the variance "
+          f"{table.attrs.get('seed_noise', float('nan')):.3f}\n")
+    print("| parameter | S1 | ± | ST | ± |\n|---|---|---|---|---|")
+    for row in table.itertuples(index=False):
+        print(f"| {row.parameter} | {row.S1:.3f} | {row.S1_conf:.3f} | {row.ST:.3f} | {row.ST_conf:.3f} |")
+
+
+if __name__ == "__main__":
+    main()
