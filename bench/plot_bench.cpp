@@ -154,12 +154,16 @@ BENCHMARK(BM_AggregateCombinations)
 
 // The twelve pictures of ever more combinations (six charts against the turn, with a band per
 // line, and six against g, with error bars), as PNG and SVG: the time per combination, the
-// counter "per_combination", should stay the same from a hundred to two thousand.
+// counter "per_combination", should stay the same from a hundred to two thousand (a line and a
+// band, or a line and its error bars, cost their points, not the number of lines already there).
 void BM_DrawCombinations(benchmark::State& state) {
     const TSweepData sweep = ManyCombinations(static_cast<int>(state.range(0)));
     std::vector<TPlotChart> charts;
     for (int by : {-1, FindParamColumn("g")})
         for (TSweepChart& c : SweepCharts(sweep, by, 3)) charts.push_back({"", std::move(c.Chart), std::move(c.Csv)});
+    // Loading the fonts the first time costs a second, which is not the drawing's.
+    static const bool warm = !RenderPlotFiles({charts.front()}, {800, 500}, Work.string()).empty();
+    benchmark::DoNotOptimize(warm);
     for (auto _ : state) benchmark::DoNotOptimize(RenderPlotFiles(charts, {800, 500}, Work.string()));
     state.counters["per_combination"] =
         benchmark::Counter(static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate |
