@@ -166,8 +166,8 @@ void BM_DrawCombinations(benchmark::State& state) {
     benchmark::DoNotOptimize(warm);
     for (auto _ : state) benchmark::DoNotOptimize(RenderPlotFiles(charts, {800, 500}, Work.string()));
     state.counters["per_combination"] =
-        benchmark::Counter(static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate |
-                                                                    benchmark::Counter::kInvert);
+        benchmark::Counter(static_cast<double>(state.range(0)),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_DrawCombinations)

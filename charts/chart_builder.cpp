@@ -151,8 +151,9 @@ class TPainterLayer : public QGraphicsItem {
         const auto place = [&](const QPolygonF& points) {
             shown.resize(points.size());
             for (qsizetype i = 0; i < points.size(); ++i)
-                shown[i] = QPointF(std::clamp(plot.left() + (points[i].x() - ax->min()) * sx, room.left(), room.right()),
-                                   std::clamp(plot.bottom() - (points[i].y() - ay->min()) * sy, room.top(), room.bottom()));
+                shown[i] =
+                    QPointF(std::clamp(plot.left() + (points[i].x() - ax->min()) * sx, room.left(), room.right()),
+                            std::clamp(plot.bottom() - (points[i].y() - ay->min()) * sy, room.top(), room.bottom()));
         };
         painter->save();
         painter->setClipRect(plot);
