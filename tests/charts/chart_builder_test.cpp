@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QtCharts/QValueAxis>
 #include <filesystem>
 #include <memory>
@@ -242,6 +243,30 @@ TEST(ChartBuilder, ExportsWriteWholeFilesOrNone) {
     EXPECT_EQ(names, (std::vector<std::string>{"a.png", "in_the_way.svg"}));
     EXPECT_GT(fs::file_size(dir / "a.png"), 1000u);
     fs::remove_all(dir);
+}
+
+// Pictures for files draw their lines with the painter, as they draw the bands and bars: every
+// band, bar, line and dot once, the bands under the lines.
+TEST(ChartBuilder, ExportsDrawEveryLineBandAndBarOnce) {
+    const auto count = [](const QByteArray& svg, const char* what) { return svg.count(what); };
+    const QByteArray bands = RenderChartSvg(TwoBands(), {400, 300});
+    EXPECT_EQ(count(bands, "stroke-width=\"2\""), 2) << "a line each";
+    EXPECT_EQ(count(bands, "fill-rule=\"evenodd\" d=\"M"), 2) << "a band each";
+    EXPECT_LT(bands.lastIndexOf("fill-rule=\"evenodd\" d=\"M"), bands.indexOf("stroke-width=\"2\""))
+        << "the bands under the lines";
+
+    TChartData bars;
+    bars.Spread = TSpread::ErrorBars;
+    bars.Markers = true;
+    bars.Lines = {Line("a = 1", {1, 2, 3}, {5, 6, 7}, {4, 5, 6}, {6, 7, 8}),
+                  Line("a = 2", {1, 2, 3}, {5, 6, 7}, {4, std::nan(""), 6}, {6, std::nan(""), 8})};
+    const QByteArray svg = RenderChartSvg(bars, {400, 300});
+    EXPECT_EQ(count(svg, "stroke-width=\"2\""), 2);
+    EXPECT_EQ(count(svg, "<circle"), 6) << "a dot on every point";
+    EXPECT_EQ(count(svg, "stroke-width=\"1.5\""), 2) << "the bars of a line share its pen";
+    // A bar is a polyline of six points.
+    const QRegularExpression bar(QStringLiteral("<polyline[^>]*points=\"(\\S+ ){6}\""));
+    EXPECT_EQ(QString::fromUtf8(svg).count(bar), 3 + 2) << "no bar where a point has no interval";
 }
 
 TEST(ChartBuilder, ExportsCarryTheirProvenance) {
