@@ -23,13 +23,9 @@ namespace quorvath {
 
 namespace {
 
-// Which TChartData line a series draws, and in what role.
+// Which TChartData line a series draws (every series of a chart is a line).
 const char* const LineProperty = "quorvathLine";
-const char* const RoleProperty = "quorvathRole";
-enum TRole { MainRole };
-// A line's full name for its legend entry's tooltip; the chart's and the y axis's titles as
-// given, before they are wrapped to the room they get.
-const char* const TipProperty = "quorvathTip";
+// The chart's and the y axis's titles as given, before they are wrapped to the room they get.
 const char* const TitleProperty = "quorvathTitle";
 const char* const YTitleProperty = "quorvathYTitle";
 const char* const NoLegendProperty = "quorvathNoLegend";
@@ -55,11 +51,6 @@ QList<QPointF> Points(const std::vector<double>& x, const std::vector<double>& y
     points.reserve(static_cast<qsizetype>(n));
     for (std::size_t i = 0; i < n; ++i) points.append(QPointF(x[i], y[i]));
     return points;
-}
-
-void Tag(QAbstractSeries* series, int line, TRole role) {
-    series->setProperty(LineProperty, line);
-    series->setProperty(RoleProperty, static_cast<int>(role));
 }
 
 // The half width of an error bar's caps: a hundredth of the x range.
@@ -248,18 +239,17 @@ void SetPainted(QChart* chart, const TChartData& data) {
     PainterLayer(chart)->Set(std::move(spreads), std::move(lines), std::move(looks));
 }
 
-// Line `index` itself: its name, tooltip, colour, markers and points.
+// Line `index` as a line series: its name, colour, markers and points.
 void AddLine(QChart* chart, const TChartData& data, int index, QValueAxis* ax, QValueAxis* ay) {
     const TChartLine& line = data.Lines[static_cast<std::size_t>(index)];
     const QColor color = LineColor(index);
     auto* main = new QLineSeries;
     main->setName(Text(line.Name));
-    main->setProperty(TipProperty, Text(line.Tip.empty() ? line.Name : line.Tip));
     main->setPen(QPen(color, 2));
     main->setColor(color);
     main->setPointsVisible(data.Markers);
     main->replace(LinePoints(data, index));
-    Tag(main, index, MainRole);
+    main->setProperty(LineProperty, index);
     chart->addSeries(main);
     main->attachAxis(ax);
     main->attachAxis(ay);
@@ -338,7 +328,6 @@ void ReplacePoints(QChart* chart, const TChartData& data) {
         const TChartLine& line = data.Lines[static_cast<std::size_t>(index)];
         if (auto* main = qobject_cast<QLineSeries*>(s)) {
             main->setName(Text(line.Name));
-            main->setProperty(TipProperty, Text(line.Tip.empty() ? line.Name : line.Tip));
             main->replace(LinePoints(data, index));
         }
     }
@@ -590,8 +579,7 @@ void UpdateChart(QChart* chart, const TChartData& data) {
 QList<QLineSeries*> ChartLines(QChart* chart) {
     QList<QLineSeries*> lines;
     for (QAbstractSeries* s : chart->series())
-        if (s->property(RoleProperty).toInt() == MainRole)
-            if (auto* line = qobject_cast<QLineSeries*>(s)) lines.append(line);
+        if (auto* line = qobject_cast<QLineSeries*>(s)) lines.append(line);
     return lines;
 }
 
