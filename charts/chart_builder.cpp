@@ -158,14 +158,15 @@ class TPainterLayer : public QGraphicsItem {
             else
                 painter->drawPolyline(shown);
         }
-        // A line as a line series draws it: the polyline, then a dot of its colour on every point
-        // inside the plot.
+        // A line as a line series draws it: a segment at a time, then a dot of its colour on
+        // every point inside the plot. A wide pen outlines a whole polyline as one shape, whose
+        // edges every row of pixels crosses where a long line zigzags: thirty times the cost.
         for (const TShape& line : Lines_) {
             const TLook& look = Looks_[static_cast<std::size_t>(line.Line)];
             place(line.Points);
             painter->setPen(look.LinePen);
             painter->setBrush(Qt::NoBrush);
-            painter->drawPolyline(shown);
+            for (qsizetype i = 1; i < shown.size(); ++i) painter->drawLine(shown[i - 1], shown[i]);
             if (!look.Markers) continue;
             const qreal radius = look.LinePen.widthF() * 1.5;
             painter->setPen(Qt::NoPen);
