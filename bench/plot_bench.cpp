@@ -152,6 +152,34 @@ BENCHMARK(BM_AggregateCombinations)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 
+// The twelve pictures of ever more combinations (six charts against the turn, with a band per
+// line, and six against g, with error bars), as PNG and SVG: the time per combination, the
+// counter "per_combination", should stay the same from a hundred to two thousand (a line and a
+// band, or a line and its error bars, cost their points, not the number of lines already there).
+void BM_DrawCombinations(benchmark::State& state) {
+    const TSweepData sweep = ManyCombinations(static_cast<int>(state.range(0)));
+    std::vector<TPlotChart> charts;
+    for (int by : {-1, FindParamColumn("g")})
+        for (TSweepChart& c : SweepCharts(sweep, by, 3)) charts.push_back({"", std::move(c.Chart), std::move(c.Csv)});
+    // Loading the fonts the first time costs a second, which is not the drawing's.
+    static const bool warm = !RenderPlotFiles({charts.front()}, {800, 500}, Work.string()).empty();
+    benchmark::DoNotOptimize(warm);
+    for (auto _ : state) benchmark::DoNotOptimize(RenderPlotFiles(charts, {800, 500}, Work.string()));
+    state.counters["per_combination"] =
+        benchmark::Counter(static_cast<double>(state.range(0)),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_DrawCombinations)
+    ->Arg(100)
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Complexity(benchmark::oN)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+
 // Two runs whose turns are 1 and 2,000,000,000 apart: the work of four rows.
 void BM_AggregateFarTurns(benchmark::State& state) {
     TSweepData sweep = ManyCombinations(1);

@@ -12,8 +12,6 @@
 #include <QRegularExpression>
 #include <QSvgGenerator>
 #include <QTextDocument>
-#include <QtCharts/QAreaSeries>
-#include <QtCharts/QLegendMarker>
 #include <QtCharts/QValueAxis>
 #include <algorithm>
 #include <cmath>
@@ -25,19 +23,21 @@ namespace quorvath {
 
 namespace {
 
-// Which TChartData line a series draws, and in what role.
+// Which TChartData line a series draws (every series of a chart is a line).
 const char* const LineProperty = "quorvathLine";
-const char* const RoleProperty = "quorvathRole";
-enum TRole { MainRole, BandRole, BarRole };
-// A line's full name for its legend entry's tooltip; the chart's and the y axis's titles as
-// given, before they are wrapped to the room they get.
-const char* const TipProperty = "quorvathTip";
+// The chart's and the y axis's titles as given, before they are wrapped to the room they get.
 const char* const TitleProperty = "quorvathTitle";
 const char* const YTitleProperty = "quorvathYTitle";
 const char* const NoLegendProperty = "quorvathNoLegend";
 // The legend's container among the chart's child items.
 constexpr int LegendKey = 0;
 const char* const LegendTag = "quorvathLegend";
+// The item that draws with the painter, among the same, and its place: above the grid and axes,
+// under the series.
+const char* const PainterTag = "quorvathPainter";
+constexpr qreal PainterZ = 3.5;
+// Set on charts made for pictures, which draw their lines with the painter too.
+const char* const PaintedProperty = "quorvathPaintedLines";
 
 QString Text(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -53,15 +53,6 @@ QList<QPointF> Points(const std::vector<double>& x, const std::vector<double>& y
     return points;
 }
 
-void Tag(QAbstractSeries* series, int line, TRole role) {
-    series->setProperty(LineProperty, line);
-    series->setProperty(RoleProperty, static_cast<int>(role));
-}
-
-void HideFromLegend(QChart* chart, QAbstractSeries* series) {
-    for (QLegendMarker* m : chart->legend()->markers(series)) m->setVisible(false);
-}
-
 // The half width of an error bar's caps: a hundredth of the x range.
 double CapHalfWidth(const TChartData& data) {
     double lo = std::numeric_limits<double>::infinity(), hi = -lo;
@@ -71,44 +62,8 @@ double CapHalfWidth(const TChartData& data) {
 }
 
 // An error bar as one polyline shaped like "I": top cap, the bar, bottom cap.
-QList<QPointF> ErrorBar(double x, double low, double high, double cap) {
-    return {{x - cap, high}, {x + cap, high}, {x, high}, {x, low}, {x - cap, low}, {x + cap, low}};
-}
-
-void AddSeries(QChart* chart, QAbstractSeries* series, QValueAxis* ax, QValueAxis* ay) {
-    chart->addSeries(series);
-    series->attachAxis(ax);
-    series->attachAxis(ay);
-}
-
-// The band of line `index`, if the chart has bands and the line has one.
-void AddBand(QChart* chart, const TChartData& data, int index, QValueAxis* ax, QValueAxis* ay) {
-    const TChartLine& line = data.Lines[static_cast<std::size_t>(index)];
-    const QColor color = LineColor(index);
-
-    if (data.Spread == TSpread::Band && !line.Low.empty()) {
-        auto* upper = new QLineSeries;
-        auto* lower = new QLineSeries;
-        for (std::size_t i = 0; i < line.X.size(); ++i) {
-            if (!HasSpread(line, i)) continue;
-            upper->append(line.X[i], line.High[i]);
-            lower->append(line.X[i], line.Low[i]);
-        }
-        auto* band = new QAreaSeries(upper, lower);
-        upper->setParent(band);
-        lower->setParent(band);
-        // A light fill, so overlapping bands stay apart, and a thin edge in the line's colour that
-        // shows where each band ends.
-        QColor fill = color;
-        fill.setAlpha(data.Lines.size() > 2 ? 22 : 40);
-        band->setBrush(fill);
-        QColor edge = color;
-        edge.setAlpha(160);
-        band->setPen(QPen(edge, 1, Qt::DashLine));
-        Tag(band, index, BandRole);
-        AddSeries(chart, band, ax, ay);
-        HideFromLegend(chart, band);
-    }
+QPolygonF ErrorBar(double x, double low, double high, double cap) {
+    return QPolygonF({{x - cap, high}, {x + cap, high}, {x, high}, {x, low}, {x - cap, low}, {x + cap, low}});
 }
 
 // How far line `index` of `data` is moved sideways: lines with error bars stand side by side
@@ -118,37 +73,187 @@ double Dodge(const TChartData& data, int index) {
     return (index - (static_cast<double>(data.Lines.size()) - 1) / 2) * 2.5 * CapHalfWidth(data);
 }
 
-// Line `index` itself with its error bars, if the chart has them.
+// The points of line `index` as drawn (moved sideways where it has error bars).
+QList<QPointF> LinePoints(const TChartData& data, int index) {
+    const TChartLine& line = data.Lines[static_cast<std::size_t>(index)];
+    QList<QPointF> points = Points(line.X, line.Y);
+    const double dodge = Dodge(data, index);
+    for (QPointF& p : points) p.rx() += dodge;
+    return points;
+}
+
+// What a chart draws with the painter in one item: the bands and error bars of its lines and, in
+// pictures made for files, the lines themselves. As series of their own (a band each, and a
+// series per error bar) each would cost the chart's legend and axes work that grows with the
+// number already there, so a chart of a thousand combinations took minutes; here each costs its
+// points.
+class TPainterLayer : public QGraphicsItem {
+   public:
+    // A band (closed: its upper edge, then its lower edge backwards), an error bar or a line, in
+    // the chart's values.
+    struct TShape {
+        int Line = 0;
+        QPolygonF Points;
+        bool Closed = false;
+    };
+    // How line `i`'s shapes are drawn.
+    struct TLook {
+        QPen SpreadPen, LinePen;
+        QBrush SpreadBrush;
+        bool Markers = false;
+        QString Name, Tip;  // the legend's entry (none when the name is empty) and its tooltip
+    };
+
+    explicit TPainterLayer(QChart* chart) : QGraphicsItem(chart), Chart_(chart) {
+        setData(LegendKey, QLatin1String(PainterTag));
+        // Above the grid and the axes, under the series, as the series it replaces stood.
+        setZValue(PainterZ);
+        setAcceptedMouseButtons(Qt::NoButton);
+    }
+
+    // Every spread is drawn before every line.
+    void Set(std::vector<TShape> spreads, std::vector<TShape> lines, std::vector<TLook> looks) {
+        Spreads_ = std::move(spreads), Lines_ = std::move(lines), Looks_ = std::move(looks);
+        update();
+    }
+    const std::vector<TShape>& Spreads() const { return Spreads_; }
+    const std::vector<TLook>& Looks() const { return Looks_; }
+
+    // The plot area moved: the item covers it.
+    void Refit() {
+        if (Rect_ == Chart_->plotArea()) return;
+        prepareGeometryChange();
+        Rect_ = Chart_->plotArea();
+    }
+
+    QRectF boundingRect() const override { return Rect_; }
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+        const QList<QAbstractAxis*> h = Chart_->axes(Qt::Horizontal), v = Chart_->axes(Qt::Vertical);
+        if (h.isEmpty() || v.isEmpty()) return;
+        const auto* ax = static_cast<const QValueAxis*>(h.front());
+        const auto* ay = static_cast<const QValueAxis*>(v.front());
+        const QRectF plot = Chart_->plotArea();
+        if (!(ax->max() > ax->min()) || !(ay->max() > ay->min()) || plot.isEmpty()) return;
+        const double sx = plot.width() / (ax->max() - ax->min()), sy = plot.height() / (ay->max() - ay->min());
+        // Points far outside the plot are held a little outside it, where the clip hides them.
+        const QRectF room = plot.adjusted(-plot.width(), -plot.height(), plot.width(), plot.height());
+        QPolygonF shown;
+        const auto place = [&](const QPolygonF& points) {
+            shown.resize(points.size());
+            for (qsizetype i = 0; i < points.size(); ++i)
+                shown[i] =
+                    QPointF(std::clamp(plot.left() + (points[i].x() - ax->min()) * sx, room.left(), room.right()),
+                            std::clamp(plot.bottom() - (points[i].y() - ay->min()) * sy, room.top(), room.bottom()));
+        };
+        painter->save();
+        painter->setClipRect(plot);
+        for (const TShape& shape : Spreads_) {
+            const TLook& look = Looks_[static_cast<std::size_t>(shape.Line)];
+            place(shape.Points);
+            painter->setPen(look.SpreadPen);
+            painter->setBrush(shape.Closed ? look.SpreadBrush : QBrush(Qt::NoBrush));
+            if (shape.Closed)
+                painter->drawPolygon(shown);
+            else
+                painter->drawPolyline(shown);
+        }
+        // A line as a line series draws it: a segment at a time, then a dot of its colour on
+        // every point inside the plot. A wide pen outlines a whole polyline as one shape, whose
+        // edges every row of pixels crosses where a long line zigzags: thirty times the cost.
+        for (const TShape& line : Lines_) {
+            const TLook& look = Looks_[static_cast<std::size_t>(line.Line)];
+            place(line.Points);
+            painter->setPen(look.LinePen);
+            painter->setBrush(Qt::NoBrush);
+            for (qsizetype i = 1; i < shown.size(); ++i) painter->drawLine(shown[i - 1], shown[i]);
+            if (!look.Markers) continue;
+            const qreal radius = look.LinePen.widthF() * 1.5;
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(look.LinePen.color());
+            for (const QPointF& p : shown)
+                if (plot.contains(p)) painter->drawEllipse(p, radius, radius);
+        }
+        // The SVG generator writes the state it leaves as empty groups: not as one more line.
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(Qt::NoBrush);
+        painter->restore();
+    }
+
+   private:
+    QChart* Chart_;
+    QRectF Rect_;
+    std::vector<TShape> Spreads_, Lines_;
+    std::vector<TLook> Looks_;
+};
+
+TPainterLayer* PainterLayer(QChart* chart) {
+    for (QGraphicsItem* item : chart->childItems())
+        if (item->data(LegendKey).toString() == QLatin1String(PainterTag)) return static_cast<TPainterLayer*>(item);
+    return nullptr;
+}
+
+// Whether a chart draws its lines with the painter (pictures for files) or as line series.
+bool PaintsLines(QChart* chart) { return chart->property(PaintedProperty).toBool(); }
+
+// The bands or error bars of `data`, and its lines where the chart paints them, in the chart's
+// painter layer, in the order of the lines.
+void SetPainted(QChart* chart, const TChartData& data) {
+    std::vector<TPainterLayer::TShape> spreads, lines;
+    std::vector<TPainterLayer::TLook> looks;
+    const double cap = CapHalfWidth(data);
+    const bool paintsLines = PaintsLines(chart);
+    for (int index = 0; index < static_cast<int>(data.Lines.size()); ++index) {
+        const TChartLine& line = data.Lines[static_cast<std::size_t>(index)];
+        const QColor color = LineColor(index);
+        TPainterLayer::TLook& look = looks.emplace_back();
+        look.LinePen = QPen(color, 2);
+        look.Markers = data.Markers;
+        look.Name = Text(line.Name);
+        look.Tip = Text(line.Tip.empty() ? line.Name : line.Tip);
+        if (paintsLines) lines.push_back({index, QPolygonF(LinePoints(data, index))});
+        if (data.Spread == TSpread::Band && !line.Low.empty()) {
+            QPolygonF upper, lower;
+            for (std::size_t i = 0; i < line.X.size(); ++i) {
+                if (!HasSpread(line, i)) continue;
+                upper.append(QPointF(line.X[i], line.High[i]));
+                lower.append(QPointF(line.X[i], line.Low[i]));
+            }
+            std::reverse(lower.begin(), lower.end());
+            if (!upper.isEmpty()) spreads.push_back({index, upper + lower, true});
+            // A light fill, so overlapping bands stay apart, and a thin edge in the line's colour
+            // that shows where each band ends.
+            QColor fill = color;
+            fill.setAlpha(data.Lines.size() > 2 ? 22 : 40);
+            QColor edge = color;
+            edge.setAlpha(160);
+            look.SpreadPen = QPen(edge, 1, Qt::DashLine);
+            look.SpreadBrush = fill;
+        } else if (data.Spread == TSpread::ErrorBars) {
+            const double dodge = Dodge(data, index);
+            for (std::size_t i = 0; i < line.X.size(); ++i)
+                if (HasSpread(line, i))
+                    spreads.push_back({index, ErrorBar(line.X[i] + dodge, line.Low[i], line.High[i], cap)});
+            look.SpreadPen = QPen(color, 1.5);
+        }
+    }
+    PainterLayer(chart)->Set(std::move(spreads), std::move(lines), std::move(looks));
+}
+
+// Line `index` as a line series: its name, colour, markers and points.
 void AddLine(QChart* chart, const TChartData& data, int index, QValueAxis* ax, QValueAxis* ay) {
     const TChartLine& line = data.Lines[static_cast<std::size_t>(index)];
     const QColor color = LineColor(index);
-    const double dodge = Dodge(data, index);
-
     auto* main = new QLineSeries;
     main->setName(Text(line.Name));
-    main->setProperty(TipProperty, Text(line.Tip.empty() ? line.Name : line.Tip));
     main->setPen(QPen(color, 2));
     main->setColor(color);
     main->setPointsVisible(data.Markers);
-    QList<QPointF> points = Points(line.X, line.Y);
-    for (QPointF& p : points) p.rx() += dodge;
-    main->replace(points);
-    Tag(main, index, MainRole);
-    AddSeries(chart, main, ax, ay);
-    HideFromLegend(chart, main);  // the chart's own legend is replaced by one that wraps
-
-    if (data.Spread == TSpread::ErrorBars) {
-        const double cap = CapHalfWidth(data);
-        for (std::size_t i = 0; i < line.X.size(); ++i) {
-            if (!HasSpread(line, i)) continue;
-            auto* bar = new QLineSeries;
-            bar->setPen(QPen(color, 1.5));
-            bar->replace(ErrorBar(line.X[i] + dodge, line.Low[i], line.High[i], cap));
-            Tag(bar, index, BarRole);
-            AddSeries(chart, bar, ax, ay);
-            HideFromLegend(chart, bar);
-        }
-    }
+    main->replace(LinePoints(data, index));
+    main->setProperty(LineProperty, index);
+    chart->addSeries(main);
+    main->attachAxis(ax);
+    main->attachAxis(ay);
 }
 
 // The axis as it is shown.
@@ -205,53 +310,26 @@ void FitAxes(QChart* chart, const TChartData& data) {
 void SetSeries(QChart* chart, const TChartData& data) {
     auto* ax = static_cast<QValueAxis*>(chart->axes(Qt::Horizontal).front());
     auto* ay = static_cast<QValueAxis*>(chart->axes(Qt::Vertical).front());
-    // Every band below every line, so that no band hides a line.
-    for (int i = 0; i < static_cast<int>(data.Lines.size()); ++i) AddBand(chart, data, i, ax, ay);
     for (int i = 0; i < static_cast<int>(data.Lines.size()); ++i) AddLine(chart, data, i, ax, ay);
-    chart->legend()->setVisible(false);
 }
 
-// True when the chart's series have the shape `data` needs, so only their points change.
+// True when the chart has a line series for every line of `data`, so only their points change.
 bool SameShape(QChart* chart, const TChartData& data) {
-    if (data.Spread == TSpread::ErrorBars) return false;  // the bars' number follows the points
-    int mains = 0, bands = 0;
-    for (QAbstractSeries* s : chart->series()) {
-        const int role = s->property(RoleProperty).toInt();
-        mains += role == MainRole;
-        bands += role == BandRole;
-    }
-    int wantBands = 0;
-    for (const TChartLine& line : data.Lines) wantBands += data.Spread == TSpread::Band && !line.Low.empty();
-    return mains == static_cast<int>(data.Lines.size()) && bands == wantBands;
+    return chart->series().size() == static_cast<qsizetype>(data.Lines.size());
 }
 
 void ClearPoints(QChart* chart) {
-    for (QAbstractSeries* s : chart->series()) {
-        if (auto* main = qobject_cast<QLineSeries*>(s)) {
-            main->clear();
-        } else if (auto* band = qobject_cast<QAreaSeries*>(s)) {
-            band->upperSeries()->clear();
-            band->lowerSeries()->clear();
-        }
-    }
+    for (QAbstractSeries* s : chart->series())
+        if (auto* main = qobject_cast<QLineSeries*>(s)) main->clear();
 }
 
 void ReplacePoints(QChart* chart, const TChartData& data) {
     for (QAbstractSeries* s : chart->series()) {
-        const TChartLine& line = data.Lines[static_cast<std::size_t>(s->property(LineProperty).toInt())];
+        const int index = s->property(LineProperty).toInt();
+        const TChartLine& line = data.Lines[static_cast<std::size_t>(index)];
         if (auto* main = qobject_cast<QLineSeries*>(s)) {
             main->setName(Text(line.Name));
-            main->setProperty(TipProperty, Text(line.Tip.empty() ? line.Name : line.Tip));
-            main->replace(Points(line.X, line.Y));
-        } else if (auto* band = qobject_cast<QAreaSeries*>(s)) {
-            QList<QPointF> upper, lower;
-            for (std::size_t i = 0; i < line.X.size(); ++i) {
-                if (!HasSpread(line, i)) continue;
-                upper.append(QPointF(line.X[i], line.High[i]));
-                lower.append(QPointF(line.X[i], line.Low[i]));
-            }
-            band->upperSeries()->replace(upper);
-            band->lowerSeries()->replace(lower);
+            main->replace(LinePoints(data, index));
         }
     }
 }
@@ -307,13 +385,13 @@ QGraphicsRectItem* LegendItem(QChart* chart) {
 void LayOutLegend(QChart* chart) {
     const int side = chart->margins().left();
     const qreal width = chart->size().width() - 2 * side;
-    QList<QLineSeries*> named;
+    std::vector<const TPainterLayer::TLook*> named;
     QString key = QString::number(width) + '/' + QString::number(chart->size().height());
     const bool shown = !chart->property(NoLegendProperty).toBool();
-    for (QLineSeries* line : ChartLines(chart)) {
-        if (line->name().isEmpty() || !shown) continue;
-        named.append(line);
-        key += '\n' + line->name() + '\t' + line->property(TipProperty).toString() + line->color().name();
+    for (const TPainterLayer::TLook& line : PainterLayer(chart)->Looks()) {
+        if (line.Name.isEmpty() || !shown) continue;
+        named.push_back(&line);
+        key += '\n' + line.Name + '\t' + line.Tip + line.LinePen.color().name();
     }
     QGraphicsRectItem* legend = LegendItem(chart);
     if (legend->data(LegendKey + 1).toString() == key) return;
@@ -324,20 +402,20 @@ void LayOutLegend(QChart* chart) {
     const QFontMetricsF metrics(font);
     const qreal stroke = 18, gap = 5, spacing = 16, row = metrics.height() + 3;
     qreal x = 0, y = 0;
-    for (QLineSeries* line : named) {
-        const qreal entry = stroke + gap + metrics.horizontalAdvance(line->name());
+    for (const TPainterLayer::TLook* line : named) {
+        const qreal entry = stroke + gap + metrics.horizontalAdvance(line->Name);
         if (x > 0 && x + entry > width) x = 0, y += row;
-        const QString tip = line->property(TipProperty).toString();
+        const QString& tip = line->Tip;
         auto* mark = new QGraphicsLineItem(x, y + row / 2, x + stroke, y + row / 2, legend);
-        mark->setPen(QPen(line->color(), 3));
+        mark->setPen(QPen(line->LinePen.color(), 3));
         mark->setToolTip(tip);
-        auto* label = new QGraphicsSimpleTextItem(line->name(), legend);
+        auto* label = new QGraphicsSimpleTextItem(line->Name, legend);
         label->setFont(font);
         label->setPos(x + stroke + gap, y + (row - metrics.height()) / 2);
         label->setToolTip(tip);
         x += entry + spacing;
     }
-    const qreal height = named.isEmpty() ? 0 : y + row;
+    const qreal height = named.empty() ? 0 : y + row;
     legend->setRect(0, 0, std::max<qreal>(width, 0), height);
     legend->setPos(side, chart->size().height() - side - height);
     QMargins margins = chart->margins();
@@ -347,6 +425,8 @@ void LayOutLegend(QChart* chart) {
         chart->setMargins(margins);
     }
 }
+
+QChart* NewChart(const TChartData& data, bool paintLines);
 
 // Draws fresh charts of `charts`, `columns` to a row, on `device` (a QImage or a QSvgGenerator)
 // of the grid's size for cells of `cell`, with the caption of `provenance` at the bottom: the
@@ -359,7 +439,7 @@ void RenderGrid(const std::vector<const TChartData*>& charts, int columns, QSize
     const QSizeF shown(cell.width(), static_cast<qreal>(grid.height() - caption) / std::max(rows, 1));
     QGraphicsScene scene;
     for (std::size_t i = 0; i < charts.size(); ++i) {
-        QChart* chart = BuildChart(*charts[i]);
+        QChart* chart = NewChart(*charts[i], true);
         scene.addItem(chart);  // the scene owns and deletes the chart
         const QPointF at((static_cast<int>(i) % columns) * shown.width(),
                          (static_cast<int>(i) / columns) * shown.height());
@@ -436,8 +516,14 @@ QColor LineColor(int i) {
     return palette[((i % n) + n) % n];
 }
 
-QChart* BuildChart(const TChartData& data) {
+namespace {
+
+// A new chart of `data` (see BuildChart), whose lines are line series or, when `paintLines`,
+// drawn with the painter: a picture for a file needs no series to point at, and each series
+// costs the chart work that grows with their number.
+QChart* NewChart(const TChartData& data, bool paintLines) {
     auto* chart = new QChart;
+    chart->setProperty(PaintedProperty, paintLines);
     chart->setBackgroundRoundness(0);
     QFont titleFont = chart->titleFont();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
@@ -447,6 +533,13 @@ QChart* BuildChart(const TChartData& data) {
     auto* ay = new QValueAxis;
     chart->addAxis(ax, Qt::AlignBottom);
     chart->addAxis(ay, Qt::AlignLeft);
+    // The chart's own legend cuts names short: a legend that wraps (LayOutLegend) replaces it.
+    // Hidden from the start, it does not lay itself out again for every series added.
+    chart->legend()->setVisible(false);
+    auto* painted = new TPainterLayer(chart);
+    QObject::connect(chart, &QChart::plotAreaChanged, chart, [painted] { painted->Refit(); });
+    for (QValueAxis* axis : {ax, ay})
+        QObject::connect(axis, &QValueAxis::rangeChanged, chart, [painted] { painted->update(); });
     // The titles and the legend follow the room the chart gets.
     QObject::connect(chart, &QGraphicsWidget::geometryChanged, chart, [chart] {
         WrapTitles(chart);
@@ -461,11 +554,15 @@ QChart* BuildChart(const TChartData& data) {
     return chart;
 }
 
+}  // namespace
+
+QChart* BuildChart(const TChartData& data) { return NewChart(data, false); }
+
 void UpdateChart(QChart* chart, const TChartData& data) {
     chart->setProperty(TitleProperty, Text(data.Title));
     // A line works out its outline again whenever an axis moves and whenever its points change:
     // the axes move while the lines are empty, and the points come once, last.
-    const bool same = SameShape(chart, data);
+    const bool series = !PaintsLines(chart), same = SameShape(chart, data);
     if (same)
         ClearPoints(chart);
     else
@@ -473,8 +570,9 @@ void UpdateChart(QChart* chart, const TChartData& data) {
     FitAxes(chart, data);
     if (same)
         ReplacePoints(chart, data);
-    else
+    else if (series)
         SetSeries(chart, data);
+    SetPainted(chart, data);
     WrapTitles(chart);
     LayOutLegend(chart);
 }
@@ -482,9 +580,16 @@ void UpdateChart(QChart* chart, const TChartData& data) {
 QList<QLineSeries*> ChartLines(QChart* chart) {
     QList<QLineSeries*> lines;
     for (QAbstractSeries* s : chart->series())
-        if (s->property(RoleProperty).toInt() == MainRole)
-            if (auto* line = qobject_cast<QLineSeries*>(s)) lines.append(line);
+        if (auto* line = qobject_cast<QLineSeries*>(s)) lines.append(line);
     return lines;
+}
+
+QList<QPolygonF> ChartSpread(QChart* chart, int index) {
+    QList<QPolygonF> shapes;
+    if (const TPainterLayer* layer = PainterLayer(chart))
+        for (const TPainterLayer::TShape& shape : layer->Spreads())
+            if (shape.Line == index) shapes.append(shape.Points);
+    return shapes;
 }
 
 QByteArray RenderChartPng(const TChartData& data, QSize size, const TProvenance& provenance) {

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QList>
 #include <QLocale>
+#include <QPolygonF>
 #include <QSize>
 #include <QtCharts/QChart>
 #include <QtCharts/QLineSeries>
@@ -38,6 +39,11 @@ void UpdateChart(QChart* chart, const TChartData& data);
 // The main line series of a chart made by BuildChart, one per TChartData line in order (not the
 // bands or error bars): for hover texts and the like.
 QList<QLineSeries*> ChartLines(QChart* chart);
+
+// What a chart made by BuildChart draws under line `index`, in the chart's values: its band as
+// one closed outline (the upper edge, then the lower edge backwards), or its error bars, each an
+// "I" of six points (top cap, bar, bottom cap). Empty for a line without either.
+QList<QPolygonF> ChartSpread(QChart* chart, int index);
 
 // A number of a chart as the window shows it, on the axes, in tooltips and legends alike: whole
 // numbers whole, others to six significant digits, with the locale's decimal sign.

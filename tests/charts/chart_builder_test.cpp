@@ -11,7 +11,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QtCharts/QAreaSeries>
+#include <QRegularExpression>
 #include <QtCharts/QValueAxis>
 #include <filesystem>
 #include <memory>
@@ -40,16 +40,14 @@ TChartData TwoBands() {
     return d;
 }
 
-int CountRole(QChart* chart, bool area) {
-    int n = 0;
-    for (QAbstractSeries* s : chart->series()) n += (qobject_cast<QAreaSeries*>(s) != nullptr) == area;
-    return n;
-}
-
 TEST(ChartBuilder, BuildsOneLineAndOneBandPerCombination) {
     std::unique_ptr<QChart> chart(BuildChart(TwoBands()));
     ASSERT_EQ(ChartLines(chart.get()).size(), 2);
-    EXPECT_EQ(CountRole(chart.get(), true), 2);
+    EXPECT_EQ(chart->series().size(), 2) << "the bands are no series of their own";
+    // Each band is one outline: the upper edge, then the lower one backwards.
+    const QList<QPolygonF> band = ChartSpread(chart.get(), 1);
+    ASSERT_EQ(band.size(), 1);
+    EXPECT_EQ(band[0], QPolygonF({{1, 21}, {2, 22}, {3, 23}, {3, 21}, {2, 20}, {1, 19}}));
     EXPECT_EQ(ChartLines(chart.get())[1]->name(), QString("g = 2"));
     EXPECT_EQ(ChartLines(chart.get())[1]->color(), LineColor(1));
     EXPECT_EQ(chart->title(), QString("Средний ВВП"));
@@ -97,17 +95,19 @@ TEST(ChartBuilder, ErrorBarsSkipPointsWithoutAnInterval) {
     d.Lines = {Line("", {1, 2, 3}, {5, 6, 7}, {4, std::nan(""), 6}, {6, std::nan(""), 8})};
     std::unique_ptr<QChart> chart(BuildChart(d));
     EXPECT_EQ(ChartLines(chart.get()).size(), 1);
-    EXPECT_EQ(chart->series().size(), 1 + 2);  // the line and two bars
+    EXPECT_EQ(chart->series().size(), 1);
+    const QList<QPolygonF> bars = ChartSpread(chart.get(), 0);
+    ASSERT_EQ(bars.size(), 2) << "a bar at x = 1 and x = 3, none at 2";
+    EXPECT_EQ(bars[0][2], QPointF(1, 6));  // the bar's top
+    EXPECT_EQ(bars[0][3], QPointF(1, 4));  // and bottom
+    EXPECT_EQ(bars[1][3], QPointF(3, 6));
     EXPECT_FALSE(chart->legend()->isVisible());
 }
 
 // The x values a chart draws line `index`'s error bars at (the middle of each bar).
-std::vector<double> BarXs(QChart* chart, const QLineSeries* main) {
+std::vector<double> BarXs(QChart* chart, int index) {
     std::vector<double> xs;
-    for (QAbstractSeries* s : chart->series())
-        if (auto* bar = qobject_cast<QLineSeries*>(s);
-            bar && bar != main && bar->count() == 6 && bar->color() == main->color())
-            xs.push_back(bar->at(2).x());
+    for (const QPolygonF& bar : ChartSpread(chart, index)) xs.push_back(bar.at(2).x());
     return xs;
 }
 
@@ -119,7 +119,7 @@ TEST(ChartBuilder, ErrorBarsOfSeveralLinesStandSideBySide) {
     std::unique_ptr<QChart> chart(BuildChart(d));
     const QList<QLineSeries*> lines = ChartLines(chart.get());
     ASSERT_EQ(lines.size(), 2);
-    const std::vector<double> a = BarXs(chart.get(), lines[0]), b = BarXs(chart.get(), lines[1]);
+    const std::vector<double> a = BarXs(chart.get(), 0), b = BarXs(chart.get(), 1);
     ASSERT_EQ(a.size(), 2u);
     ASSERT_EQ(b.size(), 2u);
     for (std::size_t i = 0; i < 2; ++i) {
@@ -127,6 +127,8 @@ TEST(ChartBuilder, ErrorBarsOfSeveralLinesStandSideBySide) {
         EXPECT_GT(b[i], i + 1.0) << "the second right of it";
         EXPECT_NEAR(a[i] + b[i], 2 * (i + 1.0), 1e-12) << "both the same way off";
         EXPECT_LT(b[i] - a[i], 0.2) << "close enough to read as one x";
+        EXPECT_EQ(lines[0]->at(static_cast<qsizetype>(i)).x(), a[i]) << "each line stands at its bars";
+        EXPECT_EQ(lines[1]->at(static_cast<qsizetype>(i)).x(), b[i]);
     }
 }
 
@@ -241,6 +243,30 @@ TEST(ChartBuilder, ExportsWriteWholeFilesOrNone) {
     EXPECT_EQ(names, (std::vector<std::string>{"a.png", "in_the_way.svg"}));
     EXPECT_GT(fs::file_size(dir / "a.png"), 1000u);
     fs::remove_all(dir);
+}
+
+// Pictures for files draw their lines with the painter, as they draw the bands and bars: every
+// band, bar, line and dot once, the bands under the lines.
+TEST(ChartBuilder, ExportsDrawEveryLineBandAndBarOnce) {
+    const auto count = [](const QByteArray& svg, const char* what) { return svg.count(what); };
+    const QByteArray bands = RenderChartSvg(TwoBands(), {400, 300});
+    EXPECT_EQ(count(bands, "stroke-width=\"2\""), 2) << "a line each";
+    EXPECT_EQ(count(bands, "fill-rule=\"evenodd\" d=\"M"), 2) << "a band each";
+    EXPECT_LT(bands.lastIndexOf("fill-rule=\"evenodd\" d=\"M"), bands.indexOf("stroke-width=\"2\""))
+        << "the bands under the lines";
+
+    TChartData bars;
+    bars.Spread = TSpread::ErrorBars;
+    bars.Markers = true;
+    bars.Lines = {Line("a = 1", {1, 2, 3}, {5, 6, 7}, {4, 5, 6}, {6, 7, 8}),
+                  Line("a = 2", {1, 2, 3}, {5, 6, 7}, {4, std::nan(""), 6}, {6, std::nan(""), 8})};
+    const QByteArray svg = RenderChartSvg(bars, {400, 300});
+    EXPECT_EQ(count(svg, "stroke-width=\"2\""), 2);
+    EXPECT_EQ(count(svg, "<circle"), 6) << "a dot on every point";
+    EXPECT_EQ(count(svg, "stroke-width=\"1.5\""), 2) << "the bars of a line share its pen";
+    // A bar is a polyline of six points.
+    const QRegularExpression bar(QStringLiteral("<polyline[^>]*points=\"(\\S+ ){6}\""));
+    EXPECT_EQ(QString::fromUtf8(svg).count(bar), 3 + 2) << "no bar where a point has no interval";
 }
 
 TEST(ChartBuilder, ExportsCarryTheirProvenance) {
