@@ -181,7 +181,7 @@ class TSweepRunner {
                 std::unique_lock lock(Mutex_);
                 Ready_.wait(lock,
                             [this] { return Stop_ || NextStart_ >= Count_ || NextStart_ < NextWrite_ + Window_; });
-                if (Stop_ || Cancelled() || NextStart_ >= Count_) return;
+                if (Stop_ || Interrupted() || NextStart_ >= Count_) return;
                 j = NextStart_++;
             }
             TRunOutput out = Play(*world, j);
@@ -190,8 +190,6 @@ class TSweepRunner {
             Finish(j, std::move(out));
         }
     }
-
-    bool Cancelled() const { return S_.Cancel && S_.Cancel->load(std::memory_order_relaxed); }
 
     void StopOn(const TWriteFailure& failure) {
         std::lock_guard lock(Mutex_);
@@ -263,8 +261,7 @@ class TSweepRunner {
         const TSweepRun run = RunAt(S_.Plan, RunIndex(j));
         TRunPlayer player(w, run);
         TRunOutput out;
-        for (long t = 0; t < S_.Plan.Turns && !Stop_.load(std::memory_order_relaxed) && !Interrupted() && !Cancelled();
-             ++t) {
+        for (long t = 0; t < S_.Plan.Turns && !Stop_.load(std::memory_order_relaxed) && !Interrupted(); ++t) {
             if (!player.Step()) break;
             if (S_.Sink) S_.Sink->Turn(j, player.Last(), player.StatesAfter());
             if (S_.Out) {

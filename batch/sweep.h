@@ -39,14 +39,12 @@ struct TSweepSetup {
     // A run's rows leave memory once they reach this size: written if every earlier run is done,
     // otherwise set aside in a temporary file (in TMPDIR, else /tmp) until they are.
     std::size_t FlushBytes = 1 << 16;
-    // Once this holds a non-zero value (a signal's number, set by its handler) the sweep stops:
-    // no run starts, the runs under way stop after their current turn and are left out, and Out
-    // (when it is a regular file) is cut back to the end of the last run written in full.
+    // Once this holds a non-zero value (a signal's number, set by its handler or by a caller that
+    // gives the sweep up) the sweep stops: no run starts, the runs under way stop after their
+    // current turn and are left out, and Out (when it is a regular file) is cut back to the end of
+    // the last run written in full.
     const std::atomic<int>* Interrupt = nullptr;
     TSweepSink* Sink = nullptr;
-    // Set by the caller to give up the sweep: every run under way ends after its current turn and
-    // no other starts; what was played is incomplete.
-    const std::atomic<bool>* Cancel = nullptr;
 };
 
 struct TSweepResult {

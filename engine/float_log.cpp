@@ -83,20 +83,11 @@ void FixSpecialLanes(const float* x, int n, double* out) {
 // floating-point flag, so the lanes of special values are computed like the rest and replaced
 // afterwards.
 template <int W>
-struct TLanes;
-template <>
-struct TLanes<2> {
-    typedef double D __attribute__((vector_size(16)));
-    typedef std::int32_t I __attribute__((vector_size(8)));
-    typedef std::uint32_t U __attribute__((vector_size(8)));
-    typedef float F __attribute__((vector_size(8)));
-};
-template <>
-struct TLanes<4> {
-    typedef double D __attribute__((vector_size(32)));
-    typedef std::int32_t I __attribute__((vector_size(16)));
-    typedef std::uint32_t U __attribute__((vector_size(16)));
-    typedef float F __attribute__((vector_size(16)));
+struct TLanes {
+    typedef double D __attribute__((vector_size(8 * W)));
+    typedef std::int32_t I __attribute__((vector_size(4 * W)));
+    typedef std::uint32_t U __attribute__((vector_size(4 * W)));
+    typedef float F __attribute__((vector_size(4 * W)));
 };
 
 template <typename To, typename From>

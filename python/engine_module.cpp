@@ -12,6 +12,7 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <exception>
@@ -282,8 +283,8 @@ class TMemorySink : public TSweepSink {
 // Runs the sweep on its own thread (and those it starts) while this one, holding the interpreter
 // lock only briefly, reports progress and watches for Ctrl-C, which gives the sweep up.
 void RunWatched(TSweepSetup& setup, TMemorySink& sink, const py::object& progress) {
-    std::atomic<bool> cancel{false};
-    setup.Cancel = &cancel;
+    std::atomic<int> interrupt{0};
+    setup.Interrupt = &interrupt;
     std::mutex mutex;
     std::condition_variable done;
     bool finished = false;
@@ -299,7 +300,7 @@ void RunWatched(TSweepSetup& setup, TMemorySink& sink, const py::object& progres
         done.notify_all();
     });
     auto stop = [&] {
-        cancel = true;
+        interrupt = SIGINT;
         py::gil_scoped_release release;
         sweep.join();
     };

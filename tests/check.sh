@@ -17,3 +17,10 @@ check_summary() {
     echo "$passed passed, $failed failed"
     [ "$failed" -eq 0 ]
 }
+
+# Makes a temporary folder, $WORK, removed when the script exits, and enters it.
+enter_work_dir() {
+    WORK="$(mktemp -d)"
+    trap 'rm -rf "$WORK"' EXIT
+    cd "$WORK" || exit 1
+}

@@ -15,11 +15,11 @@ NOTEBOOK = os.path.join(os.path.dirname(__file__), "..", "..", "docs", "examples
 
 @pytest.fixture
 def debian_kernel(tmp_path, monkeypatch):
-    """A kernel spec of this interpreter's ipykernel, found first through JUPYTER_PATH, so that
+    """A kernel folder for this interpreter's ipykernel, found first through JUPYTER_PATH, so that
     no other python3 kernel of the machine's Jupyter folders is taken."""
-    spec = tmp_path / "jupyter" / "kernels" / "quorvath-test"
-    spec.mkdir(parents=True)
-    (spec / "kernel.json").write_text(json.dumps({
+    kernel_dir = tmp_path / "jupyter" / "kernels" / "quorvath-test"
+    kernel_dir.mkdir(parents=True)
+    (kernel_dir / "kernel.json").write_text(json.dumps({
         "argv": [sys.executable, "-m", "ipykernel_launcher", "-f", "{connection_file}"],
         "display_name": "Python 3 (ipykernel)", "language": "python"}))
     monkeypatch.setenv("JUPYTER_PATH", str(tmp_path / "jupyter"))

@@ -6,9 +6,7 @@ set -uo pipefail
 # shellcheck source=../check.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../check.sh"
 BATCH="$(realpath "$1")"
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
-cd "$WORK"
+enter_work_dir
 
 # ---- Bad input: exit code 2, one line on standard error naming what is wrong, nothing on standard
 # output, no file created and an existing file left as it was. Each row: the arguments (shell words)

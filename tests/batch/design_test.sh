@@ -8,9 +8,7 @@ set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../check.sh"
 BATCH="$(realpath "$1")"
 PLOT="${2:+$(realpath "$2")}"
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
-cd "$WORK"
+enter_work_dir
 
 printf 'g,resource_mean,catastrophe\n1.5,5,0.2\n2.5,9,0.4\n2,7,0.3\n' > points.csv
 SWEEP=(--design points.csv --seeds 1-3 --turns 20 --tribute 12)

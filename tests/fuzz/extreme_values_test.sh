@@ -7,9 +7,7 @@ set -uo pipefail
 # shellcheck source=../check.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../check.sh"
 BATCH="$(realpath "$1")"
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
-cd "$WORK"
+enter_work_dir
 
 cases=(
     "--g 1e300|8|1e+300"

@@ -8,9 +8,7 @@ set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../check.sh"
 PLOT="$(realpath "$1")"
 BATCH="$(realpath "$2")"
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
-cd "$WORK"
+enter_work_dir
 
 # Runs the tool with no display at all, as on a server.
 plot() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$PLOT" "$@"; }
