@@ -52,11 +52,21 @@ void EvaluateAlliancePartner(TWorld& w, int i, int t) {
 void EvaluateAlliances(TWorld& w) {
     TAllianceIndex index;
     BuildAllianceIndex(w, index);
-    const TOutcomeClasses& classes = OutcomeClassesOf(w);
+    TSlotYields yields;
+    BuildSlotYields(w, yields);
+    // The options' lotteries read nothing that rating an option changes: they are filled first,
+    // rated together, and the options then take their ratings in order.
+    struct TOptions {
+        TLotteryInput Lottery[CellSlots * FrontierOptions];
+        double Utility[CellSlots * FrontierOptions];
+        int Capital[CellSlots * FrontierOptions];
+        int Position[CellSlots * FrontierOptions];
+    };
+    thread_local TOptions options;
+    int n = 0;
     for (int i = 1; i < CellSlots; ++i) {
         TCell& I = w.Cells[i];
         if (I.Capital != i) continue;
-        TCultureFactors culture(I.Altruism, false);
         for (int j = 1; j <= I.FrontierCount; ++j) {
             I.AllianceUtilityOf[j] = -1;
             const int t = I.Frontier[j];
@@ -65,8 +75,20 @@ void EvaluateAlliances(TWorld& w) {
             // Two alliances never merge; a vassal is never a partner.
             if ((T.InAlliance && I.InAlliance) || T.IsVassal || T.Capital == I.Capital) continue;
             const TAllianceLottery l = AllianceLottery(w, i, t);
-            RateAlliance(w, i, t, LotteryUtility(w, l.Base, l.Partner, index.Members[w.Cells[l.Base].Capital], classes),
-                         culture);
+            FillLotteryInput(w, yields, l.Base, l.Partner, index.Members[w.Cells[l.Base].Capital], options.Lottery[n]);
+            options.Capital[n] = i;
+            options.Position[n] = j;
+            ++n;
+        }
+    }
+    LotteryUtilities(w, options.Lottery, n, OutcomeClassesOf(w), options.Utility);
+    for (int k = 0; k < n;) {
+        const int i = options.Capital[k];
+        TCell& I = w.Cells[i];
+        TCultureFactors culture(I.Altruism, false);
+        for (; k < n && options.Capital[k] == i; ++k) {
+            const int j = options.Position[k];
+            RateAlliance(w, i, I.Frontier[j], options.Utility[k], culture);
             I.AllianceUtilityOf[j] = I.LastAllianceUtility;
         }
     }

@@ -23,26 +23,14 @@
 #include <cstring>
 
 #include "engine/extended_log.h"
+#include "engine/float_log_lanes.h"
 #include "world/numeric.h"
 
 namespace quorvath {
 
+namespace float_log {
+
 namespace {
-
-constexpr std::uint32_t Offset = 0x3F330000;  // the bits of 0.69921875
-constexpr int TableBits = 8;
-constexpr int TableSize = 1 << TableBits;
-constexpr int IntervalShift = 23 - TableBits;
-
-// ln2 as a leading part of 45 significant bits (e ln2 is exact for |e| < 256) and the rest.
-constexpr double Ln2Hi = 0x1.62e42fefa38p-1;
-constexpr double Ln2Lo = 0x1.ef35793c7673p-45;
-
-struct TLogTable {
-    double Factor[TableSize];  // v
-    double LogHi[TableSize];   // -log v as the sum LogHi + LogLo
-    double LogLo[TableSize];
-};
 
 TLogTable BuildTable() {
     TLogTable t;
@@ -63,10 +51,18 @@ TLogTable BuildTable() {
     return t;
 }
 
+}  // namespace
+
 const TLogTable& Table() {
     static const TLogTable table = BuildTable();
     return table;
 }
+
+}  // namespace float_log
+
+namespace {
+
+using namespace float_log;
 
 // The lottery's utility logarithm of a float that is not positive, finite and normal.
 double SpecialLog(float x) { return !(x > 0) ? -1000.0 : std::isfinite(x) ? std::log(static_cast<double>(x)) : 0.0; }
@@ -83,60 +79,12 @@ void FixSpecialLanes(const float* x, int n, double* out) {
 // floating-point flag, so the lanes of special values are computed like the rest and replaced
 // afterwards.
 template <int W>
-struct TLanes {
-    typedef double D __attribute__((vector_size(8 * W)));
-    typedef std::int32_t I __attribute__((vector_size(4 * W)));
-    typedef std::uint32_t U __attribute__((vector_size(4 * W)));
-    typedef float F __attribute__((vector_size(4 * W)));
-};
-
-template <typename To, typename From>
-[[gnu::always_inline]] inline To Bits(const From& v) {
-    static_assert(sizeof(To) == sizeof(From));
-    To r;
-    std::memcpy(&r, &v, sizeof r);
-    return r;
-}
-
-template <int W>
 [[gnu::always_inline]] inline void LogLanes(const float* x, int n, double* out) {
-    using D = typename TLanes<W>::D;
-    using I = typename TLanes<W>::I;
-    using U = typename TLanes<W>::U;
-    using F = typename TLanes<W>::F;
     const TLogTable& t = Table();
     for (int k = 0; k < n; k += W) {
-        U ix;
+        typename TLanes<W>::U ix;
         std::memcpy(&ix, x + k, sizeof ix);
-        const U tmp = ix - Offset;
-        const U index = (tmp >> IntervalShift) & (TableSize - 1);
-        const I e = Bits<I>(tmp) >> 23;
-        const U iz = ix - (tmp & 0xFF800000u);
-        const D z = __builtin_convertvector(Bits<F>(iz), D);
-        D v, logHi, logLo;
-        for (int l = 0; l < W; ++l) {
-            v[l] = t.Factor[index[l]];
-            logHi[l] = t.LogHi[index[l]];
-            logLo[l] = t.LogLo[index[l]];
-        }
-        const D r = z * v - 1.0;
-        // log1p(r) - r by its series to r^7, in Estrin's order for a shorter chain:
-        // r^2 (c2 + c3 r + r^2 (c4 + c5 r + r^2 (c6 + c7 r))).
-        const D r2 = r * r;
-        const D p23 = -0.5 + r * (1.0 / 3), p45 = -0.25 + r * 0.2, p67 = -1.0 / 6 + r * (1.0 / 7);
-        const D q = r2 * (p23 + r2 * (p45 + r2 * p67));
-        // e ln2 + T + r = hi + (errorA + errorB), each sum with its rounding error. |e ln2| exceeds
-        // |T| < 0.36 unless e = 0, and |a| exceeds |r| unless a = 0 (the intervals next to 1 have
-        // T = 0, every other one a |T| above twice the largest |r| in it), so each error is the
-        // plain difference (Dekker's sum of two values ordered by magnitude).
-        const D ed = __builtin_convertvector(e, D);
-        const D s = ed * Ln2Hi;
-        const D a = s + logHi;
-        const D errorA = logHi - (a - s);
-        const D hi = a + r;
-        const D errorB = r - (hi - a);
-        const D lo = ((ed * Ln2Lo + logLo) + (errorA + errorB)) + q;
-        const D result = hi + lo;
+        const typename TLanes<W>::D result = LogOfBits<W>(ix, t);
         std::memcpy(out + k, &result, sizeof result);
     }
 }

@@ -14,6 +14,7 @@
 #include "engine/engine.h"
 #include "engine/extended_log.h"
 #include "engine/float_log.h"
+#include "engine/float_log_lanes.h"
 #include "world/numeric.h"
 
 namespace quorvath {
@@ -22,11 +23,6 @@ namespace {
 
 // Slot s is struck in outcome k when bit (4 - s) of k is set.
 constexpr bool Struck(int k, int s) { return (k >> (SlotMax - 1 - s)) & 1; }
-
-void FillSlot(TLottery& L, int slot, double good, const TCell& x) {
-    L.GoodYield[slot] = good;
-    L.BadYield[slot] = static_cast<double>(good * (1 - static_cast<ld>(x.Influence)));
-}
 
 // Stores the floats of the two double products p of a double logarithm and a probability and
 // returns a bit for each (bit 0 for the first) whose float the extended rule,
@@ -68,10 +64,10 @@ int RoundsFirmly(__m128d v, __m128d margin, float* out) {
 // 2^-48 of those magnitudes rounds to is therefore the rule's float too. Magnitudes are kept
 // below 2^100 and above 2^-72 (margins above float's smallest normal), so that no conversion
 // here can overflow or lose the sign of a zero; otherwise every pattern goes to the rule.
-std::uint32_t PatternWealths(const TLottery& L, int used, int shares, float* incomeOf, float* wealthOf) {
+std::uint32_t PatternWealths(const TLotteryInput& L, int used, int shares, float* incomeOf, float* wealthOf) {
     const std::uint32_t all = static_cast<std::uint32_t>((std::uint64_t{1} << (1 << used)) - 1);
     double magnitude = 0;
-    for (int s = 0; s < used; ++s) magnitude += std::max(std::fabs(L.GoodYield[s]), std::fabs(L.BadYield[s]));
+    for (int s = 0; s < used; ++s) magnitude += std::max(std::fabs(L.Good[s]), std::fabs(L.Bad[s]));
     const double carryOf[2] = {L.CarryGood, L.CarryBad};
     constexpr double Largest = 0x1p100, Smallest = 0x1p-72;
     if (!(magnitude >= Smallest && magnitude < Largest && std::fabs(carryOf[0]) < Largest &&
@@ -83,7 +79,7 @@ std::uint32_t PatternWealths(const TLottery& L, int used, int shares, float* inc
     alignas(16) double sumOf[OutcomeCount];
     sumOf[0] = 0;
     for (int s = 0, n = 1; s < used; ++s, n *= 2) {
-        const __m128d y = _mm_set_pd(L.BadYield[s], L.GoodYield[s]);
+        const __m128d y = _mm_set_pd(L.Bad[s], L.Good[s]);
         for (int q = n - 1; q >= 0; --q) _mm_store_pd(sumOf + 2 * q, _mm_add_pd(_mm_set1_pd(sumOf[q]), y));
     }
     const __m128d sumMargin = _mm_set1_pd(magnitude * 0x1p-48);
@@ -118,42 +114,63 @@ double LogUtility(double wealth) {
     return static_cast<double>(ExtendedLog(wealth));
 }
 
-namespace {
+void BuildSlotYields(const TWorld& w, TSlotYields& yields) {
+    for (int j = 1; j < CellSlots; ++j) {
+        const TCell& J = w.Cells[j];
+        const ld survival = 1 - static_cast<ld>(J.Influence);
+        const double alliance = TEconomy::GoodAllianceYield(J);
+        yields.OwnGood[j] = J.Resources;
+        yields.OwnBad[j] = static_cast<double>(static_cast<double>(J.Resources) * survival);
+        yields.AllianceGood[j] = alliance;
+        yields.AllianceBad[j] = static_cast<double>(alliance * survival);
+    }
+}
 
-// Fills the slots, carries and share count of cell's lottery with partner (0 for none), the
-// members given as a bit set; returns the share count.
-int FillLottery(TWorld& w, int cell, int partner, std::uint64_t allianceMembers) {
-    TLottery& L = w.Lottery;
+void FillLotteryInput(const TWorld& w, const TSlotYields& yields, int cell, int partner,
+                      std::uint64_t allianceMembers, TLotteryInput& in) {
     const TCell& C = w.Cells[cell];
     const double c = static_cast<double>(1 - static_cast<ld>(w.Params.Depreciation));
-    L.CarryGood = static_cast<double>(static_cast<ld>(c) * C.Reserve);
-    L.CarryBad = static_cast<double>(static_cast<ld>(c) * C.Reserve * (1 - static_cast<ld>(C.Influence)));
+    in.CarryGood = static_cast<double>(static_cast<ld>(c) * C.Reserve);
+    in.CarryBad = static_cast<double>(static_cast<ld>(c) * C.Reserve * (1 - static_cast<ld>(C.Influence)));
+    in.Cell = cell;
+    for (int s = 0; s < SlotMax; ++s) in.Good[s] = in.Bad[s] = 0;
 
-    L.SlotCount = C.AllyCount + 1;
+    int used = C.AllyCount + 1;
     const int cap = partner != 0 ? SlotMax - 1 : SlotMax;
-    if (L.SlotCount > cap) L.SlotCount = cap;
-
-    if (L.SlotCount == 1) {
-        if (partner == 0)
-            FillSlot(L, 0, C.Resources, C);
-        else
-            FillSlot(L, 0, TEconomy::GoodAllianceYield(C), C);
+    if (used > cap) used = cap;
+    if (used == 1) {
+        in.Good[0] = partner == 0 ? yields.OwnGood[cell] : yields.AllianceGood[cell];
+        in.Bad[0] = partner == 0 ? yields.OwnBad[cell] : yields.AllianceBad[cell];
     } else {
-        // The members in increasing id order, up to SlotCount of them.
+        // The members in increasing id order, up to `used` of them; slots without a member stay
+        // empty.
         int filled = 0;
-        for (std::uint64_t m = allianceMembers; m != 0 && filled < L.SlotCount; m &= m - 1) {
-            const TCell& J = w.Cells[__builtin_ctzll(m)];
-            FillSlot(L, filled++, TEconomy::GoodAllianceYield(J), J);
+        for (std::uint64_t m = allianceMembers; m != 0 && filled < used; m &= m - 1, ++filled) {
+            const int j = __builtin_ctzll(m);
+            in.Good[filled] = yields.AllianceGood[j];
+            in.Bad[filled] = yields.AllianceBad[j];
         }
     }
     if (partner != 0) {
-        const TCell& Pt = w.Cells[partner];
-        FillSlot(L, L.SlotCount, TEconomy::GoodAllianceYield(Pt), Pt);
-        ++L.SlotCount;
+        in.Good[used] = yields.AllianceGood[partner];
+        in.Bad[used] = yields.AllianceBad[partner];
+        ++used;
     }
-    const int shares = L.SlotCount < 1 ? 1 : L.SlotCount;
-    L.ShareCount[cell] = shares;
-    return shares;
+    in.Used = used;
+    in.Shares = used < 1 ? 1 : used;
+}
+
+namespace {
+
+// Copies a lottery's slots, carries and share count to the world's lottery record, as filling
+// it there leaves them.
+void StoreSlots(TWorld& w, const TLotteryInput& in) {
+    TLottery& L = w.Lottery;
+    for (int s = 0; s < SlotMax; ++s) L.GoodYield[s] = in.Good[s], L.BadYield[s] = in.Bad[s];
+    L.CarryGood = in.CarryGood;
+    L.CarryBad = in.CarryBad;
+    L.SlotCount = in.Used;
+    L.ShareCount[in.Cell] = in.Shares;
 }
 
 // Only the used slots can differ between outcomes (empty slots add 0 either way): outcome k
@@ -166,15 +183,15 @@ struct TPatterns {
     double Quick[OutcomeCount];  // the double logarithm of the wealth (see below)
 };
 
-void EvaluatePatterns(const TLottery& L, int shares, TPatterns& P) {
-    P.Used = L.SlotCount;
+void EvaluatePatterns(const TLotteryInput& L, int shares, TPatterns& P) {
+    P.Used = L.Used;
     P.Shift = SlotMax - P.Used;
     const std::uint32_t plain = PatternWealths(L, P.Used, shares, P.Income, P.Wealth);
     for (std::uint32_t m = plain; m != 0; m &= m - 1) {
         const int pattern = __builtin_ctz(m);
         const int k = pattern << P.Shift;
         ld sum = 0;
-        for (int s = 0; s < SlotMax; ++s) sum += Struck(k, s) ? L.BadYield[s] : L.GoodYield[s];
+        for (int s = 0; s < SlotMax; ++s) sum += Struck(k, s) ? L.Bad[s] : L.Good[s];
         P.Income[pattern] = static_cast<float>(sum);
         P.Wealth[pattern] = static_cast<float>(static_cast<ld>(P.Income[pattern]) / shares +
                                                (Struck(k, 0) ? L.CarryBad : L.CarryGood));
@@ -226,9 +243,14 @@ void EvaluateLottery(TWorld& w, int cell, int partner) {
     std::uint64_t members = 0;
     for (int j = 1; j < CellSlots; ++j)
         if (w.Cells[j].Capital == w.Cells[cell].Capital && w.Cells[j].InAlliance) members |= std::uint64_t{1} << j;
+    TSlotYields yields;
+    BuildSlotYields(w, yields);
+    TLotteryInput in;
+    FillLotteryInput(w, yields, cell, partner, members, in);
+    StoreSlots(w, in);
     TLottery& L = w.Lottery;
     TPatterns P;
-    EvaluatePatterns(L, FillLottery(w, cell, partner, members), P);
+    EvaluatePatterns(in, in.Shares, P);
     for (int k = 0; k < OutcomeCount; ++k) {
         L.OutcomeIncome[cell][k] = P.Income[k >> P.Shift];
         L.OutcomeWealth[cell][k] = P.Wealth[k >> P.Shift];
@@ -399,10 +421,13 @@ const TOutcomeClasses& OutcomeClassesOf(const TWorld& w) {
     return cache.Classes;
 }
 
-double LotteryUtility(TWorld& w, int cell, int partner, std::uint64_t allianceMembers, const TOutcomeClasses& classes) {
-    ClearLotterySlots(w);
+namespace {
+
+// One lottery's expected utility by the scalar path: the patterns' wealths and logarithms, the
+// classes' products, and their sum, each checked and otherwise left to the extended rule.
+double ScalarLotteryUtility(const TLotteryInput& in, const TOutcomeClasses& classes) {
     TPatterns P;
-    EvaluatePatterns(w.Lottery, FillLottery(w, cell, partner, allianceMembers), P);
+    EvaluatePatterns(in, in.Shares, P);
     const int used = P.Used;
     const int n = classes.Count[used];
     const int padded = (n + 3) & ~3;
@@ -417,6 +442,178 @@ double LotteryUtility(TWorld& w, int cell, int partner, std::uint64_t allianceMe
     for (int k = 0; k < OutcomeCount; ++k) row[k] = utility[classes.Of[used][k]];
     const double sum = StepwiseSum(row);
     return sum < 0 ? 0 : sum;
+}
+
+// Lottery lanes: W lotteries with the same number U of used slots, one in each lane, computed
+// with the scalar path's doubles and checks (see PatternWealths, UnsafeProducts and
+// SumsExactly), which give the rule's floats and sum wherever they pass. A lane where one does
+// not, or whose wealth is a subnormal float, is left to the scalar path.
+constexpr int Lanes = 4;
+using TLaneD = float_log::TLanes<Lanes>::D;
+using TLaneF = float_log::TLanes<Lanes>::F;
+using TLaneU = float_log::TLanes<Lanes>::U;
+using TLaneI = float_log::TLanes<Lanes>::I;
+typedef std::int64_t TLaneMask __attribute__((vector_size(8 * Lanes)));
+
+[[gnu::always_inline]] inline TLaneD Magnitude(TLaneD v) {
+    return float_log::Bits<TLaneD>(float_log::Bits<TLaneMask>(v) & 0x7FFFFFFFFFFFFFFF);
+}
+
+// Whether the float conversion of each lane of v gives what it gives to every value within
+// margin of it, with a finite result; the floats go to f.
+[[gnu::always_inline]] inline TLaneMask FirmFloats(TLaneD v, TLaneD margin, TLaneF& f) {
+    f = __builtin_convertvector(v, TLaneF);
+    const TLaneI firm = (__builtin_convertvector(v - margin, TLaneF) == f) &
+                        (__builtin_convertvector(v + margin, TLaneF) == f) &
+                        (float_log::Bits<TLaneF>(float_log::Bits<TLaneU>(f) & 0x7FFFFFFFu) < HUGE_VALF);
+    return __builtin_convertvector(firm, TLaneMask);
+}
+
+// Returns a bit for each lane whose result stands; the results go to out.
+template <int U>
+[[gnu::always_inline]] inline int LotteryLanes(const TLotteryInput* const* lane, const TOutcomeClasses& classes,
+                                               double* out) {
+    constexpr int Patterns = 1 << U;
+    constexpr double Largest = 0x1p100, Smallest = 0x1p-72;
+    TLaneD good[U], bad[U], carryGood, carryBad, shares;
+    for (int l = 0; l < Lanes; ++l) {
+        for (int s = 0; s < U; ++s) good[s][l] = lane[l]->Good[s], bad[s][l] = lane[l]->Bad[s];
+        carryGood[l] = lane[l]->CarryGood;
+        carryBad[l] = lane[l]->CarryBad;
+        shares[l] = lane[l]->Shares;
+    }
+    // The patterns' sums, slot by slot in the scalar path's order, and their floats.
+    TLaneD magnitude = {};
+    for (int s = 0; s < U; ++s) {
+        const TLaneD g = Magnitude(good[s]), b = Magnitude(bad[s]);
+        magnitude += g < b ? b : g;
+    }
+    TLaneMask ok = (magnitude >= Smallest) & (magnitude < Largest) & (Magnitude(carryGood) < Largest) &
+                   (Magnitude(carryBad) < Largest);
+    // Lanes out of range take harmless values, so that no conversion below can overflow or raise
+    // another flag the rule would not raise; their lotteries go to the scalar path.
+    for (int s = 0; s < U; ++s) good[s] = ok ? good[s] : 1.0, bad[s] = ok ? bad[s] : 1.0;
+    carryGood = ok ? carryGood : 0.0;
+    carryBad = ok ? carryBad : 0.0;
+    magnitude = ok ? magnitude : static_cast<double>(U);
+    TLaneD sum[Patterns];
+    sum[0] = TLaneD{};
+    for (int s = 0, n = 1; s < U; ++s, n *= 2)
+        for (int q = n - 1; q >= 0; --q) sum[2 * q + 1] = sum[q] + bad[s], sum[2 * q] = sum[q] + good[s];
+    const TLaneD sumMargin = magnitude * 0x1p-48;
+    TLaneD quick[Patterns];
+    const float_log::TLogTable& table = float_log::Table();
+    for (int p = 0; p < Patterns; ++p) {
+        TLaneF income, wealth;
+        ok &= FirmFloats(sum[p], sumMargin, income);
+        const TLaneD q = __builtin_convertvector(income, TLaneD) / shares;
+        const TLaneD carry = (p >> (U - 1)) & 1 ? carryBad : carryGood;
+        const TLaneD margin = (Magnitude(q) + Magnitude(carry)) * 0x1p-48;
+        ok &= FirmFloats(q + carry, margin, wealth);
+        ok &= margin >= Smallest * 0x1p-48;
+        // Wealths of 0 and below have the logarithm -1000, as in the rule; subnormal ones go to
+        // the scalar path.
+        const TLaneU bits = float_log::Bits<TLaneU>(wealth);
+        const TLaneI positive = float_log::Bits<TLaneI>(bits) > 0;
+        ok &= __builtin_convertvector(~positive | (bits >= 0x00800000u), TLaneMask);
+        const TLaneD log = float_log::LogOfBits<Lanes>(bits, table);
+        quick[p] = __builtin_convertvector(positive, TLaneMask) ? log : TLaneD{} - 1000;
+    }
+    // The classes' products, their floats, and their sum when it is exact.
+    const int n = classes.Count[U];
+    TLaneI largest = {}, smallest = TLaneI{} + 0x7FFFFFFF;
+    TLaneD total = {};
+    for (int c = 0; c < n; ++c) {
+        const double probability = classes.Probability[U][c];
+        const TLaneD product = quick[classes.Pattern[U][c]] * probability;
+        TLaneF f = __builtin_convertvector(product, TLaneF);
+        // A probability of 0 gives a zero of the logarithm's sign, which the double logarithm
+        // shares with the extended one.
+        if (probability != 0) {
+            const TLaneD m = Magnitude(product);
+            ok &= FirmFloats(product, m * 0x1p-50, f) & (m >= 0x1p-1000);
+        }
+        const TLaneI a = float_log::Bits<TLaneI>(f) & 0x7FFFFFFF;
+        largest = a > largest ? a : largest;
+        smallest = (a != 0) & (a < smallest) ? a : smallest;
+        total += __builtin_convertvector(f, TLaneD) * classes.Weight[U][c];
+    }
+    constexpr std::int32_t Infinity = 0x7F800000, SmallestNormal = 0x00800000;
+    const TLaneI exact =
+        (largest == 0) | ((largest < Infinity) & (smallest >= SmallestNormal) & ((largest >> 23) - (smallest >> 23) <= 24));
+    ok &= __builtin_convertvector(exact, TLaneMask);
+    int stands = 0;
+    for (int l = 0; l < Lanes; ++l) {
+        out[l] = total[l] < 0 ? 0 : total[l];
+        stands |= (ok[l] != 0) << l;
+    }
+    return stands;
+}
+
+template <int U>
+using TLotteryLanes = int (*)(const TLotteryInput* const*, const TOutcomeClasses&, double*);
+
+template <int U>
+int LotteryLanesSse2(const TLotteryInput* const* lane, const TOutcomeClasses& classes, double* out) {
+    return LotteryLanes<U>(lane, classes, out);
+}
+
+template <int U>
+[[gnu::target("avx2")]] int LotteryLanesAvx2(const TLotteryInput* const* lane, const TOutcomeClasses& classes,
+                                             double* out) {
+    return LotteryLanes<U>(lane, classes, out);
+}
+
+// Rates the lotteries of `index` (count of them) that have U used slots, Lanes at a time.
+template <int U>
+void RateGroup(const TLotteryInput* in, const int* index, int count, const TOutcomeClasses& classes, double* out) {
+    static const TLotteryLanes<U> rate = HaveAvx2() ? LotteryLanesAvx2<U> : LotteryLanesSse2<U>;
+    for (int first = 0; first < count; first += Lanes) {
+        const TLotteryInput* lane[Lanes];
+        // A last group that is not full repeats its last lottery.
+        for (int l = 0; l < Lanes; ++l) lane[l] = &in[index[first + l < count ? first + l : count - 1]];
+        double result[Lanes];
+        const int stands = rate(lane, classes, result);
+        for (int l = 0; l < Lanes && first + l < count; ++l) {
+            const int k = index[first + l];
+            out[k] = (stands >> l) & 1 ? result[l] : ScalarLotteryUtility(in[k], classes);
+        }
+    }
+}
+
+}  // namespace
+
+void LotteryUtilities(TWorld& w, const TLotteryInput* in, int n, const TOutcomeClasses& classes, double* out) {
+    // The lotteries by their number of used slots, in order, a block at a time.
+    constexpr int Block = 256;
+    for (int start = 0; start < n; start += Block) {
+        int index[SlotMax + 1][Block];
+        int count[SlotMax + 1] = {};
+        for (int k = start; k < n && k < start + Block; ++k) {
+            const int used = in[k].Used;
+            if (used >= 1 && used <= SlotMax)
+                index[used][count[used]++] = k;
+            else
+                out[k] = ScalarLotteryUtility(in[k], classes);
+        }
+        RateGroup<1>(in, index[1], count[1], classes, out);
+        RateGroup<2>(in, index[2], count[2], classes, out);
+        RateGroup<3>(in, index[3], count[3], classes, out);
+        RateGroup<4>(in, index[4], count[4], classes, out);
+        RateGroup<5>(in, index[5], count[5], classes, out);
+    }
+    for (int k = 0; k < n; ++k) w.Lottery.ShareCount[in[k].Cell] = in[k].Shares;
+    if (n > 0) StoreSlots(w, in[n - 1]);
+}
+
+double LotteryUtility(TWorld& w, int cell, int partner, std::uint64_t allianceMembers, const TOutcomeClasses& classes) {
+    TSlotYields yields;
+    BuildSlotYields(w, yields);
+    TLotteryInput in;
+    FillLotteryInput(w, yields, cell, partner, allianceMembers, in);
+    double utility;
+    LotteryUtilities(w, &in, 1, classes, &utility);
+    return utility;
 }
 
 }  // namespace quorvath

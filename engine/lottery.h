@@ -24,10 +24,40 @@ struct TOutcomeClasses {
 // The classes of the world's outcome table (kept per thread until the table changes).
 const TOutcomeClasses& OutcomeClassesOf(const TWorld& w);
 
-// The expected utility of cell's lottery with partner (0 for none), the alliance members of its
-// state given as a bit set: ClearLotterySlots, EvaluateLottery and ExpectedUtility in one, exact
-// to the bit, but the outcome rows are not written (a turn reads only the expected utility;
-// EvaluateLottery fills them).
+// The slot yields of every cell in one phase: its own resources (a lone cell's lottery) and its
+// alliance yield (a member's or a partner's slot), each in a good and a bad year. They read only
+// altruism, resources and influence, which no lottery changes.
+struct TSlotYields {
+    double OwnGood[CellSlots], OwnBad[CellSlots];
+    double AllianceGood[CellSlots], AllianceBad[CellSlots];
+};
+void BuildSlotYields(const TWorld& w, TSlotYields& yields);
+
+// One lottery as a turn fills it: the used slots in order (the rest zero), the carries of the
+// base cell's reserve, and the number of used slots and shares.
+struct TLotteryInput {
+    double Good[SlotMax];
+    double Bad[SlotMax];
+    double CarryGood;
+    double CarryBad;
+    int Used;
+    int Shares;
+    int Cell;
+};
+
+// The lottery of cell with partner (0 for none), the alliance members of its state given as a
+// bit set.
+void FillLotteryInput(const TWorld& w, const TSlotYields& yields, int cell, int partner,
+                      std::uint64_t allianceMembers, TLotteryInput& in);
+
+// The expected utilities of n lotteries, each exactly what ClearLotterySlots, EvaluateLottery and
+// ExpectedUtility give; lotteries with as many used slots are rated together across vector lanes.
+// No outcome rows are written (a turn reads only the expected utility; EvaluateLottery fills
+// them). The world's lottery slots and share counts are left as the last of the n would leave
+// them.
+void LotteryUtilities(TWorld& w, const TLotteryInput* in, int n, const TOutcomeClasses& classes, double* out);
+
+// One lottery's expected utility, as LotteryUtilities rates it.
 double LotteryUtility(TWorld& w, int cell, int partner, std::uint64_t allianceMembers, const TOutcomeClasses& classes);
 
 }  // namespace quorvath

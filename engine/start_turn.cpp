@@ -130,14 +130,21 @@ void StartTurn(TWorld& w) {
     BuildAllianceIndex(w, index);
     TAlliancePools pools;
     BuildAlliancePools(w, pools);
-    const TOutcomeClasses& classes = OutcomeClassesOf(w);
+    TSlotYields yields;
+    BuildSlotYields(w, yields);
+    // Each cell's stay lottery reads its own reserve and the others' yields alone, so the 37 are
+    // filled first and rated together.
+    TLotteryInput stay[CellSlots];
     for (int i = 1; i < CellSlots; ++i) {
         TCell& C = w.Cells[i];
         C.Reserve = ComputeReserveWith(w, i, pools);
-        C.IdleUtility = C.StayUtility = LotteryUtility(w, i, 0, index.Members[C.Capital], classes);
+        FillLotteryInput(w, yields, i, 0, index.Members[C.Capital], stay[i]);
         if (w.TurnCount > 1) GrowPopulation(w, i);
         C.Gdp = C.Reserve > 0.001 && C.Population != 0 ? GdpOf(C.Reserve, C.Population, lambda1, lambda2) : 0;
     }
+    double utility[CellSlots];
+    LotteryUtilities(w, stay + 1, CellCount, OutcomeClassesOf(w), utility + 1);
+    for (int i = 1; i < CellSlots; ++i) w.Cells[i].IdleUtility = w.Cells[i].StayUtility = utility[i];
 
     // The cells of every state, by capital, in one pass.
     std::uint64_t states[CellSlots] = {};

@@ -413,6 +413,37 @@ TEST(Exactness, DefaultRankingEqualsTheSelection) {
     }
 }
 
+// The ranking found by scanning the ratings against the selection with exchange over a table:
+// ratings drawn from a few values so that ties are common, with zeros of both signs and values
+// that are not a number, for every frontier length.
+TEST(Exactness, RankingEqualsTheSelection) {
+    std::mt19937_64 g(17);
+    auto w = std::make_unique<TWorld>();
+    ClearWorld(*w);
+    const double values[] = {-1, 0, -0.0, 2.5, 2.5, 7, -3, std::nan(""), 1e300, -HUGE_VAL};
+    auto draw = [&] { return values[g() % std::size(values)]; };
+    for (int trial = 0; trial < 20000; ++trial) {
+        TCell& C = w->Cells[1 + trial % CellCount];
+        C.FrontierCount = static_cast<int>(g() % FrontierOptions);
+        C.StayUtility = trial % 3 ? draw() : -1;
+        for (int j = 1; j < FrontierOptions; ++j) {
+            C.AllianceUtilityOf[j] = g() % 2 ? draw() : -1;
+            C.WarUtilityOf[j] = g() % 2 ? draw() : -1;
+        }
+        RankOptions(*w);
+        if (C.FrontierCount == 0) {
+            // Only staying is ranked.
+            ASSERT_EQ(std::memcmp(&C.Ranking[1].Value, &C.StayUtility, sizeof(double)), 0);
+            ASSERT_EQ(C.Ranking[1].Kind, OptionStay);
+            continue;
+        }
+        TOption expected[4];
+        PlainSelection(C, expected);
+        ASSERT_EQ(std::memcmp(&C.Ranking[1], &expected[1], 3 * sizeof(TOption)), 0)
+            << "trial " << trial << " frontier " << C.FrontierCount;
+    }
+}
+
 // Gdp with the square root in place of the power, against floor(pow * pow * 100 + 0.5) * 0.01,
 // on reserves whose scaled root lies on or next to a half, where the two could part.
 TEST(Exactness, GdpEqualsThePowerRule) {
