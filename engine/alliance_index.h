@@ -23,9 +23,10 @@ inline void BuildAllianceIndex(const TWorld& w, TAllianceIndex& index) {
 // The pooled alliance yield that every member of a state receives, the rounded mean of its
 // members' yields, indexed by capital id (0 where a state has no members). It reads the draws,
 // altruism, resources and influence besides the alliance index, so it is built again in each
-// phase that computes reserves.
+// phase that computes reserves. With it go the vassals of every state, which the tribute reads.
 struct TAlliancePools {
     double Share[CellSlots] = {};
+    std::uint64_t Vassals[CellSlots] = {};  // bit j: cell j is a vassal of the state, by capital id
 };
 
 void BuildAlliancePools(const TWorld& w, TAlliancePools& pools);

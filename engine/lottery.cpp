@@ -115,9 +115,12 @@ double LogUtility(double wealth) {
 }
 
 void BuildSlotYields(const TWorld& w, TSlotYields& yields) {
+    const double c = static_cast<double>(1 - static_cast<ld>(w.Params.Depreciation));
     for (int j = 1; j < CellSlots; ++j) {
         const TCell& J = w.Cells[j];
         const ld survival = 1 - static_cast<ld>(J.Influence);
+        yields.CarryGood[j] = static_cast<double>(static_cast<ld>(c) * J.Reserve);
+        yields.CarryBad[j] = static_cast<double>(static_cast<ld>(c) * J.Reserve * survival);
         const double alliance = TEconomy::GoodAllianceYield(J);
         yields.OwnGood[j] = J.Resources;
         yields.OwnBad[j] = static_cast<double>(static_cast<double>(J.Resources) * survival);
@@ -129,9 +132,8 @@ void BuildSlotYields(const TWorld& w, TSlotYields& yields) {
 void FillLotteryInput(const TWorld& w, const TSlotYields& yields, int cell, int partner,
                       std::uint64_t allianceMembers, TLotteryInput& in) {
     const TCell& C = w.Cells[cell];
-    const double c = static_cast<double>(1 - static_cast<ld>(w.Params.Depreciation));
-    in.CarryGood = static_cast<double>(static_cast<ld>(c) * C.Reserve);
-    in.CarryBad = static_cast<double>(static_cast<ld>(c) * C.Reserve * (1 - static_cast<ld>(C.Influence)));
+    in.CarryGood = yields.CarryGood[cell];
+    in.CarryBad = yields.CarryBad[cell];
     in.Cell = cell;
     for (int s = 0; s < SlotMax; ++s) in.Good[s] = in.Bad[s] = 0;
 

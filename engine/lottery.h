@@ -25,11 +25,13 @@ struct TOutcomeClasses {
 const TOutcomeClasses& OutcomeClassesOf(const TWorld& w);
 
 // The slot yields of every cell in one phase: its own resources (a lone cell's lottery) and its
-// alliance yield (a member's or a partner's slot), each in a good and a bad year. They read only
-// altruism, resources and influence, which no lottery changes.
+// alliance yield (a member's or a partner's slot), each in a good and a bad year, and the share
+// of its reserve carried on as a lottery's base, in both years. They read only altruism,
+// resources, influence and the reserve, which no lottery changes.
 struct TSlotYields {
     double OwnGood[CellSlots], OwnBad[CellSlots];
     double AllianceGood[CellSlots], AllianceBad[CellSlots];
+    double CarryGood[CellSlots], CarryBad[CellSlots];
 };
 void BuildSlotYields(const TWorld& w, TSlotYields& yields);
 

@@ -14,9 +14,11 @@ void BuildAlliancePools(const TWorld& w, TAlliancePools& pools) {
     const TEconomy e(w);
     double sum[CellSlots] = {};
     int count[CellSlots] = {};
+    for (std::uint64_t& v : pools.Vassals) v = 0;
     // Each state's members in increasing id order, as the pool adds them.
     for (int j = 1; j < CellSlots; ++j) {
         const TCell& J = w.Cells[j];
+        if (J.IsVassal) pools.Vassals[J.Capital] |= std::uint64_t{1} << j;
         if (!J.InAlliance) continue;
         sum[J.Capital] = static_cast<double>(static_cast<ld>(sum[J.Capital]) + e.AllianceYield(J));
         ++count[J.Capital];
@@ -46,9 +48,9 @@ double ComputeReserveWith(TWorld& w, int cell, const TAlliancePools& pools) {
     // Tribute received from every vassal of the state, divided by its distance. A cell never
     // receives tribute from itself (a vassal that holds vassals would divide by 0).
     if (C.HasVassals) {
-        for (int j = 1; j < CellSlots; ++j) {
+        for (std::uint64_t m = pools.Vassals[C.Capital] & ~(std::uint64_t{1} << cell); m != 0; m &= m - 1) {
+            const int j = __builtin_ctzll(m);
             const TCell& J = w.Cells[j];
-            if (j == cell || J.Capital != C.Capital || !J.IsVassal) continue;
             const double d = Distance(cell, j);
             const double ownJ = C.AtWar ? e.WarIncome(J) : e.PeaceIncome(J);
             C.Transfer = static_cast<double>(C.Transfer + std::min(e.TributeDue(J), ownJ) / static_cast<ld>(d));

@@ -130,18 +130,18 @@ void StartTurn(TWorld& w) {
     BuildAllianceIndex(w, index);
     TAlliancePools pools;
     BuildAlliancePools(w, pools);
-    TSlotYields yields;
-    BuildSlotYields(w, yields);
-    // Each cell's stay lottery reads its own reserve and the others' yields alone, so the 37 are
-    // filled first and rated together.
-    TLotteryInput stay[CellSlots];
     for (int i = 1; i < CellSlots; ++i) {
         TCell& C = w.Cells[i];
         C.Reserve = ComputeReserveWith(w, i, pools);
-        FillLotteryInput(w, yields, i, 0, index.Members[C.Capital], stay[i]);
         if (w.TurnCount > 1) GrowPopulation(w, i);
         C.Gdp = C.Reserve > 0.001 && C.Population != 0 ? GdpOf(C.Reserve, C.Population, lambda1, lambda2) : 0;
     }
+    // Each cell's stay lottery reads its own reserve and the others' yields alone, so the 37 are
+    // filled once the reserves are known and rated together.
+    TSlotYields yields;
+    BuildSlotYields(w, yields);
+    TLotteryInput stay[CellSlots];
+    for (int i = 1; i < CellSlots; ++i) FillLotteryInput(w, yields, i, 0, index.Members[w.Cells[i].Capital], stay[i]);
     double utility[CellSlots];
     LotteryUtilities(w, stay + 1, CellCount, OutcomeClassesOf(w), utility + 1);
     for (int i = 1; i < CellSlots; ++i) w.Cells[i].IdleUtility = w.Cells[i].StayUtility = utility[i];
