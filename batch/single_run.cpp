@@ -1,14 +1,98 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/single_run.h"
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "batch/trace.h"
 #include "engine/engine.h"
 #include "stats/stats.h"
 
 namespace quorvath {
+
+namespace {
+
+// Writes the trace on a thread of its own, so that formatting and writing its rows overlap the
+// turns: the turns' cells are handed over a batch at a time, at most two batches ahead of the
+// writing. After a failed write nothing more is written.
+class TTraceWriter {
+   public:
+    explicit TTraceWriter(std::FILE* file) : File_(file), Thread_([this] { Run(); }) {}
+    ~TTraceWriter() { Finish(); }
+
+    // Queues the rows of the world as it stands; false once a write has failed.
+    bool Add(const TWorld& w) {
+        Filling_.emplace_back();
+        TakeTraceCells(w, Filling_.back());
+        if (Filling_.size() == Batch) Hand();
+        std::lock_guard<std::mutex> lock(Mutex_);
+        return !Failure_.File;
+    }
+
+    // Writes what is queued and waits for it; returns the first failed write, if any.
+    TWriteFailure Finish() {
+        if (Thread_.joinable()) {
+            Hand();
+            {
+                std::lock_guard<std::mutex> lock(Mutex_);
+                Done_ = true;
+            }
+            Changed_.notify_all();
+            Thread_.join();
+        }
+        return Failure_;
+    }
+
+   private:
+    static constexpr std::size_t Batch = 32;
+
+    void Hand() {
+        if (Filling_.empty()) return;
+        std::unique_lock<std::mutex> lock(Mutex_);
+        Changed_.wait(lock, [this] { return Pending_.empty(); });
+        Pending_.swap(Filling_);
+        lock.unlock();
+        Changed_.notify_all();
+        Filling_.clear();
+    }
+
+    void Run() {
+        std::vector<TTraceCells> writing;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(Mutex_);
+                Changed_.wait(lock, [this] { return !Pending_.empty() || Done_; });
+                if (Pending_.empty()) return;
+                writing.swap(Pending_);
+            }
+            Changed_.notify_all();
+            std::string text;
+            for (const TTraceCells& cells : writing) text += TraceRows(cells);
+            writing.clear();
+            TWriteFailure failure;
+            if (!WriteText(File_, text, failure)) {
+                std::lock_guard<std::mutex> lock(Mutex_);
+                if (!Failure_.File) Failure_ = failure;
+                // Nothing more is written: the rest is dropped as it arrives.
+                File_ = nullptr;
+            }
+        }
+    }
+
+    std::FILE* File_;
+    std::vector<TTraceCells> Filling_, Pending_;
+    std::mutex Mutex_;
+    std::condition_variable Changed_;
+    bool Done_ = false;
+    TWriteFailure Failure_;
+    std::thread Thread_;
+};
+
+}  // namespace
 
 int RunSingle(const TBatchOptions& opt, std::uint32_t seed, std::FILE* stats, std::FILE* trace, TWriteFailure* failure,
               const std::atomic<int>* interrupt) {
@@ -22,17 +106,30 @@ int RunSingle(const TBatchOptions& opt, std::uint32_t seed, std::FILE* stats, st
     if (!WriteText(stats, StatsHeader(), f) ||
         (trace && (!WriteText(trace, TraceHeader(), f) || !WriteText(trace, TraceRows(*world), f))))
         return 1;
+    std::unique_ptr<TTraceWriter> writer;
+    if (trace) writer = std::make_unique<TTraceWriter>(trace);
+    // The trace's rows are all written, or its failure kept, before the run returns.
+    auto finish = [&](int code) {
+        if (writer) {
+            const TWriteFailure traced = writer->Finish();
+            if (traced.File) {
+                if (!f.File) f = traced;
+                return 1;
+            }
+        }
+        return code;
+    };
     for (long t = 0; t < opt.Turns && !(interrupt && interrupt->load(std::memory_order_relaxed)); ++t) {
         TStatsLine line;
         try {
             line = PlayTurn(*world);
         } catch (const EFloatingPointError& e) {
             std::fprintf(stderr, "quorvath-batch: turn %d (seed %u): %s\n", world->TurnCount + 1, seed, e.what());
-            return 1;
+            return finish(1);
         }
-        if (!WriteText(stats, FormatStatsLine(line), f) || (trace && !WriteText(trace, TraceRows(*world), f))) return 1;
+        if (!WriteText(stats, FormatStatsLine(line), f) || (writer && !writer->Add(*world))) return finish(1);
     }
-    return 0;
+    return finish(0);
 }
 
 }  // namespace quorvath

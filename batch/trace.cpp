@@ -77,14 +77,32 @@ char* WholeTo(char* out, long v) {
 
 }  // namespace
 
+void TakeTraceCells(const TWorld& w, TTraceCells& cells) {
+    cells.Turn = w.TurnCount;
+    for (int i = 1; i < CellSlots; ++i) {
+        const TCell& C = w.Cells[i];
+        cells.Cell[i] = {C.Capital,     C.Resources,     C.Cruelty,     C.Marker,      C.Reserve,
+                         C.Altruism,    C.Influence,     C.Population,  C.Gdp,         C.InAlliance,
+                         C.IsVassal,    C.HasVassals,    C.Conquered,   C.AtWar,       C.VassalCount,
+                         C.AllyCount,   C.Action,        C.WarTarget,   C.AllianceTarget, C.WarUtility,
+                         C.AllianceUtility, C.IdleUtility, C.Discontent};
+    }
+}
+
 std::string TraceRows(const TWorld& w) {
+    TTraceCells cells;
+    TakeTraceCells(w, cells);
+    return TraceRows(cells);
+}
+
+std::string TraceRows(const TTraceCells& w) {
     // The rows are written into one buffer, large enough for 37 rows of the longest fields: 16
     // whole numbers (the room WholeTo asks for, 24 characters), 9 doubles (ShortestDoubleTo's
     // 32) and the separators.
     constexpr std::size_t RowRoom = 16 * 24 + 9 * 32 + 25;
     char buffer[CellCount * RowRoom];
     char turn[24];
-    const std::size_t turnLength = static_cast<std::size_t>(WholeTo(turn, w.TurnCount) - turn);
+    const std::size_t turnLength = static_cast<std::size_t>(WholeTo(turn, w.Turn) - turn);
     // Numbers are written straight into the row text: the shortest double that reads back the
     // same, and whole numbers in decimal.
     char* out = buffer;
@@ -97,7 +115,7 @@ std::string TraceRows(const TWorld& w) {
         *out++ = ',';
     };
     for (int i = 1; i < CellSlots; ++i) {
-        const TCell& C = w.Cells[i];
+        const TTraceCell& C = w.Cell[i];
         std::memcpy(out, turn, turnLength);
         out += turnLength;
         *out++ = ',';

@@ -52,8 +52,13 @@ void SelectBest(TCell& C) {
     for (int p = 1; p <= steps; ++p) {
         int b = p;
         double best = value[p];
-        for (int q = p + 1; q <= n; ++q)
-            if (value[q] > best) best = value[q], b = q;
+        // Without branches: which entry leads is hard to foretell.
+        for (int q = p + 1; q <= n; ++q) {
+            const double v = value[q];
+            const bool above = v > best;
+            b = above ? q : b;
+            best = above ? v : best;
+        }
         value[b] = value[p];
         value[p] = best;
         from[p - 1] = p, to[p - 1] = b;

@@ -15,6 +15,7 @@
 #include "engine/extended_log.h"
 #include "engine/float_log.h"
 #include "engine/float_log_lanes.h"
+#include "engine/rounded_log.h"
 #include "world/numeric.h"
 
 namespace quorvath {
@@ -111,6 +112,8 @@ double LogUtility(double wealth) {
     // Below the logarithm of any positive double, so the utility stays monotone and finite.
     if (!(wealth > 0)) return -1000;
     if (!std::isfinite(wealth)) return static_cast<double>(std::log(static_cast<ld>(wealth)));
+    double log;
+    if (RoundedLog(wealth, log)) return log;
     return static_cast<double>(ExtendedLog(wealth));
 }
 

@@ -23,6 +23,7 @@
 #include "engine/engine.h"
 #include "engine/extended_log.h"
 #include "engine/float_log.h"
+#include "engine/rounded_log.h"
 #include "engine/lottery.h"
 #include "engine/war_rating.h"
 #include "tests/fixtures.h"
@@ -51,6 +52,42 @@ TEST(Exactness, ExtendedLogEqualsTheLibraryLogl) {
         if (x <= 0) continue;
         ASSERT_TRUE(SameBits(ExtendedLog(x), std::log(static_cast<ld>(x)))) << x;
     }
+}
+
+// The double-double logarithm, where it answers, is the extended logarithm rounded to double:
+// random doubles of every exponent, doubles next to 1 on both sides (where the table is not
+// used), next to powers of two (where the exponent changes), at every interval's ends, and
+// wealths in hundredths as the war phase meets them. It answers for most and leaves some to the
+// extended logarithm.
+TEST(Exactness, RoundedLogEqualsTheExtendedLogRounded) {
+    std::mt19937_64 g(18);
+    std::vector<double> x;
+    for (int i = 0; i < 1000000; ++i) x.push_back((0.5 + Uniform(g)) * std::ldexp(1.0, static_cast<int>(g() % 2000) - 1000));
+    for (int n = 1; n <= 200000; ++n) {
+        x.push_back(std::nextafter(1.0, 2.0) + n * 0x1p-40 * Uniform(g));
+        x.push_back(1 - n * 0x1p-40 * Uniform(g));
+        x.push_back(std::ldexp(1 - n * 0x1p-50, static_cast<int>(g() % 200) - 100));
+        x.push_back(static_cast<double>(g() % 100000000) / 100);
+    }
+    for (int i = 0; i < 512; ++i)
+        for (int k = -3; k <= 3; ++k) x.push_back(std::nextafter(1 + i / 256.0, 4.0) + k * 0x1p-52);
+    x.push_back(1);
+    x.push_back(0x1p-1022);
+    x.push_back(std::nextafter(HUGE_VAL, 0.0));
+    int answered = 0, left = 0;
+    for (double v : x) {
+        if (!(v > 0)) continue;
+        double log;
+        if (!RoundedLog(v, log)) {
+            ++left;
+            continue;
+        }
+        ++answered;
+        ASSERT_TRUE(SameBits(log, static_cast<double>(ExtendedLog(v)))) << std::hexfloat << v;
+    }
+    if (!__builtin_cpu_supports("fma")) GTEST_SKIP() << "no FMA: every logarithm is left to the extended one";
+    EXPECT_GT(answered, 50 * left) << answered << " answered, " << left << " left";
+    EXPECT_GT(left, 0);
 }
 
 // The lottery's double logarithm of floats lies within 0.6 of a unit in the last place of the

@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The natural logarithm of a double rounded to double, as the extended logarithm rounded to double
+// gives it, without the x87 instruction's cost where that can be shown.
+#pragma once
+
+namespace quorvath {
+
+// Sets out to the logarithm of x rounded to the nearest double and returns true, where x is a
+// positive normal double and the logarithm lies far enough from a halfway point between two
+// doubles that the extended logarithm (within 2^-62 of the true one) rounds to the same double;
+// returns false otherwise (about one time in fifty), and where the processor lacks FMA.
+bool RoundedLog(double x, double& out);
+
+}  // namespace quorvath
