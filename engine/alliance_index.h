@@ -34,4 +34,7 @@ void BuildAlliancePools(const TWorld& w, TAlliancePools& pools);
 // ComputeReserve with the alliance pools of the phase.
 double ComputeReserveWith(TWorld& w, int cell, const TAlliancePools& pools);
 
+// TransferBalance with the alliance index and pools of the phase.
+double TransferBalanceWith(const TWorld& w, int cell, const TAllianceIndex& index, const TAlliancePools& pools);
+
 }  // namespace quorvath

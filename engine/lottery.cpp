@@ -511,7 +511,11 @@ template <int U>
     for (int p = 0; p < Patterns; ++p) {
         TLaneF income, wealth;
         ok &= FirmFloats(sum[p], sumMargin, income);
-        const TLaneD q = __builtin_convertvector(income, TLaneD) / shares;
+        // A share count that is a power of two divides exactly as a product.
+        const TLaneD q = U == 1   ? __builtin_convertvector(income, TLaneD)
+                         : U == 2 ? __builtin_convertvector(income, TLaneD) * 0.5
+                         : U == 4 ? __builtin_convertvector(income, TLaneD) * 0.25
+                                  : __builtin_convertvector(income, TLaneD) / shares;
         const TLaneD carry = (p >> (U - 1)) & 1 ? carryBad : carryGood;
         const TLaneD margin = (Magnitude(q) + Magnitude(carry)) * 0x1p-48;
         ok &= FirmFloats(q + carry, margin, wealth);
@@ -534,9 +538,14 @@ template <int U>
         TLaneF f = __builtin_convertvector(product, TLaneF);
         // A probability of 0 gives a zero of the logarithm's sign, which the double logarithm
         // shares with the extended one.
+        // Every value within 2^-50 |product| of it rounds to the same float wherever the product
+        // is more than 8 units of its last place from a halfway point between two floats (the
+        // low 29 bits of its mantissa, 2^28 there) and within the normal floats.
         if (probability != 0) {
-            const TLaneD m = Magnitude(product);
-            ok &= FirmFloats(product, m * 0x1p-50, f) & (m >= 0x1p-1000);
+            const TLaneMask bits = float_log::Bits<TLaneMask>(product);
+            const TLaneMask apart = (bits & 0x1FFFFFFF) - 0x10000000;
+            const TLaneMask size = bits & 0x7FFFFFFFFFFFFFFF;
+            ok &= ((apart > 8) | (apart < -8)) & (size >= 0x3810000000000000) & (size < 0x47E0000000000000);
         }
         const TLaneI a = float_log::Bits<TLaneI>(f) & 0x7FFFFFFF;
         largest = a > largest ? a : largest;

@@ -87,14 +87,22 @@ double ComputeReserveWith(TWorld& w, int cell, const TAlliancePools& pools) {
 }
 
 double TransferBalance(const TWorld& w, int cell) {
+    TAllianceIndex index;
+    BuildAllianceIndex(w, index);
+    TAlliancePools pools;
+    BuildAlliancePools(w, pools);
+    return TransferBalanceWith(w, cell, index, pools);
+}
+
+double TransferBalanceWith(const TWorld& w, int cell, const TAllianceIndex& index, const TAlliancePools& pools) {
     const TCell& C = w.Cells[cell];
     const ld p = w.Params.CatastropheProbability;
     double b = 0;
     if (C.InAlliance) {
         int n = 0;
-        for (int j = 1; j < CellSlots; ++j) {
-            const TCell& J = w.Cells[j];
-            if (J.Capital != C.Capital || !J.InAlliance) continue;
+        // The state's members in increasing id order.
+        for (std::uint64_t m = index.Members[C.Capital]; m != 0; m &= m - 1) {
+            const TCell& J = w.Cells[__builtin_ctzll(m)];
             ++n;
             b = static_cast<double>(b + (J.Altruism + static_cast<ld>(5)) * 0.1 * J.Resources * (1 - p * J.Influence));
         }
@@ -103,9 +111,9 @@ double TransferBalance(const TWorld& w, int cell) {
     }
     if (C.HasVassals) {
         const ld tribute = w.Params.TributePercent;
-        for (int j = 1; j < CellSlots; ++j) {
+        for (std::uint64_t m = pools.Vassals[C.Capital] & ~(std::uint64_t{1} << cell); m != 0; m &= m - 1) {
+            const int j = __builtin_ctzll(m);
             const TCell& J = w.Cells[j];
-            if (j == cell || J.Capital != C.Capital || !J.IsVassal) continue;
             b = static_cast<double>(b + (1 - static_cast<ld>(J.Discontent)) * J.Resources * 0.01 * tribute /
                                             static_cast<ld>(Distance(j, cell)));
         }

@@ -25,20 +25,31 @@ struct TWarOnState {
     double Wlost;
 };
 
-TWarOnState WarOnState(const TWorld& w, int i, int k, double Ri, double Ti) {
+// The chance of capital i to win against the state of capital k.
+double WinChance(const TWorld& w, int i, int k) {
     const TCell& I = w.Cells[i];
     const TCell& K = w.Cells[k];
-    TWarOnState s;
-    // Win chance against the target state's capital.
     const double Si = static_cast<double>(static_cast<ld>(I.Cruelty) * I.Gdp);
     const double Sk = static_cast<double>(static_cast<ld>(K.Cruelty) * K.Gdp);
     const ld sum = static_cast<ld>(Si) + Sk;
-    s.P = sum == 0 ? 0.0 : static_cast<double>(Si / sum);
-    s.d = Distance(i, k);
+    return sum == 0 ? 0.0 : static_cast<double>(Si / sum);
+}
+
+// Capital i's own wealth in a war at distance d: its reserve carried on, less the distance's
+// toll, and its resources, in the expected share that survives a catastrophe.
+double OwnWealth(const TWorld& w, int i, double d, double Ri) {
+    const TCell& I = w.Cells[i];
     const ld delta = w.Params.Depreciation;
     const ld G = w.Params.G;
     const ld p = w.Params.CatastropheProbability;
-    s.Wown = static_cast<double>((Ri * (1 - delta) / (G * s.d) + I.Resources) * (1 - I.Influence * p));
+    return static_cast<double>((Ri * (1 - delta) / (G * d) + I.Resources) * (1 - I.Influence * p));
+}
+
+TWarOnState WarOnState(const TWorld& w, int i, int k, double Ri, double Ti) {
+    TWarOnState s;
+    s.P = WinChance(w, i, k);
+    s.d = Distance(i, k);
+    s.Wown = OwnWealth(w, i, s.d, Ri);
     s.Wlost = static_cast<double>(static_cast<ld>(s.Wown) + Ti);
     return s;
 }
@@ -54,16 +65,23 @@ struct TWarTerms {
           TributeShare(static_cast<ld>(w.Params.TributePercent) / 100) {}
 };
 
-// The terms of a war of capital i against cell t, given the target cell's reserve, i's transfer
-// balance and i's cultural factors; a larger cultural distance makes the war more attractive, a
-// higher altruism less.
-TWarOption WarOption(const TWorld& w, const TWarTerms& terms, int i, int t, double Rt, double Ti, const TWarOnState& s,
+// What a won war takes from cell t at distance d (from the capital of its state), given its
+// reserve: the reserve carried on, less the distance's toll, and the tribute of its resources.
+struct TSpoils {
+    ld Reserve, Tribute;
+};
+
+TSpoils SpoilsOf(const TWorld& w, const TWarTerms& terms, int t, double d, double Rt) {
+    return {Rt * terms.Kept / (terms.G * d), terms.TributeShare * w.Cells[t].Resources / d};
+}
+
+// The terms of a war of capital i against cell t, given the spoils of t, i's transfer balance
+// and i's cultural factors; a larger cultural distance makes the war more attractive, a higher
+// altruism less.
+TWarOption WarOption(const TWorld& w, int i, int t, const TSpoils& spoils, double Ti, const TWarOnState& s,
                      TCultureFactors& culture) {
-    const TCell& Tc = w.Cells[t];
-    const double d = s.d;
-    const ld scale = culture.Of(std::abs(w.Cells[i].Marker - Tc.Marker));
-    const double won =
-        static_cast<double>(s.Wown + Rt * terms.Kept / (terms.G * d) + terms.TributeShare * Tc.Resources / d + Ti);
+    const ld scale = culture.Of(std::abs(w.Cells[i].Marker - w.Cells[t].Marker));
+    const double won = static_cast<double>(s.Wown + spoils.Reserve + spoils.Tribute + Ti);
     return {scale, won, s.Wlost, s.P, 0, 0};
 }
 
@@ -72,7 +90,7 @@ TWarOption WarOption(const TWorld& w, const TWarTerms& terms, int i, int t, doub
 void RateWar(TWorld& w, int i, int t, double Rt, double Ti, const TWarOnState& s) {
     TCell& I = w.Cells[i];
     TCultureFactors culture(I.Altruism, true);
-    const double U = ExactRating(WarOption(w, TWarTerms(w), i, t, Rt, Ti, s, culture));
+    const double U = ExactRating(WarOption(w, i, t, SpoilsOf(w, TWarTerms(w), t, s.d, Rt), Ti, s, culture));
     I.LastWarUtility = U;
     if (U > I.WarUtility) {
         I.WarUtility = U;
@@ -131,6 +149,8 @@ void EvaluateWars(TWorld& w) {
     // first call wrote it, as every later call would write it again.
     TAlliancePools pools;
     BuildAlliancePools(w, pools);
+    TAllianceIndex index;
+    BuildAllianceIndex(w, index);
     const TWarTerms terms(w);
     double reserve[CellSlots];
     bool known[CellSlots] = {};
@@ -141,6 +161,20 @@ void EvaluateWars(TWorld& w) {
         }
         return reserve[x];
     };
+    // A cell's spoils depend on the distance alone, not on the capital that takes them; the
+    // board's distances are 1..6.
+    constexpr int Distances = 8;
+    TSpoils spoils[CellSlots][Distances];
+    std::uint8_t spoilsKnown[CellSlots] = {};
+    auto spoilsOf = [&](int t, double d) {
+        const int n = static_cast<int>(d);
+        if (n < 0 || n >= Distances) return SpoilsOf(w, terms, t, d, reserveOf(t));
+        if (!((spoilsKnown[t] >> n) & 1)) {
+            spoils[t][n] = SpoilsOf(w, terms, t, d, reserveOf(t));
+            spoilsKnown[t] |= static_cast<std::uint8_t>(1u << n);
+        }
+        return spoils[t][n];
+    };
     for (int i = 1; i < CellSlots; ++i) {
         TCell& I = w.Cells[i];
         if (I.Capital != i) continue;
@@ -150,6 +184,9 @@ void EvaluateWars(TWorld& w) {
         int lostOfState[CellSlots];
         bool stateKnown[CellSlots] = {};
         TLostUtilities lost;
+        // The capital's own wealth depends on the distance alone.
+        double ownOf[Distances];
+        std::uint8_t ownKnown = 0;
         // Each option is rated first by bounds from double logarithms, or by the exact rule
         // where the wealths or the chance are not finite or the scale is out of range.
         TWarOption option[FrontierOptions];
@@ -169,16 +206,26 @@ void EvaluateWars(TWorld& w) {
             const int t = I.Frontier[j];
             if (t == 0 || w.Cells[t].Capital == I.Capital) continue;
             const double Ri = reserveOf(i);
-            const double Rt = reserveOf(t);
-            if (!haveTi) Ti = TransferBalance(w, i), haveTi = true;
+            if (!haveTi) Ti = TransferBalanceWith(w, i, index, pools), haveTi = true;
             const int k = w.Cells[t].Capital;
             if (!stateKnown[k]) {
-                onState[k] = WarOnState(w, i, k, Ri, Ti), stateKnown[k] = true;
-                lostOfState[k] = lost.Find(onState[k].Wlost);
+                TWarOnState& s = onState[k];
+                s.P = WinChance(w, i, k);
+                s.d = Distance(i, k);
+                const int n = static_cast<int>(s.d);
+                if (n < 0 || n >= Distances) {
+                    s.Wown = OwnWealth(w, i, s.d, Ri);
+                } else {
+                    if (!((ownKnown >> n) & 1)) ownOf[n] = OwnWealth(w, i, s.d, Ri), ownKnown |= 1u << n;
+                    s.Wown = ownOf[n];
+                }
+                s.Wlost = static_cast<double>(static_cast<ld>(s.Wown) + Ti);
+                stateKnown[k] = true;
+                lostOfState[k] = lost.Find(s.Wlost);
             }
             const TWarOnState& s = onState[k];
             TWarOption& o = option[j];
-            o = WarOption(w, terms, i, t, Rt, Ti, s, culture);
+            o = WarOption(w, i, t, spoilsOf(t, s.d), Ti, s, culture);
             lostOf[j] = lostOfState[k];
             rated |= std::uint64_t{1} << j;
             // A scale beyond the doubles (markers far apart) would overflow in the bounds where
