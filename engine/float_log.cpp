@@ -26,6 +26,9 @@
 #include "engine/float_log_lanes.h"
 #include "world/numeric.h"
 
+// The lanes pass vectors only between functions inlined into one another.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace quorvath {
 
 namespace float_log {

@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
+// The lanes are returned in vector registers only between functions inlined into one another.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace quorvath {
 
 namespace float_log {
@@ -86,3 +90,5 @@ template <int W>
 }  // namespace float_log
 
 }  // namespace quorvath
+
+#pragma GCC diagnostic pop

@@ -18,6 +18,9 @@
 #include "engine/rounded_log.h"
 #include "world/numeric.h"
 
+// The lottery lanes pass vectors only between functions inlined into one another.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace quorvath {
 
 namespace {
