@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -581,10 +582,13 @@ template <int U>
     return LotteryLanes<U>(lane, classes, out);
 }
 
+std::atomic<bool> Avx2Lanes{HaveAvx2()};
+
 // Rates the lotteries of `index` (count of them) that have U used slots, Lanes at a time.
 template <int U>
 void RateGroup(const TLotteryInput* in, const int* index, int count, const TOutcomeClasses& classes, double* out) {
-    static const TLotteryLanes<U> rate = HaveAvx2() ? LotteryLanesAvx2<U> : LotteryLanesSse2<U>;
+    const TLotteryLanes<U> rate =
+        Avx2Lanes.load(std::memory_order_relaxed) ? LotteryLanesAvx2<U> : LotteryLanesSse2<U>;
     for (int first = 0; first < count; first += Lanes) {
         const TLotteryInput* lane[Lanes];
         // A last group that is not full repeats its last lottery.
@@ -599,6 +603,8 @@ void RateGroup(const TLotteryInput* in, const int* index, int count, const TOutc
 }
 
 }  // namespace
+
+void UseAvx2Lanes(bool use) { Avx2Lanes.store(use && HaveAvx2(), std::memory_order_relaxed); }
 
 void LotteryUtilities(TWorld& w, const TLotteryInput* in, int n, const TOutcomeClasses& classes, double* out) {
     // The lotteries by their number of used slots, in order, a block at a time.

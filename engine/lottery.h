@@ -59,6 +59,10 @@ void FillLotteryInput(const TWorld& w, const TSlotYields& yields, int cell, int 
 // them.
 void LotteryUtilities(TWorld& w, const TLotteryInput* in, int n, const TOutcomeClasses& classes, double* out);
 
+// Whether LotteryUtilities uses its AVX2 lanes (by default where the processor has AVX2) or its
+// SSE2 ones; both give the same bits. For the tests.
+void UseAvx2Lanes(bool use);
+
 // One lottery's expected utility, as LotteryUtilities rates it.
 double LotteryUtility(TWorld& w, int cell, int partner, std::uint64_t allianceMembers, const TOutcomeClasses& classes);
 

@@ -222,8 +222,24 @@ TEST(Exactness, LotteryRowsEqualThePlainRules) {
     const int resources[] = {0, -3, 1, 2, 5, 7, 10, 100000, 2000000000};
     const double reserves[] = {0, 1e-30, -1e-5, 1e35, -1e35, 1e300};
     const double catastrophes[] = {0.4, 0, 1, 0.05, 0.5, 0.93};
+    // The batch of a table's trials, by both kinds of lanes.
+    std::vector<TLotteryInput> batch;
+    std::vector<double> expected;
+    auto rateBatch = [&](int trial) {
+        for (bool avx2 : {true, false}) {
+            UseAvx2Lanes(avx2);
+            std::vector<double> utility(batch.size());
+            LotteryUtilities(*w, batch.data(), static_cast<int>(batch.size()), OutcomeClassesOf(*w), utility.data());
+            for (std::size_t k = 0; k < batch.size(); ++k)
+                ASSERT_TRUE(SameBits(utility[k], expected[k])) << "batch before trial " << trial << ", lottery " << k;
+        }
+        UseAvx2Lanes(true);
+        batch.clear();
+        expected.clear();
+    };
     for (int trial = 0; trial < 40000; ++trial) {
         if (trial % 1000 == 0) {
+            rateBatch(trial);
             w->Params.CatastropheProbability = catastrophes[trial / 1000 % std::size(catastrophes)];
             BuildOutcomeTable(*w);
             // Now and then a table whose outcomes with equal strikes differ in their probability.
@@ -262,7 +278,16 @@ TEST(Exactness, LotteryRowsEqualThePlainRules) {
         EvaluateLottery(*w, cell, partner);
         ASSERT_TRUE(RowsOfThePlainRules(*w, cell)) << "trial " << trial << " slots " << w->Lottery.SlotCount;
         ASSERT_TRUE(SameBits(QuickLotteryUtility(*w, cell, partner), ExpectedUtility(*w, cell))) << "trial " << trial;
+        // Kept for a batch: the trials of one outcome table rated together, many to a vector.
+        TAllianceIndex index;
+        BuildAllianceIndex(*w, index);
+        TSlotYields yields;
+        BuildSlotYields(*w, yields);
+        batch.emplace_back();
+        FillLotteryInput(*w, yields, cell, partner, index.Members[C.Capital], batch.back());
+        expected.push_back(ExpectedUtility(*w, cell));
     }
+    rateBatch(40000);
 }
 
 // Incomes and wealths near halfway points between two floats, where the sums and quotients in
