@@ -107,4 +107,67 @@ bool HaveFma() {
 
 bool RoundedLog(double x, double& out) { return HaveFma() && RoundedLogFma(x, out); }
 
+// The quick logarithm, four lanes at a time, by the same reduction in plain doubles:
+//     log x = (E Ln2A + T.hi) + (r + (E Ln2B + T.lo + r^2 Q(r))),
+// Q to the term r^6 (log1p(r) - r = r^2 Q(r) to below 2^-60 |r|). The first sum is taken with its
+// rounding error, which joins the second (Fast2Sum: |E Ln2A| exceeds |T| < 0.35 unless E = 0), so
+// the result carries two roundings that matter: the second sum's, half a unit of it, and the
+// last, half a unit of the result. Where E = T = 0 the second sum is the result; elsewhere
+// |log x| is at least 2^-9 and above half the second sum (|r| < 2^-7, and T is within 2^-8 of the
+// logarithm of the interval's centre), so its half unit is at most a unit of the result. With the
+// polynomial's and the tables' errors, far below a unit, the result lies within 1.6 units in the
+// last place of log x. Lanes of 0 or less, not finite or subnormal are taken by the library.
+[[gnu::target("avx2,fma")]] void QuickLogsLanes(const double* x, int n, double* out) {
+    typedef double D __attribute__((vector_size(32)));
+    typedef std::int64_t I __attribute__((vector_size(32)));
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        D v;
+        std::memcpy(&v, x + k, sizeof v);
+        I bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        const I field = bits >> 52;
+        const I i = (bits >> 44) & 0xFF;
+        D E, c, hi, lo;
+        for (int l = 0; l < 4; ++l) {
+            const TEntry& t = Table[i[l]];
+            E[l] = static_cast<double>(field[l] - 1023 + (i[l] >= 128));
+            c[l] = t.C;
+            hi[l] = t.Hi;
+            lo[l] = t.Lo;
+        }
+        I mBits = (bits & 0x000FFFFFFFFFFFFF) | 0x3FF0000000000000;
+        D m;
+        std::memcpy(&m, &mBits, sizeof m);
+        D r;
+        for (int l = 0; l < 4; ++l) r[l] = std::fma(m[l], c[l], -1.0);
+        const D q = -1.0 / 2 + r * (1.0 / 3 + r * (-1.0 / 4 + r * (1.0 / 5 + r * (-1.0 / 6 + r * (1.0 / 7)))));
+        const D e = E * Ln2A;
+        const D a = e + hi;
+        const D aError = hi - (a - e);
+        const D result = a + (r + (((E * Ln2B + lo) + aError) + r * r * q));
+        std::memcpy(out + k, &result, sizeof result);
+        // Positive normal finite lanes only; the rest by the library.
+        for (int l = 0; l < 4; ++l)
+            if (field[l] <= 0 || field[l] >= 0x7FF) out[k + l] = x[k + l] > 0 ? std::log(x[k + l]) : -1000;
+    }
+    QuickLogsLibrary(x + k, n - k, out + k);
+}
+
+void QuickLogsLibrary(const double* x, int n, double* out) {
+    for (int k = 0; k < n; ++k) out[k] = x[k] > 0 ? std::log(x[k]) : -1000;
+}
+
+bool HaveQuickLogLanes() {
+    static const bool have = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return have;
+}
+
+void QuickLogs(const double* x, int n, double* out) {
+    if (HaveQuickLogLanes())
+        QuickLogsLanes(x, n, out);
+    else
+        QuickLogsLibrary(x, n, out);
+}
+
 }  // namespace quorvath

@@ -11,4 +11,14 @@ namespace quorvath {
 // returns false otherwise (about one time in fifty), and where the processor lacks FMA.
 bool RoundedLog(double x, double& out);
 
+// The double logarithms of x[0..n) to out[0..n), each within 2 units in the last place of the
+// true one, with the conventions of the war ratings' quick logarithm: -1000 for 0 and below.
+// Four at a time with AVX2 and FMA where the processor has them, else the C library's log.
+void QuickLogs(const double* x, int n, double* out);
+
+// The C library's variant, and the vector one (only where HaveQuickLogLanes), for the tests.
+void QuickLogsLibrary(const double* x, int n, double* out);
+void QuickLogsLanes(const double* x, int n, double* out);
+bool HaveQuickLogLanes();
+
 }  // namespace quorvath

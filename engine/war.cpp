@@ -6,6 +6,7 @@
 #include "engine/alliance_index.h"
 #include "engine/engine.h"
 #include "engine/memo.h"
+#include "engine/rounded_log.h"
 #include "engine/war_rating.h"
 #include "world/numeric.h"
 #include "world/tables.h"
@@ -191,6 +192,8 @@ void EvaluateWars(TWorld& w) {
         // where the wealths or the chance are not finite or the scale is out of range.
         TWarOption option[FrontierOptions];
         int lostOf[FrontierOptions];
+        int bounded[FrontierOptions], boundedCount = 0;
+        double wonOf[FrontierOptions], quickOf[FrontierOptions];
         std::uint64_t rated = 0, exact = 0;
         auto exactRating = [&](int j) {
             const TWarOption& o = option[j];
@@ -231,14 +234,22 @@ void EvaluateWars(TWorld& w) {
             // A scale beyond the doubles (markers far apart) would overflow in the bounds where
             // the rule need not: the rule takes it.
             if (std::isfinite(o.Won) && std::isfinite(o.Lost) && std::isfinite(o.Chance) && o.Scale < 0x1p1000L) {
-                BoundRating(o, QuickLogUtility(o.Won), lost.Quick[lostOf[j]]);
+                bounded[boundedCount] = j;
+                wonOf[boundedCount++] = o.Won;
             } else {
                 I.WarUtilityOf[j] = o.Low = o.High = exactRating(j);
                 exact |= std::uint64_t{1} << j;
+                lows.Offer(o.Low);
             }
-            lows.Offer(o.Low);
         }
         if (rated == 0) continue;
+        // The bounds, from the logarithms of the wealths won taken together.
+        QuickLogs(wonOf, boundedCount, quickOf);
+        for (int b = 0; b < boundedCount; ++b) {
+            TWarOption& o = option[bounded[b]];
+            BoundRating(o, quickOf[b], lost.Quick[lostOf[bounded[b]]]);
+            lows.Offer(o.Low);
+        }
 
         // An option whose upper bound stays below the third largest lower bound T of the war
         // options and staying is surely below three of them. It keeps that upper bound in place

@@ -90,6 +90,45 @@ TEST(Exactness, RoundedLogEqualsTheExtendedLogRounded) {
     EXPECT_GT(left, 0);
 }
 
+// The war ratings' quick logarithm of doubles lies within the two units in the last place of the
+// true one that their bounds allow (against the extended logarithm, good to 2^-62 of itself):
+// random doubles of every exponent, next to 1 on both sides, at both ends of every interval of
+// its table and next to powers of two; 0 and below take -1000, subnormals the library's
+// logarithm; the lanes and the library agree on those.
+TEST(Exactness, QuickLogsWithinTheirBound) {
+    std::mt19937_64 g(19);
+    std::vector<double> x;
+    for (int i = 0; i < 1000000; ++i) x.push_back((0.5 + Uniform(g)) * std::ldexp(1.0, static_cast<int>(g() % 2000) - 1000));
+    for (int n = 1; n <= 100000; ++n) {
+        x.push_back(1 + n * 0x1p-45 * Uniform(g));
+        x.push_back(1 - n * 0x1p-45 * Uniform(g));
+        x.push_back(std::ldexp(1 - n * 0x1p-52, static_cast<int>(g() % 200) - 100));
+    }
+    for (int i = 0; i <= 512; ++i)
+        for (int k = -4; k <= 4; ++k) x.push_back(1 + i / 256.0 + k * 0x1p-52);
+    for (double v : {1.0, 0x1p-1022, std::nextafter(HUGE_VAL, 0.0), 0.0, -0.0, -2.0, 0x1p-1070, 1e-310})
+        x.push_back(v);
+    std::vector<double> quick(x.size()), library(x.size());
+    QuickLogs(x.data(), static_cast<int>(x.size()), quick.data());
+    QuickLogsLibrary(x.data(), static_cast<int>(x.size()), library.data());
+    double worst = 0;
+    for (std::size_t k = 0; k < x.size(); ++k) {
+        if (!(x[k] >= 0x1p-1022)) {
+            ASSERT_TRUE(SameBits(quick[k], library[k])) << x[k];
+            continue;
+        }
+        const ld truth = ExtendedLog(x[k]);
+        if (truth == 0) {
+            ASSERT_TRUE(SameBits(quick[k], 0.0)) << x[k];
+            continue;
+        }
+        const ld ulp = std::ldexp(1.0L, std::ilogb(truth) - 52);
+        worst = std::max(worst, static_cast<double>(std::fabs(quick[k] - truth) / ulp));
+    }
+    EXPECT_LT(worst, 2.0);
+    if (HaveQuickLogLanes()) EXPECT_GT(worst, 0.5) << "the lanes are expected to be a little less exact than the library";
+}
+
 // The lottery's double logarithm of floats lies within 0.6 of a unit in the last place of the
 // true one (the margins need one unit): against the extended logarithm, good to 2^-62 of itself,
 // over every float of [0.5, 2) (every interval of its table, both sides of 1), random floats of
