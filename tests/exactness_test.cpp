@@ -126,7 +126,13 @@ TEST(Exactness, QuickLogsWithinTheirBound) {
         worst = std::max(worst, static_cast<double>(std::fabs(quick[k] - truth) / ulp));
     }
     EXPECT_LT(worst, 2.0);
-    if (HaveQuickLogLanes()) EXPECT_GT(worst, 0.5) << "the lanes are expected to be a little less exact than the library";
+    // The lanes, where the processor has them, were the ones measured: they differ from the
+    // library's correctly rounded results now and then.
+    if (HaveQuickLogLanes()) {
+        long apart = 0;
+        for (std::size_t k = 0; k < x.size(); ++k) apart += !SameBits(quick[k], library[k]);
+        EXPECT_GT(apart, 0);
+    }
 }
 
 // The lottery's double logarithm of floats lies within 0.6 of a unit in the last place of the
