@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/single_run.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -29,8 +30,7 @@ class TTraceWriter {
         Filling_.emplace_back();
         TakeTraceCells(w, Filling_.back());
         if (Filling_.size() == Batch) Hand();
-        std::lock_guard<std::mutex> lock(Mutex_);
-        return !Failure_.File;
+        return !Failed_.load(std::memory_order_relaxed);
     }
 
     // Writes what is queued and waits for it; returns the first failed write, if any.
@@ -77,6 +77,7 @@ class TTraceWriter {
             if (!WriteText(File_, text, failure)) {
                 std::lock_guard<std::mutex> lock(Mutex_);
                 if (!Failure_.File) Failure_ = failure;
+                Failed_.store(true, std::memory_order_relaxed);
                 // Nothing more is written: the rest is dropped as it arrives.
                 File_ = nullptr;
             }
@@ -89,6 +90,7 @@ class TTraceWriter {
     std::condition_variable Changed_;
     bool Done_ = false;
     TWriteFailure Failure_;
+    std::atomic<bool> Failed_{false};  // Failure_ is set: the turns need not take the lock to see it
     std::thread Thread_;
 };
 

@@ -59,6 +59,22 @@ template <typename T>
     return s;
 }
 
+// A positive normal double reduced for the table: E, the entry of its interval, and r = m c - 1,
+// exact by FMA.
+struct TReduced {
+    double E;
+    const TEntry* T;
+    double R;
+};
+
+[[gnu::target("fma"), gnu::always_inline]] inline TReduced Reduce(std::uint64_t bits) {
+    const int field = static_cast<int>(bits >> 52);
+    const int i = static_cast<int>(bits >> 44) & 0xFF;
+    const TEntry& t = Table[i];
+    const double m = DoubleOf((bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
+    return {static_cast<double>(field - 1023 + (i >= 128)), &t, std::fma(m, t.C, -1.0)};
+}
+
 [[gnu::target("fma")]] bool RoundedLogFma(double x, double& out) {
     const std::uint64_t bits = BitsOf<std::uint64_t>(x);
     const int field = static_cast<int>(bits >> 52);
@@ -68,11 +84,9 @@ template <typename T>
         out = 0;
         return true;
     }
-    const int i = static_cast<int>(bits >> 44) & 0xFF;
-    const TEntry& t = Table[i];
-    const int E = field - 1023 + (i >= 128);
-    const double m = DoubleOf((bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
-    const double r = std::fma(m, t.C, -1.0);
+    const TReduced z = Reduce(bits);
+    const TEntry& t = *z.T;
+    const double E = z.E, r = z.R;
     const double p = r * r;
     const double pe = std::fma(r, r, -p);
     const double poly =
@@ -127,20 +141,11 @@ bool RoundedLog(double x, double& out) { return HaveFma() && RoundedLogFma(x, ou
         I bits;
         std::memcpy(&bits, &v, sizeof bits);
         const I field = bits >> 52;
-        const I i = (bits >> 44) & 0xFF;
-        D E, c, hi, lo;
+        D E, r, hi, lo;
         for (int l = 0; l < 4; ++l) {
-            const TEntry& t = Table[i[l]];
-            E[l] = static_cast<double>(field[l] - 1023 + (i[l] >= 128));
-            c[l] = t.C;
-            hi[l] = t.Hi;
-            lo[l] = t.Lo;
+            const TReduced z = Reduce(static_cast<std::uint64_t>(bits[l]));
+            E[l] = z.E, r[l] = z.R, hi[l] = z.T->Hi, lo[l] = z.T->Lo;
         }
-        I mBits = (bits & 0x000FFFFFFFFFFFFF) | 0x3FF0000000000000;
-        D m;
-        std::memcpy(&m, &mBits, sizeof m);
-        D r;
-        for (int l = 0; l < 4; ++l) r[l] = std::fma(m[l], c[l], -1.0);
         const D q = -1.0 / 2 + r * (1.0 / 3 + r * (-1.0 / 4 + r * (1.0 / 5 + r * (-1.0 / 6 + r * (1.0 / 7)))));
         const D e = E * Ln2A;
         const D a = e + hi;

@@ -46,13 +46,15 @@ double OwnWealth(const TWorld& w, int i, double d, double Ri) {
     return static_cast<double>((Ri * (1 - delta) / (G * d) + I.Resources) * (1 - I.Influence * p));
 }
 
+// The terms of a war of capital i against the state of capital k at distance d, given i's own
+// wealth at that distance.
+TWarOnState WarOnStateWith(const TWorld& w, int i, int k, double d, double Wown, double Ti) {
+    return {WinChance(w, i, k), d, Wown, static_cast<double>(static_cast<ld>(Wown) + Ti)};
+}
+
 TWarOnState WarOnState(const TWorld& w, int i, int k, double Ri, double Ti) {
-    TWarOnState s;
-    s.P = WinChance(w, i, k);
-    s.d = Distance(i, k);
-    s.Wown = OwnWealth(w, i, s.d, Ri);
-    s.Wlost = static_cast<double>(static_cast<ld>(s.Wown) + Ti);
-    return s;
+    const double d = Distance(i, k);
+    return WarOnStateWith(w, i, k, d, OwnWealth(w, i, d, Ri), Ti);
 }
 
 // The parameters' terms of every war option, each taken once per phase.
@@ -212,19 +214,18 @@ void EvaluateWars(TWorld& w) {
             if (!haveTi) Ti = TransferBalanceWith(w, i, index, pools), haveTi = true;
             const int k = w.Cells[t].Capital;
             if (!stateKnown[k]) {
-                TWarOnState& s = onState[k];
-                s.P = WinChance(w, i, k);
-                s.d = Distance(i, k);
-                const int n = static_cast<int>(s.d);
+                const double d = Distance(i, k);
+                const int n = static_cast<int>(d);
+                double own;
                 if (n < 0 || n >= Distances) {
-                    s.Wown = OwnWealth(w, i, s.d, Ri);
+                    own = OwnWealth(w, i, d, Ri);
                 } else {
-                    if (!((ownKnown >> n) & 1)) ownOf[n] = OwnWealth(w, i, s.d, Ri), ownKnown |= 1u << n;
-                    s.Wown = ownOf[n];
+                    if (!((ownKnown >> n) & 1)) ownOf[n] = OwnWealth(w, i, d, Ri), ownKnown |= 1u << n;
+                    own = ownOf[n];
                 }
-                s.Wlost = static_cast<double>(static_cast<ld>(s.Wown) + Ti);
+                onState[k] = WarOnStateWith(w, i, k, d, own, Ti);
                 stateKnown[k] = true;
-                lostOfState[k] = lost.Find(s.Wlost);
+                lostOfState[k] = lost.Find(onState[k].Wlost);
             }
             const TWarOnState& s = onState[k];
             TWarOption& o = option[j];
