@@ -719,7 +719,10 @@ TEST(BatchProgressTest, TurnsPaceAndTimeLeft) {
 TEST_F(WindowTest, BatchInTheWindowPlaysWhatTheEngineAlonePlays) {
     auto alone = std::make_unique<TWorld>(W());
     Form->batchCheckBox->setChecked(true);
-    Form->batchCountEdit->setText("3000");
+    // Long enough for the window to answer at its pace (ten times a second) however fast the
+    // engine plays.
+    constexpr int Turns = 20000;
+    Form->batchCountEdit->setText(QString::number(Turns));
     // Pointer moves and check box clicks are answered during the batch; they change nothing
     QTimer poke;
     poke.setInterval(10);
@@ -733,9 +736,9 @@ TEST_F(WindowTest, BatchInTheWindowPlaysWhatTheEngineAlonePlays) {
     Click(Form->turnButton);
     poke.stop();
     EXPECT_GT(pokes, 0) << "the window answered during the batch";
-    ASSERT_EQ(W().TurnCount, 3000);
+    ASSERT_EQ(W().TurnCount, Turns);
     std::string expected = StatsHeader();
-    for (int t = 0; t < 3000; ++t) expected += FormatStatsLine(PlayTurn(*alone));
+    for (int t = 0; t < Turns; ++t) expected += FormatStatsLine(PlayTurn(*alone));
     QFile f(Dir.filePath("TMP1.csv"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().toStdString() == expected);
