@@ -112,12 +112,12 @@ struct TReduced {
     return true;
 }
 
+}  // namespace
+
 bool HaveFma() {
     static const bool have = __builtin_cpu_supports("fma");
     return have;
 }
-
-}  // namespace
 
 bool RoundedLog(double x, double& out) { return HaveFma() && RoundedLogFma(x, out); }
 

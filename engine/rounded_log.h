@@ -11,6 +11,9 @@ namespace quorvath {
 // returns false otherwise (about one time in fifty), and where the processor lacks FMA.
 bool RoundedLog(double x, double& out);
 
+// Whether the processor has FMA.
+bool HaveFma();
+
 // The double logarithms of x[0..n) to out[0..n), each within 2 units in the last place of the
 // true one, with the conventions of the war ratings' quick logarithm: -1000 for 0 and below.
 // Four at a time with AVX2 and FMA where the processor has them, else the C library's log.

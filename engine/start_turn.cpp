@@ -7,18 +7,24 @@
 
 #include "engine/alliance_index.h"
 #include "engine/engine.h"
+#include "engine/firm_double.h"
 #include "engine/lottery.h"
 #include "engine/memo.h"
+#include "engine/rounded_log.h"
 #include "world/numeric.h"
 
 namespace quorvath {
+
+namespace {
 
 // floor(R^l1 * P^l2 * 100 + 0.5) * 0.01. For the usual l1 = l2 = 0.5 the powers are replaced by
 // double square roots, or where those leave the floor in doubt by sqrtl (correctly rounded, while
 // powl lies within a unit or two in the last place of it), and for l1 = 0.5 alone the first one,
 // whenever the scaled value is far from a whole number: both then floor to the same integer.
-// Otherwise, and for any other l1, the powers themselves decide.
-double GdpOf(double R, double P, double l1, double l2) {
+// Otherwise, and for any other l1, the powers themselves decide. With FMA the last product is
+// taken in doubles where that surely gives the rule's double.
+template <bool Fma>
+[[gnu::always_inline]] inline double GdpWith(double R, double P, double l1, double l2) {
     if (l1 == 0.5 && l2 == 0.5) {
         // First in doubles: the scaled value lies within 5 roundings, below 2^-50 of itself, of
         // the true one, and the rule's within 2^-62; more than 2^-40 of itself away from a whole
@@ -27,7 +33,12 @@ double GdpOf(double R, double P, double l1, double l2) {
         if (x < 0x1p52) {
             const double whole = static_cast<double>(static_cast<std::int64_t>(x));
             const double margin = x * 0x1p-40;
-            if (x - whole > margin && whole + 1 - x > margin) return static_cast<double>(static_cast<ld>(whole) * 0.01);
+            if (x - whole > margin && whole + 1 - x > margin) {
+                double gdp;
+                if constexpr (Fma)
+                    if (FirmProduct(whole, 0.01, gdp)) return gdp;
+                return static_cast<double>(static_cast<ld>(whole) * 0.01);
+            }
         }
     }
     if (l1 == 0.5) {
@@ -41,17 +52,57 @@ double GdpOf(double R, double P, double l1, double l2) {
     return static_cast<double>(Floor(std::pow(static_cast<ld>(R), static_cast<ld>(l1)) * b * 100 + 0.5) * 0.01);
 }
 
-void GrowPopulation(TWorld& w, int cell) {
-    TCell& C = w.Cells[cell];
+// The population after the reserve's growth, capped at doubling per turn; with FMA in doubles
+// where they surely give the rule's values.
+template <bool Fma>
+[[gnu::always_inline]] inline void GrowPopulationWith(TCell& C) {
     if (C.PrevReserve == 0) {
         C.Population = 10;
     } else {
-        const double ratio = static_cast<double>(static_cast<ld>(C.Reserve) / C.PrevReserve);
-        // Growth is capped at doubling per turn.
-        const ld factor = ratio < 2 ? static_cast<ld>(ratio) : 2;
-        C.Population = static_cast<double>(Floor(C.Population * factor + 0.5));
+        double ratio;
+        bool firm = false;
+        if constexpr (Fma) firm = FirmQuotient(C.Reserve, C.PrevReserve, ratio);
+        if (!firm) ratio = static_cast<double>(static_cast<ld>(C.Reserve) / C.PrevReserve);
+        const double factor = ratio < 2 ? ratio : 2;
+        double population;
+        if (FirmRoundedProduct(C.Population, factor, population))
+            C.Population = population;
+        else
+            C.Population = static_cast<double>(Floor(C.Population * static_cast<ld>(factor) + 0.5));
     }
     if (C.Population < 10) C.Population = 10;
+}
+
+template <bool Fma>
+[[gnu::always_inline]] inline void GrowCells(TWorld& w, const TAlliancePools& pools) {
+    const double lambda1 = w.Params.Lambda1;
+    const double lambda2 = w.Params.Lambda2;
+    for (int i = 1; i < CellSlots; ++i) {
+        TCell& C = w.Cells[i];
+        C.Reserve = ComputeReserveWith(w, i, pools);
+        if (w.TurnCount > 1) GrowPopulationWith<Fma>(C);
+        C.Gdp = C.Reserve > 0.001 && C.Population != 0 ? GdpWith<Fma>(C.Reserve, C.Population, lambda1, lambda2) : 0;
+    }
+}
+
+[[gnu::target("fma")]] double GdpFma(double R, double P, double l1, double l2) { return GdpWith<true>(R, P, l1, l2); }
+double GdpPlain(double R, double P, double l1, double l2) { return GdpWith<false>(R, P, l1, l2); }
+[[gnu::target("fma")]] void GrowPopulationFma(TCell& C) { GrowPopulationWith<true>(C); }
+void GrowPopulationPlain(TCell& C) { GrowPopulationWith<false>(C); }
+[[gnu::target("fma")]] void GrowCellsFma(TWorld& w, const TAlliancePools& pools) { GrowCells<true>(w, pools); }
+void GrowCellsPlain(TWorld& w, const TAlliancePools& pools) { GrowCells<false>(w, pools); }
+
+}  // namespace
+
+double GdpOf(double R, double P, double l1, double l2) {
+    return HaveFma() ? GdpFma(R, P, l1, l2) : GdpPlain(R, P, l1, l2);
+}
+
+void GrowPopulation(TWorld& w, int cell) {
+    if (HaveFma())
+        GrowPopulationFma(w.Cells[cell]);
+    else
+        GrowPopulationPlain(w.Cells[cell]);
 }
 
 void DriftAltruism(TWorld& w, int cell) {
@@ -97,9 +148,6 @@ void RebuildFrontier(TWorld& w, int cell) {
 }
 
 void StartTurn(TWorld& w) {
-    const double lambda1 = w.Params.Lambda1;
-    const double lambda2 = w.Params.Lambda2;
-
     // Discontent by the bits of the altruism and the marker difference.
     thread_local TPairMemo discontent;
     for (int i = 1; i < CellSlots; ++i) {
@@ -130,12 +178,10 @@ void StartTurn(TWorld& w) {
     BuildAllianceIndex(w, index);
     TAlliancePools pools;
     BuildAlliancePools(w, pools);
-    for (int i = 1; i < CellSlots; ++i) {
-        TCell& C = w.Cells[i];
-        C.Reserve = ComputeReserveWith(w, i, pools);
-        if (w.TurnCount > 1) GrowPopulation(w, i);
-        C.Gdp = C.Reserve > 0.001 && C.Population != 0 ? GdpOf(C.Reserve, C.Population, lambda1, lambda2) : 0;
-    }
+    if (HaveFma())
+        GrowCellsFma(w, pools);
+    else
+        GrowCellsPlain(w, pools);
     // Each cell's stay lottery reads its own reserve and the others' yields alone, so the 37 are
     // filled once the reserves are known and rated together.
     TSlotYields yields;

@@ -575,6 +575,45 @@ TEST(Exactness, GdpEqualsThePowerRule) {
     }
 }
 
+// Population growth in doubles, against the extended rule: random reserves of either sign and
+// any size, and growth factors that put the scaled population next to a half, where the floor
+// turns.
+TEST(Exactness, PopulationGrowthEqualsThePlainRule) {
+    std::mt19937_64 g(16);
+    auto plain = [](double R, double prev, double population) {
+        if (prev == 0) return 10.0;
+        const double ratio = static_cast<double>(static_cast<ld>(R) / prev);
+        const ld factor = ratio < 2 ? static_cast<ld>(ratio) : 2;
+        const double grown = static_cast<double>(std::floor(population * factor + 0.5));
+        return grown < 10 ? 10.0 : grown;
+    };
+    auto world = std::make_unique<TWorld>();
+    TCell& C = world->Cells[9];
+    auto check = [&](double R, double prev, double population) {
+        C.Reserve = R;
+        C.PrevReserve = prev;
+        C.Population = population;
+        GrowPopulation(*world, 9);
+        ASSERT_TRUE(SameBits(C.Population, plain(R, prev, population))) << R << " " << prev << " " << population;
+    };
+    for (int n = 0; n < 400000; ++n) {
+        const double population = n % 4 == 0 ? 10 : static_cast<double>(10 + g() % 100000);
+        // Random reserves and ratios, at every scale from 2^-300 to 2^300.
+        const double prev = std::ldexp(0.5 + Uniform(g), static_cast<int>(g() % 600) - 300);
+        const double ratio = n % 8 == 0 ? std::ldexp(Uniform(g), static_cast<int>(g() % 600) - 300) : 2.5 * Uniform(g);
+        ASSERT_NO_FATAL_FAILURE(check(ratio * prev * (n % 16 == 1 ? -1 : 1), prev, population));
+        // A factor that puts population * factor + 0.5 on a whole number, give or take a few
+        // units in the last place.
+        const double whole = static_cast<double>(11 + g() % static_cast<std::uint64_t>(population));
+        double factor = (whole - 0.5) / population;
+        for (int step = static_cast<int>(g() % 5); step > 0; --step) factor = std::nextafter(factor, n % 2 ? 0.0 : 2.0);
+        ASSERT_NO_FATAL_FAILURE(check(factor * prev, prev, population));
+    }
+    // No previous reserve, and a population below the floor of 10.
+    ASSERT_NO_FATAL_FAILURE(check(5, 0, 1e6));
+    ASSERT_NO_FATAL_FAILURE(check(1e-3, 1e3, 20));
+}
+
 TEST(Exactness, FloorEqualsTheLibraryFloor) {
     std::mt19937_64 g(15);
     const ld edges[] = {0.0L,
