@@ -28,6 +28,9 @@ void DriftAltruism(TWorld& w, int cell);
 void RebuildFrontier(TWorld& w, int cell);
 // Gdp of a reserve above 0.001 and a population: R^l1 * P^l2 rounded to 2 decimals.
 double GdpOf(double R, double P, double l1, double l2);
+// Whether population growth and the GDP take their double paths with FMA (by default where the
+// processor has FMA) or the extended rule alone; both give the same bits. For the tests.
+void UseFmaGrowth(bool use);
 
 // Evaluations
 void EvaluateWars(TWorld& w);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The first phase of a turn: per-turn resets and draws, the economy of the turn, altruism drift
 // and the frontiers of the states.
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -92,14 +93,21 @@ void GrowPopulationPlain(TCell& C) { GrowPopulationWith<false>(C); }
 [[gnu::target("fma")]] void GrowCellsFma(TWorld& w, const TAlliancePools& pools) { GrowCells<true>(w, pools); }
 void GrowCellsPlain(TWorld& w, const TAlliancePools& pools) { GrowCells<false>(w, pools); }
 
+// Whether the doubles with FMA are used (by default where the processor has FMA).
+std::atomic<bool> FmaGrowth{HaveFma()};
+
+bool UsesFma() { return FmaGrowth.load(std::memory_order_relaxed); }
+
 }  // namespace
 
+void UseFmaGrowth(bool use) { FmaGrowth.store(use && HaveFma(), std::memory_order_relaxed); }
+
 double GdpOf(double R, double P, double l1, double l2) {
-    return HaveFma() ? GdpFma(R, P, l1, l2) : GdpPlain(R, P, l1, l2);
+    return UsesFma() ? GdpFma(R, P, l1, l2) : GdpPlain(R, P, l1, l2);
 }
 
 void GrowPopulation(TWorld& w, int cell) {
-    if (HaveFma())
+    if (UsesFma())
         GrowPopulationFma(w.Cells[cell]);
     else
         GrowPopulationPlain(w.Cells[cell]);
@@ -178,7 +186,7 @@ void StartTurn(TWorld& w) {
     BuildAllianceIndex(w, index);
     TAlliancePools pools;
     BuildAlliancePools(w, pools);
-    if (HaveFma())
+    if (UsesFma())
         GrowCellsFma(w, pools);
     else
         GrowCellsPlain(w, pools);

@@ -38,6 +38,13 @@ bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 double Uniform(std::mt19937_64& g) { return std::ldexp(static_cast<double>(g() >> 11), -53); }
 
+// Chooses the start of a turn's double paths (or the extended rule alone) for a scope, and goes back
+// to the default when it ends, however the test leaves it.
+struct TFmaGrowth {
+    explicit TFmaGrowth(bool use) { UseFmaGrowth(use); }
+    ~TFmaGrowth() { UseFmaGrowth(true); }
+};
+
 }  // namespace
 
 TEST(Exactness, ExtendedLogEqualsTheLibraryLogl) {
@@ -561,9 +568,11 @@ TEST(Exactness, GdpEqualsThePowerRule) {
                                               0.5) *
                                    0.01);
     };
-    for (int n = 0; n < 200000; ++n) {
+    for (int n = 0; n < 400000; ++n) {
+        // Both paths: with FMA where the processor has it, and the extended rule alone.
+        const TFmaGrowth fma(n % 2 == 0);
         const double P = n % 3 == 0 ? 100 : static_cast<double>(10 + g() % 5000);
-        const double root = (static_cast<double>(n % 100000) + 0.5) / (100 * std::sqrt(P));
+        const double root = (static_cast<double>(n / 2 % 100000) + 0.5) / (100 * std::sqrt(P));
         double R = root * root;
         for (int step = 0; step < 3; ++step, R = std::nextafter(R, 1e300)) {
             if (R <= 0.001) continue;
@@ -597,6 +606,8 @@ TEST(Exactness, PopulationGrowthEqualsThePlainRule) {
         ASSERT_TRUE(SameBits(C.Population, plain(R, prev, population))) << R << " " << prev << " " << population;
     };
     for (int n = 0; n < 400000; ++n) {
+        // Both paths: with FMA where the processor has it, and the extended rule alone.
+        const TFmaGrowth fma(n % 3 != 0);
         const double population = n % 4 == 0 ? 10 : static_cast<double>(10 + g() % 100000);
         // Random reserves and ratios, at every scale from 2^-300 to 2^300.
         const double prev = std::ldexp(0.5 + Uniform(g), static_cast<int>(g() % 600) - 300);
@@ -612,6 +623,34 @@ TEST(Exactness, PopulationGrowthEqualsThePlainRule) {
     // No previous reserve, and a population below the floor of 10.
     ASSERT_NO_FATAL_FAILURE(check(5, 0, 1e6));
     ASSERT_NO_FATAL_FAILURE(check(1e-3, 1e3, 20));
+}
+
+// Whole worlds play the same turns with the start of a turn's double paths and without them.
+TEST(Exactness, TurnsEqualWithAndWithoutTheFmaGrowth) {
+    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+        auto with = test::MakeWorld(seed), without = test::MakeWorld(seed);
+        for (int turn = 1; turn <= 300; ++turn) {
+            TStatsLine a, b;
+            {
+                const TFmaGrowth fma(true);
+                a = PlayTurn(*with);
+            }
+            {
+                const TFmaGrowth fma(false);
+                b = PlayTurn(*without);
+            }
+            for (int i = 1; i < CellSlots; ++i) {
+                const TCell &A = with->Cells[i], &B = without->Cells[i];
+                ASSERT_TRUE(SameBits(A.Population, B.Population) && SameBits(A.Gdp, B.Gdp) &&
+                            SameBits(A.Reserve, B.Reserve) && SameBits(A.IdleUtility, B.IdleUtility))
+                    << "seed " << seed << " turn " << turn << " cell " << i;
+            }
+            ASSERT_TRUE(SameBits(a.MeanGdp, b.MeanGdp) && SameBits(a.GdpPerHead, b.GdpPerHead) &&
+                        SameBits(a.Population, b.Population) && SameBits(a.Dispersion, b.Dispersion) &&
+                        a.States == b.States)
+                << "seed " << seed << " turn " << turn;
+        }
+    }
 }
 
 TEST(Exactness, FloorEqualsTheLibraryFloor) {
