@@ -62,6 +62,7 @@ class TTraceWriter {
 
     void Run() {
         std::vector<TTraceCells> writing;
+        std::string text;  // kept from batch to batch, with its room
         for (;;) {
             {
                 std::unique_lock<std::mutex> lock(Mutex_);
@@ -70,8 +71,8 @@ class TTraceWriter {
                 writing.swap(Pending_);
             }
             Changed_.notify_all();
-            std::string text;
-            for (const TTraceCells& cells : writing) text += TraceRows(cells);
+            text.clear();
+            for (const TTraceCells& cells : writing) AppendTraceRows(cells, text);
             writing.clear();
             TWriteFailure failure;
             if (!WriteText(File_, text, failure)) {

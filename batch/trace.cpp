@@ -95,7 +95,13 @@ std::string TraceRows(const TWorld& w) {
     return TraceRows(cells);
 }
 
-std::string TraceRows(const TTraceCells& w) {
+std::string TraceRows(const TTraceCells& cells) {
+    std::string text;
+    AppendTraceRows(cells, text);
+    return text;
+}
+
+void AppendTraceRows(const TTraceCells& w, std::string& text) {
     // The rows are written into one buffer, large enough for 37 rows of the longest fields: 16
     // whole numbers (the room WholeTo asks for, 24 characters), 9 doubles (ShortestDoubleTo's
     // 32) and the separators.
@@ -145,7 +151,7 @@ std::string TraceRows(const TTraceCells& w) {
         out = ShortestDoubleTo(out, C.Discontent);
         *out++ = '\n';
     }
-    return std::string(buffer, out);
+    text.append(buffer, out);
 }
 
 }  // namespace quorvath

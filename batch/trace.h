@@ -28,6 +28,8 @@ struct TTraceCells {
 };
 void TakeTraceCells(const TWorld& w, TTraceCells& cells);
 std::string TraceRows(const TTraceCells& cells);
+// The same rows added at the end of text.
+void AppendTraceRows(const TTraceCells& cells, std::string& text);
 
 // The shortest text that reads back to the same double, as std::to_chars writes it.
 std::string ShortestDouble(double v);

@@ -13,18 +13,17 @@
 // built for processors with FMA (gnu::target("fma")), where std::fma is one instruction.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 namespace quorvath {
 
 namespace firm {
 
+// The bits of |v|.
 [[gnu::always_inline]] inline std::uint64_t Magnitude(double v) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    return bits & 0x7FFFFFFFFFFFFFFFull;
+    return std::bit_cast<std::uint64_t>(v) & 0x7FFFFFFFFFFFFFFFull;
 }
 
 // Whether |v| lies in [2^-limit, 2^limit).
@@ -33,14 +32,12 @@ namespace firm {
     return field >= static_cast<std::uint64_t>(1023 - limit) && field < static_cast<std::uint64_t>(1023 + limit);
 }
 
-// The unit in the last place of d in range, 0 where d is a power of two.
+// The unit in the last place of d, whose exponent field must exceed 52; 0 where d is a power of
+// two.
 [[gnu::always_inline]] inline double UnitOf(double d) {
     const std::uint64_t bits = Magnitude(d);
     if ((bits & 0x000FFFFFFFFFFFFFull) == 0) return 0;
-    const std::uint64_t unit = ((bits >> 52) - 52) << 52;
-    double u;
-    std::memcpy(&u, &unit, sizeof u);
-    return u;
+    return std::bit_cast<double>(((bits >> 52) - 52) << 52);
 }
 
 }  // namespace firm

@@ -69,7 +69,8 @@ int RoundsFirmly(__m128d v, __m128d margin, float* out) {
 // 2^-48 of those magnitudes rounds to is therefore the rule's float too. Magnitudes are kept
 // below 2^100 and above 2^-72 (margins above float's smallest normal), so that no conversion
 // here can overflow or lose the sign of a zero; otherwise every pattern goes to the rule.
-std::uint32_t PatternWealths(const TLotteryInput& L, int used, int shares, float* incomeOf, float* wealthOf) {
+std::uint32_t PatternWealths(const TLotteryInput& L, float* incomeOf, float* wealthOf) {
+    const int used = L.Used;
     const std::uint32_t all = static_cast<std::uint32_t>((std::uint64_t{1} << (1 << used)) - 1);
     double magnitude = 0;
     for (int s = 0; s < used; ++s) magnitude += std::max(std::fabs(L.Good[s]), std::fabs(L.Bad[s]));
@@ -88,7 +89,7 @@ std::uint32_t PatternWealths(const TLotteryInput& L, int used, int shares, float
         for (int q = n - 1; q >= 0; --q) _mm_store_pd(sumOf + 2 * q, _mm_add_pd(_mm_set1_pd(sumOf[q]), y));
     }
     const __m128d sumMargin = _mm_set1_pd(magnitude * 0x1p-48);
-    const __m128d divisor = _mm_set1_pd(shares);
+    const __m128d divisor = _mm_set1_pd(L.Shares);
     const __m128d sign = _mm_set1_pd(-0.0);
     std::uint32_t firm = 0;
     for (int p = 0; p < (1 << used); p += 2) {
@@ -192,17 +193,17 @@ struct TPatterns {
     double Quick[OutcomeCount];  // the double logarithm of the wealth (see below)
 };
 
-void EvaluatePatterns(const TLotteryInput& L, int shares, TPatterns& P) {
+void EvaluatePatterns(const TLotteryInput& L, TPatterns& P) {
     P.Used = L.Used;
     P.Shift = SlotMax - P.Used;
-    const std::uint32_t plain = PatternWealths(L, P.Used, shares, P.Income, P.Wealth);
+    const std::uint32_t plain = PatternWealths(L, P.Income, P.Wealth);
     for (std::uint32_t m = plain; m != 0; m &= m - 1) {
         const int pattern = __builtin_ctz(m);
         const int k = pattern << P.Shift;
         ld sum = 0;
         for (int s = 0; s < SlotMax; ++s) sum += Struck(k, s) ? L.Bad[s] : L.Good[s];
         P.Income[pattern] = static_cast<float>(sum);
-        P.Wealth[pattern] = static_cast<float>(static_cast<ld>(P.Income[pattern]) / shares +
+        P.Wealth[pattern] = static_cast<float>(static_cast<ld>(P.Income[pattern]) / L.Shares +
                                                (Struck(k, 0) ? L.CarryBad : L.CarryGood));
     }
     // A wealth of 0 or less has the exact utility logarithm -1000; an infinite one is left to the
@@ -259,7 +260,7 @@ void EvaluateLottery(TWorld& w, int cell, int partner) {
     StoreSlots(w, in);
     TLottery& L = w.Lottery;
     TPatterns P;
-    EvaluatePatterns(in, in.Shares, P);
+    EvaluatePatterns(in, P);
     for (int k = 0; k < OutcomeCount; ++k) {
         L.OutcomeIncome[cell][k] = P.Income[k >> P.Shift];
         L.OutcomeWealth[cell][k] = P.Wealth[k >> P.Shift];
@@ -436,7 +437,7 @@ namespace {
 // classes' products, and their sum, each checked and otherwise left to the extended rule.
 double ScalarLotteryUtility(const TLotteryInput& in, const TOutcomeClasses& classes) {
     TPatterns P;
-    EvaluatePatterns(in, in.Shares, P);
+    EvaluatePatterns(in, P);
     const int used = P.Used;
     const int n = classes.Count[used];
     const int padded = (n + 3) & ~3;
@@ -568,7 +569,6 @@ template <int U>
     return stands;
 }
 
-template <int U>
 using TLotteryLanes = int (*)(const TLotteryInput* const*, const TOutcomeClasses&, double*);
 
 template <int U>
@@ -587,7 +587,7 @@ std::atomic<bool> Avx2Lanes{HaveAvx2()};
 // Rates the lotteries of `index` (count of them) that have U used slots, Lanes at a time.
 template <int U>
 void RateGroup(const TLotteryInput* in, const int* index, int count, const TOutcomeClasses& classes, double* out) {
-    const TLotteryLanes<U> rate =
+    const TLotteryLanes rate =
         Avx2Lanes.load(std::memory_order_relaxed) ? LotteryLanesAvx2<U> : LotteryLanesSse2<U>;
     for (int first = 0; first < count; first += Lanes) {
         const TLotteryInput* lane[Lanes];

@@ -12,15 +12,17 @@
 // Error: P's roundings, a few times 2^-53 of r^3 P, which is below 2^-14 |r| / 3, stay below
 // 2^-66 |r|, and every other error below 2^-80. Where E = T = 0, |log x| is about |r|; elsewhere
 // it is at least 2^-9 while |r| < 2^-7. So the double-double sum s + lo lies within 2^-64 |log x|
-// of log x, and the
-// extended logarithm (fyl2x with ln2 rounded to 64 bits: within a few units of 2^-64) within
-// 2^-62. Both round to the same double d = s + lo wherever s + lo is more than 2^-60 |d| inside
+// of log x, and the extended logarithm (fyl2x with ln2 rounded to 64 bits: within a few units of
+// 2^-64) within 2^-62. Both round to the same double d = s + lo wherever s + lo is more than 2^-60 |d| inside
 // the half-unit around d; otherwise the caller takes the extended logarithm.
 #include "engine/rounded_log.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#include "engine/firm_double.h"
 
 namespace quorvath {
 
@@ -37,19 +39,6 @@ constexpr TEntry Table[256] = {
 
 constexpr double Ln2A = 0x1.62e42fefa38p-1;
 constexpr double Ln2B = 0x1.ef35793c7673p-45;
-
-template <typename T>
-[[gnu::always_inline]] inline T BitsOf(double v) {
-    T r;
-    std::memcpy(&r, &v, sizeof r);
-    return r;
-}
-
-[[gnu::always_inline]] inline double DoubleOf(std::uint64_t v) {
-    double r;
-    std::memcpy(&r, &v, sizeof r);
-    return r;
-}
 
 // a + b = s + error exactly, whatever their order.
 [[gnu::always_inline]] inline double TwoSum(double a, double b, double& error) {
@@ -71,12 +60,12 @@ struct TReduced {
     const int field = static_cast<int>(bits >> 52);
     const int i = static_cast<int>(bits >> 44) & 0xFF;
     const TEntry& t = Table[i];
-    const double m = DoubleOf((bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
+    const double m = std::bit_cast<double>((bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
     return {static_cast<double>(field - 1023 + (i >= 128)), &t, std::fma(m, t.C, -1.0)};
 }
 
 [[gnu::target("fma")]] bool RoundedLogFma(double x, double& out) {
-    const std::uint64_t bits = BitsOf<std::uint64_t>(x);
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
     const int field = static_cast<int>(bits >> 52);
     // Positive normal doubles only.
     if (field <= 0 || field >= 0x7FF) return false;
@@ -101,12 +90,12 @@ struct TReduced {
     const double lo = ((E * Ln2B + t.Lo) + (e1 + e2 + e3)) + (tail - 0.5 * pe);
     const double d = s3 + lo;
     const double rest = (s3 - d) + lo;  // s3 + lo - d, exactly: |lo| is far below |s3|
-    // The half-unit of d, and a d that is a power of two (a finer unit below it) left to the
-    // extended logarithm.
-    const std::uint64_t dBits = BitsOf<std::uint64_t>(d) & 0x7FFFFFFFFFFFFFFFull;
+    // The half-unit of d; a d that is a power of two (a finer unit below it) or too small for a
+    // normal unit is left to the extended logarithm.
+    const std::uint64_t dBits = firm::Magnitude(d);
     const int dField = static_cast<int>(dBits >> 52);
     if (dField <= 54 || (dBits & 0x000FFFFFFFFFFFFFull) == 0) return false;
-    const double halfUnit = DoubleOf(static_cast<std::uint64_t>(dField - 53) << 52);
+    const double halfUnit = std::bit_cast<double>(static_cast<std::uint64_t>(dField - 53) << 52);
     if (!(std::fabs(rest) + std::fabs(d) * 0x1p-60 < halfUnit)) return false;
     out = d;
     return true;

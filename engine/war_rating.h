@@ -35,9 +35,9 @@ inline double QuickLogUtility(double wealth) { return wealth > 0 ? std::log(weal
 // Sets the bounds of ExactRating(o) from the double logarithms a and l of its finite wealths won
 // and lost. LogUtility gives the extended logarithm rounded to double, and the double logarithm
 // (QuickLogs, or the library's) lies within two units in the last place of the true one (both
-// give 0 at 1, and -1000 alike), so each lies within 2^-50 of its magnitude of the other. The rule rounds its extended products and
-// sums by 2^-64 each and twice to double by 2^-53; here the scale is rounded to double and five
-// double operations round by 2^-53 each. Relative to M = |P a| + |(1 - P) l| times the scale, the
+// give 0 at 1, and -1000 alike), so each lies within 2^-50 of its magnitude of the other. The
+// rule rounds its extended products and sums by 2^-64 each and twice to double by 2^-53; here the
+// scale is rounded to double and five double operations round by 2^-53 each. Relative to M = |P a| + |(1 - P) l| times the scale, the
 // rule's rating and the quick one lie less than 2^-48 M apart. The margin is 2^-44 M, and 2^-1000
 // more for products among the subnormals, whose rounding is no longer relative.
 inline void BoundRating(TWarOption& o, double a, double l) {

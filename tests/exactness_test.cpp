@@ -38,6 +38,13 @@ bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 double Uniform(std::mt19937_64& g) { return std::ldexp(static_cast<double>(g() >> 11), -53); }
 
+// n positive doubles of random mantissas and exponents from 2^-1001 to 2^999.
+std::vector<double> RandomDoubles(std::mt19937_64& g, int n) {
+    std::vector<double> x;
+    for (int i = 0; i < n; ++i) x.push_back((0.5 + Uniform(g)) * std::ldexp(1.0, static_cast<int>(g() % 2000) - 1000));
+    return x;
+}
+
 // Chooses the start of a turn's double paths (or the extended rule alone) for a scope, and goes back
 // to the default when it ends, however the test leaves it.
 struct TFmaGrowth {
@@ -68,8 +75,7 @@ TEST(Exactness, ExtendedLogEqualsTheLibraryLogl) {
 // extended logarithm.
 TEST(Exactness, RoundedLogEqualsTheExtendedLogRounded) {
     std::mt19937_64 g(18);
-    std::vector<double> x;
-    for (int i = 0; i < 1000000; ++i) x.push_back((0.5 + Uniform(g)) * std::ldexp(1.0, static_cast<int>(g() % 2000) - 1000));
+    std::vector<double> x = RandomDoubles(g, 1000000);
     for (int n = 1; n <= 200000; ++n) {
         x.push_back(std::nextafter(1.0, 2.0) + n * 0x1p-40 * Uniform(g));
         x.push_back(1 - n * 0x1p-40 * Uniform(g));
@@ -104,8 +110,7 @@ TEST(Exactness, RoundedLogEqualsTheExtendedLogRounded) {
 // logarithm; the lanes and the library agree on those.
 TEST(Exactness, QuickLogsWithinTheirBound) {
     std::mt19937_64 g(19);
-    std::vector<double> x;
-    for (int i = 0; i < 1000000; ++i) x.push_back((0.5 + Uniform(g)) * std::ldexp(1.0, static_cast<int>(g() % 2000) - 1000));
+    std::vector<double> x = RandomDoubles(g, 1000000);
     for (int n = 1; n <= 100000; ++n) {
         x.push_back(1 + n * 0x1p-45 * Uniform(g));
         x.push_back(1 - n * 0x1p-45 * Uniform(g));
@@ -527,9 +532,9 @@ TEST(Exactness, DefaultRankingEqualsTheSelection) {
     }
 }
 
-// The ranking found by scanning the ratings against the selection with exchange over a table:
-// ratings drawn from a few values so that ties are common, with zeros of both signs and values
-// that are not a number, for every frontier length.
+// The ranking, with its shortcut for cells whose frontier options all rate -1, against the plain
+// selection with exchange: ratings drawn from a few values so that ties are common, with zeros of
+// both signs and values that are not a number, for every frontier length.
 TEST(Exactness, RankingEqualsTheSelection) {
     std::mt19937_64 g(17);
     auto w = std::make_unique<TWorld>();
