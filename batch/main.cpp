@@ -87,7 +87,9 @@ int Single(const TBatchOptions& opt) {
     if (auto err = OpenOutputFiles(files)) return BadInput(*err);
     TWriteFailure failure;
     CatchStopSignals();
-    const int played = RunSingle(opt, SeedOf(opt), stats.File, trace.File, &failure, &StopSignal);
+    // A loaded world goes on with its own generator unless a seed is given.
+    const bool continued = opt.Start && opt.Start->World && opt.Seeds.empty();
+    const int played = RunSingle(opt, continued ? 0 : SeedOf(opt), stats.File, trace.File, &failure, &StopSignal);
     const int code = CloseAll(files, failure, played);
     if (code != 0 || StopSignal.load() == 0) return code;
     std::fprintf(stderr, "quorvath-batch: stopped by %s: the files end on the last turn played\n",

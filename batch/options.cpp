@@ -14,7 +14,8 @@ namespace quorvath {
 namespace {
 
 const char* const ValueOptions[] = {"--seed",  "--seeds", "--turns", "--stats",  "--trace", "--out",
-                                    "--summary", "--jobs", "--shard", "--from", "--verify", "--design"};
+                                    "--summary", "--jobs", "--shard", "--from", "--verify", "--design",
+                                    "--ok", "--load-world", "--save-world", "--save-every"};
 
 // "-0": a zero written with a sign, refused wherever no value can be negative.
 bool IsMinusZero(const std::string& text) {
@@ -87,6 +88,43 @@ bool IsWorldOption(const std::string& name) {
     return name == "--seed" || name == "--turns" || FindParamOption(name) >= 0;
 }
 
+// --load-world, --ok and --save-every checked against each other and the turns, the saved world
+// read, and what every run starts from kept in out.Start.
+std::optional<std::string> TakeWorldOptions(TBatchOptions& out, const std::string (&paramText)[ParamOptionCount]) {
+    if (out.SaveEvery > 0 && out.SaveWorldPath.empty())
+        return std::string("--save-every saves checkpoints of --save-world: give that too");
+    int start = 0;
+    auto runStart = std::make_shared<TRunStart>();
+    if (!out.LoadWorldPath.empty()) {
+        for (int k = 0; k < ParamOptionCount; ++k)
+            if (!paramText[k].empty())
+                return std::string("option ") + ParamOptions[k].Option +
+                       ": a loaded world keeps its parameters; change them with --ok";
+        if (!out.DesignPath.empty()) return std::string("--design and --load-world: a loaded world keeps its parameters");
+        auto world = std::make_shared<TWorld>();
+        ClearWorld(*world);
+        if (auto err = LoadWorldFile(out.LoadWorldPath, *world, runStart->Origin)) return "option --load-world: " + *err;
+        start = world->TurnCount;
+        out.Params = world->Params;
+        runStart->World = world;
+        runStart->WorldPath = out.LoadWorldPath;
+    }
+    for (const TOkOption& ok : out.Oks) {
+        if (ok.Turn < start)
+            return "option --ok: turn " + std::to_string(ok.Turn) + " comes before the loaded world's turn " +
+                   std::to_string(start);
+        if (ok.Turn - static_cast<long>(start) > out.Turns)
+            return "option --ok: turn " + std::to_string(ok.Turn) + " comes after the run's last turn, " +
+                   std::to_string(start + out.Turns);
+    }
+    if (start + out.Turns > INT_MAX)
+        return "option --turns: the loaded world is at turn " + std::to_string(start) + ", and a world has at most " +
+               std::to_string(INT_MAX) + " turns";
+    runStart->Oks = out.Oks;
+    if (runStart->World || !runStart->Oks.empty()) out.Start = runStart;
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool IsValueOption(const std::string& name) {
@@ -130,6 +168,17 @@ std::string BatchUsage() {
            "  --verify K           with --merge: play K runs of every file again, chosen at random,\n"
            "                       and compare them with the file byte for byte\n"
            "\n"
+           "Worlds kept and changed:\n"
+           "  --save-world FILE    one run: save the world at its end, to be continued later\n"
+           "  --save-every K       with --save-world: save it every K turns too (a checkpoint)\n"
+           "  --load-world FILE    start from a saved world instead of building one: --turns\n"
+           "                       more turns; with --seed or --seeds the generator is reseeded\n"
+           "                       with the seed at the loaded turn (no parameter options)\n"
+           "  --ok T:NAME=V,...    press \"Ок\" after T turns: new altruism 9.0 for five cells\n"
+           "                       drawn with the seed given as seed=N (default: the run's seed\n"
+           "                       plus T, modulo 2^32) and the parameters named by their CSV\n"
+           "                       columns (tribute=20,g=1.5); repeatable, in turn order\n"
+           "\n"
            "  --help               this text\n"
            "  --version            the version and the source revision it was built from\n"
            "\n"
@@ -160,11 +209,23 @@ std::optional<std::string> ParseBatchOptions(const std::vector<std::string>& arg
             continue;
         }
         if (!IsValueOption(name)) return "unknown option '" + name + "'";
+        if (name == "--ok") {  // one for every press, in turn order
+            std::string value;
+            if (auto err = line.Value(value)) return err;
+            TOkOption ok;
+            if (auto err = ParseOkOption(value, ok)) return err;
+            if (!out.Oks.empty() && ok.Turn < out.Oks.back().Turn)
+                return "option --ok: turn " + std::to_string(ok.Turn) + " comes after turn " +
+                       std::to_string(out.Oks.back().Turn) + ": give the presses in turn order";
+            out.Oks.push_back(ok);
+            continue;
+        }
         if (auto err = line.Once()) return err;
         std::string value;
         if (auto err = line.Value(value)) return err;
         const std::string bad = "option " + name + ": '" + value + "' is not ";
-        const bool isPath = name == "--stats" || name == "--trace" || name == "--out" || name == "--summary";
+        const bool isPath = name == "--stats" || name == "--trace" || name == "--out" || name == "--summary" ||
+                            name == "--load-world" || name == "--save-world";
         if (isPath && value.empty()) return "option " + name + ": the file name is empty";
 
         unsigned long long count = 1;
@@ -205,6 +266,13 @@ std::optional<std::string> ParseBatchOptions(const std::vector<std::string>& arg
         } else if (name == "--verify") {
             if (value[0] == '-' || !ParseNumber(value, out.VerifyRuns) || out.VerifyRuns < 1)
                 return bad + "a number of runs of at least 1";
+        } else if (name == "--load-world") {
+            out.LoadWorldPath = value;
+        } else if (name == "--save-world") {
+            out.SaveWorldPath = value;
+        } else if (name == "--save-every") {
+            if (value[0] == '-' || !ParseNumber(value, out.SaveEvery) || out.SaveEvery < 1)
+                return bad + "a number of turns of at least 1";
         } else if (name == "--design") {
             if (value.empty()) return "option --design: the file name is empty";
             out.DesignPath = value;
@@ -221,6 +289,7 @@ std::optional<std::string> ParseBatchOptions(const std::vector<std::string>& arg
         return std::string("--verify checks a merge: give it with --merge");
 
     if (!seedsText.empty()) ParseSeedValues(seedsText, out.Seeds);
+    if (auto err = TakeWorldOptions(out, paramText)) return err;
     for (int k = 0; k < ParamOptionCount; ++k) {
         std::vector<double>& values = out.Values[k];
         if (!paramText[k].empty()) ExpandParamValues(k, paramText[k], out);
@@ -241,9 +310,13 @@ std::optional<std::string> ParseBatchOptions(const std::vector<std::string>& arg
         // assign(1, '-'), not = "-": GCC 12 warns falsely (-Wrestrict) on the literal here.
         if (out.OutPath.empty() && out.SummaryPath.empty()) out.OutPath.assign(1, '-');
         if (out.OutPath == out.SummaryPath) return "--out and --summary name the same file";
+        if (!out.SaveWorldPath.empty())
+            return std::string("--save-world keeps the world of one run; a sweep plays many");
     } else {
         if (out.StatsPath.empty() && out.TracePath.empty()) out.StatsPath.assign(1, '-');
         if (out.StatsPath == out.TracePath) return "--stats and --trace name the same file";
+        if (!out.SaveWorldPath.empty() && (out.SaveWorldPath == out.StatsPath || out.SaveWorldPath == out.TracePath))
+            return "--save-world names the file of " + std::string(out.SaveWorldPath == out.StatsPath ? "--stats" : "--trace");
     }
     return std::nullopt;
 }

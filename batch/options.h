@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "batch/parameters.h"
+#include "batch/world_options.h"
 #include "world/world.h"
 
 namespace quorvath {
@@ -37,6 +38,14 @@ struct TBatchOptions {
     // --merge: the files of the sweep's shards, joined into --out or --summary.
     std::vector<std::string> MergePaths;
     unsigned long long VerifyRuns = 0;  // --verify K: runs per file played again and compared
+
+    // Worlds kept and changed: --ok in turn order, --load-world's world (and the --ok options) in
+    // Start, --save-world written at the end of a single run and every --save-every turns.
+    std::vector<TOkOption> Oks;
+    std::string LoadWorldPath;
+    std::shared_ptr<const TRunStart> Start;  // null without --ok and --load-world
+    std::string SaveWorldPath;
+    long SaveEvery = 0;
 
     bool Help = false;
     bool Version = false;

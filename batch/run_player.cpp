@@ -5,9 +5,13 @@
 
 namespace quorvath {
 
-TRunPlayer::TRunPlayer(TWorld& w, const TSweepRun& run) : W_(w), Key_(RunKey(run)) { BuildRunWorld(w, run); }
+TRunPlayer::TRunPlayer(TWorld& w, const TSweepRun& run)
+    : W_(w), Key_(RunKey(run)), Start_(run.Start), Seed_(run.Seed) {
+    BuildRunWorld(w, run);
+}
 
 bool TRunPlayer::Step() {
+    if (Start_) ApplyDueOks(W_, Start_->Oks, Seed_);
     try {
         Last_ = PlayTurn(W_);
     } catch (const EFloatingPointError& e) {

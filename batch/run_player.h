@@ -36,6 +36,8 @@ class TRunPlayer {
    private:
     TWorld& W_;
     std::string Key_;
+    const TRunStart* Start_;  // its --ok options are applied as their turns come
+    std::uint32_t Seed_;
     TStatsLine Last_;
     int Turns_ = 0;
     int StatesAfter_ = 0;

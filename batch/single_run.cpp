@@ -12,6 +12,8 @@
 #include "batch/trace.h"
 #include "engine/engine.h"
 #include "stats/stats.h"
+#include "version/version.h"
+#include "world/world_file.h"
 
 namespace quorvath {
 
@@ -102,15 +104,44 @@ int RunSingle(const TBatchOptions& opt, std::uint32_t seed, std::FILE* stats, st
     TWriteFailure ignored;
     TWriteFailure& f = failure ? *failure : ignored;
     auto world = std::make_unique<TWorld>();
-    ClearWorld(*world);
-    world->Params = opt.Params;
-    BuildWorld(*world, seed, SetupOf(opt.Params));
+    TWorldOrigin origin;
+    const TRunStart* start = opt.Start.get();
+    std::uint32_t runSeed = seed;
+    if (start && start->World) {
+        // A saved world goes on as it stood, or with its generator reseeded when a seed is given.
+        *world = *start->World;
+        origin = start->Origin;
+        if (opt.Seeds.empty()) {
+            runSeed = origin.Seed;
+        } else {
+            Seed(world->Rng, seed);
+            origin.Replayable = false;
+        }
+    } else {
+        ClearWorld(*world);
+        world->Params = opt.Params;
+        BuildWorld(*world, seed, SetupOf(opt.Params));
+        origin = OriginOf(seed, opt.Params);
+    }
+    const bool loaded = start && start->World;
+    const int firstTurn = world->TurnCount;
 
+    // A continued run's files hold the turns after the loaded one: joined after the files of the
+    // run that saved it, they are the files of the run that never stopped.
     if (!WriteText(stats, StatsHeader(), f) ||
-        (trace && (!WriteText(trace, TraceHeader(), f) || !WriteText(trace, TraceRows(*world), f))))
+        (trace && (!WriteText(trace, TraceHeader(), f) || (!loaded && !WriteText(trace, TraceRows(*world), f)))))
         return 1;
     std::unique_ptr<TTraceWriter> writer;
     if (trace) writer = std::make_unique<TTraceWriter>(trace);
+    const std::string program = VersionLine("quorvath-batch");
+    const auto save = [&] {
+        if (opt.SaveWorldPath.empty()) return true;
+        if (auto err = SaveWorldFile(opt.SaveWorldPath, *world, origin, program)) {
+            std::fprintf(stderr, "quorvath-batch: %s\n", err->c_str());
+            return false;
+        }
+        return true;
+    };
     // The trace's rows are all written, or its failure kept, before the run returns.
     auto finish = [&](int code) {
         if (writer) {
@@ -122,7 +153,11 @@ int RunSingle(const TBatchOptions& opt, std::uint32_t seed, std::FILE* stats, st
         }
         return code;
     };
-    for (long t = 0; t < opt.Turns && !(interrupt && interrupt->load(std::memory_order_relaxed)); ++t) {
+    const std::vector<TOkOption> none;
+    const std::vector<TOkOption>& oks = start ? start->Oks : none;
+    long t = 0;
+    for (; t < opt.Turns && !(interrupt && interrupt->load(std::memory_order_relaxed)); ++t) {
+        ApplyDueOks(*world, oks, runSeed, &origin.Presses);
         TStatsLine line;
         try {
             line = PlayTurn(*world);
@@ -131,8 +166,13 @@ int RunSingle(const TBatchOptions& opt, std::uint32_t seed, std::FILE* stats, st
             return finish(1);
         }
         if (!WriteText(stats, FormatStatsLine(line), f) || (writer && !writer->Add(*world))) return finish(1);
+        if (opt.SaveEvery > 0 && (world->TurnCount - firstTurn) % opt.SaveEvery == 0 && t + 1 < opt.Turns &&
+            !save())
+            return finish(1);
     }
-    return finish(0);
+    // The presses at the last turn belong to the world that is kept.
+    if (t == opt.Turns) ApplyDueOks(*world, oks, runSeed, &origin.Presses);
+    return finish(save() ? 0 : 1);
 }
 
 }  // namespace quorvath

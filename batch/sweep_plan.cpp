@@ -35,6 +35,7 @@ TSweepPlan PlanOf(const TBatchOptions& opt, std::uint32_t seed) {
     plan.Points = opt.Design;
     plan.Base = opt.Params;
     plan.Turns = opt.Turns;
+    plan.Start = opt.Start;
     return plan;
 }
 
@@ -49,6 +50,7 @@ TSweepRun RunAt(const TSweepPlan& plan, unsigned long long index) {
     TSweepRun run;
     run.Index = index;
     run.Params = plan.Base;
+    run.Start = plan.Start.get();
     run.Seed = plan.Seeds[index % plan.Seeds.size()];
     index /= plan.Seeds.size();
     if (!plan.Points.empty()) {
@@ -65,6 +67,11 @@ TSweepRun RunAt(const TSweepPlan& plan, unsigned long long index) {
 }
 
 void BuildRunWorld(TWorld& w, const TSweepRun& run) {
+    if (run.Start && run.Start->World) {
+        w = *run.Start->World;
+        Seed(w.Rng, run.Seed);
+        return;
+    }
     ClearWorld(w);
     w.Params = run.Params;
     BuildWorld(w, run.Seed, SetupOf(run.Params));
@@ -113,8 +120,22 @@ std::string SummaryRow(const std::string& key, int turns, const TStatsLine* last
 
 std::string ReplayOptions(const TSweepRun& run, long turns) {
     std::string s = "--seed " + std::to_string(run.Seed) + " --turns " + std::to_string(turns);
-    for (const TParamOption& o : ParamOptions) s += std::string(" ") + o.Option + ' ' + ParamText(run.Params, o);
+    if (run.Start && run.Start->World)
+        s += " --load-world " + ShellWord(run.Start->WorldPath);
+    else
+        for (const TParamOption& o : ParamOptions) s += std::string(" ") + o.Option + ' ' + ParamText(run.Params, o);
+    if (run.Start)
+        for (const TOkOption& ok : run.Start->Oks) s += ' ' + OkOptionText(ok, run.Seed);
     return s;
+}
+
+std::string ShellWord(const std::string& text) {
+    const bool plain = !text.empty() && text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                              "0123456789@%+=:,./-_") == std::string::npos;
+    if (plain) return text;
+    std::string s = "'";
+    for (const char c : text) s += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return s + "'";
 }
 
 }  // namespace quorvath

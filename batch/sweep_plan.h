@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ struct TSweepPlan {
     std::vector<TParams> Points;                   // a design's points; empty for a grid of Values
     TParams Base;                                  // what no option sets (CellSize)
     long Turns = 0;
+    std::shared_ptr<const TRunStart> Start;        // --ok and --load-world; null for neither
 };
 
 struct TSweepRun {
@@ -28,6 +30,7 @@ struct TSweepRun {
     long long Point = -1;  // the point of a design, from 0; -1 in a grid
     std::uint32_t Seed = 0;
     TParams Params;
+    const TRunStart* Start = nullptr;  // the plan's, which outlives its runs
 };
 
 // The plan of the options; `seed` stands in when no seed was given.
@@ -62,6 +65,10 @@ std::string SummaryRow(const std::string& key, int turns, const TStatsLine* last
                        const std::string& error);
 
 // The options that replay the run on its own: "--seed 5 --turns 300 --tribute 10 ...".
+// With --load-world: the file and no parameters; every --ok with its seed.
 std::string ReplayOptions(const TSweepRun& run, long turns);
+
+// The text as one word of a POSIX shell: as it is when nothing in it is special, else quoted.
+std::string ShellWord(const std::string& text);
 
 }  // namespace quorvath

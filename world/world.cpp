@@ -145,4 +145,11 @@ void ApplyParametersReseed(TWorld& w, std::uint32_t seed) {
     }
 }
 
+void ApplyOk(TWorld& w, const TOkPress& ok) {
+    ApplyParametersReseed(w, ok.Seed);
+    const int cellSize = w.Params.CellSize;
+    w.Params = ok.Params;
+    w.Params.CellSize = cellSize;
+}
+
 }  // namespace quorvath

@@ -70,6 +70,17 @@ void BuildWorld(TWorld& w, std::uint32_t seed, const TWorldSetup& setup);
 // converted parameter values.
 void ApplyParametersReseed(TWorld& w, std::uint32_t seed);
 
+// One press of "Ок": the turns played when it came, the generator seed it drew and the parameter
+// values in force after it (all but the cell size, which it does not read).
+struct TOkPress {
+    int Turn = 0;
+    std::uint32_t Seed = 0;
+    TParams Params;
+};
+
+// The whole of "Ок" on the model: ApplyParametersReseed with its seed, then its values.
+void ApplyOk(TWorld& w, const TOkPress& ok);
+
 // A new world record with built-in parameters and every cell zero, as at program start.
 void ClearWorld(TWorld& w);
 
