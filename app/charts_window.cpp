@@ -367,8 +367,13 @@ void TChartsWindow::TurnPlayed(const TStatsLine& line) {
     ScheduleRefresh();
 }
 
-void TChartsWindow::WorldEdited() {
-    MarkEdited(History_);
+void TChartsWindow::WorldOpened(const TWorldOrigin& origin, int turn) {
+    StartOpenedHistory(History_, origin, turn);
+    ScheduleRefresh();
+}
+
+void TChartsWindow::OkPressed(const TOkPress& press) {
+    AddPress(History_, press);
     ScheduleRefresh();
 }
 
@@ -464,20 +469,26 @@ bool TChartsWindow::Painted() const {
 
 QString TChartsWindow::WorldText() const {
     if (!History_.Built) return QString();
-    QString text = QStringLiteral("Зерно: %1    сыграно ходов: %2\n").arg(History_.Seed).arg(History_.Lines.size());
+    const TParams inForce = ParamsInForce(History_);
+    const long turn = History_.FirstTurn + static_cast<long>(History_.Lines.size());
+    QString text = QStringLiteral("Зерно: %1    сыграно ходов: %2\n").arg(History_.Seed).arg(turn);
+    if (History_.FirstTurn > 0)
+        text += QStringLiteral("Мир открыт из файла на ходу %1: графики начинаются с него\n").arg(History_.FirstTurn);
+    for (const TOkPress& press : History_.Presses)
+        text += QStringLiteral("«Ок» после хода %1 (зерно %2)\n").arg(press.Turn).arg(press.Seed);
     for (int k = 0; k < ParamOptionCount; ++k) {
         const TParamOption& o = ParamOptions[k];
         // In the window's number format; the command below keeps the full stop the shell needs.
-        const QString value = o.Real ? QLocale().toString(History_.Params.*o.Real, 'g', QLocale::FloatingPointShortest)
-                                     : QString::number(History_.Params.*o.Whole);
+        const QString value = o.Real ? QLocale().toString(inForce.*o.Real, 'g', QLocale::FloatingPointShortest)
+                                     : QString::number(inForce.*o.Whole);
         text += QString::fromUtf8(ParamTitle(k)) + " (" + o.Option + "): " + value + (k % 2 ? "\n" : "    ");
     }
     text += QString::fromStdString(VersionLine("quorvath")) + "\n";
     const std::string command = ReplayCommand(History_);
     if (command.empty())
         text += QStringLiteral(
-            "Мир изменён не ходом (кнопка «Ок» дала клеткам новые значения альтруизма), поэтому по зерну его уже "
-            "не воспроизвести. Следующий мир («Задать нач. условия») снова можно будет повторить.");
+            "Этот мир открыт из файла, генератор которого был задан заново, поэтому по зерну его не воспроизвести; "
+            "его можно сохранить и открыть снова («Сохранить мир…», Ctrl+S).");
     else
         text += QStringLiteral("Повторить этот мир без окна:\n") + QString::fromStdString(command);
     return text;
@@ -485,8 +496,9 @@ QString TChartsWindow::WorldText() const {
 
 TProvenance TChartsWindow::WorldSource() const {
     if (!History_.Built) return {};
-    return WorldProvenance(History_.Seed, History_.Params, static_cast<int>(History_.Lines.size()),
-                           ReplayCommand(History_), "quorvath");
+    return WorldProvenance(History_.Seed, ParamsInForce(History_),
+                           History_.FirstTurn + static_cast<int>(History_.Lines.size()), ReplayCommand(History_),
+                           "quorvath");
 }
 
 std::optional<std::string> TChartsWindow::ExportWorld(const QString& path) const {

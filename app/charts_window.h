@@ -38,10 +38,12 @@ class TChartsWindow : public QWidget {
     explicit TChartsWindow(QWidget* owner);
     ~TChartsWindow() override;
 
-    // What the main window tells: a new world, a turn played to its end, a change by "Ок".
+    // What the main window tells: a new world, a world opened at its turn, a turn played to its
+    // end, a press of "Ок" (once its values are in force).
     void WorldBuilt(std::uint32_t seed, const TParams& params);
+    void WorldOpened(const TWorldOrigin& origin, int turn);
     void TurnPlayed(const TStatsLine& line);
-    void WorldEdited();
+    void OkPressed(const TOkPress& press);
 
     const TWorldHistory& History() const { return History_; }
 

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <cstring>
 #include <ctime>
+#include <stdexcept>
 
 #include "app/application.h"
 #include "app/batch_progress.h"
@@ -31,6 +32,7 @@
 #include "display/inspect.h"
 #include "display/qt_canvas.h"
 #include "engine/engine.h"
+#include "version/version.h"
 
 namespace quorvath {
 
@@ -104,6 +106,25 @@ void TMainWindow::BindEvents() {
     connect(cellCombo, &QComboBox::editTextChanged, this, [this] { Run([this] { ShowCellData(); }); });
     connect(writeStatsButton, &QPushButton::clicked, this, [this] { Run([this] { WriteStatsLine(); }); });
     connect(chartsButton, &QPushButton::clicked, Charts, &TChartsWindow::Open);
+    const auto askSave = [this] {
+        RunAfterBatch([this] {
+            const QString path = AskSaveFileName(this, QStringLiteral("Сохранить мир"),
+                                                 QStringLiteral("мир-%1-ход-%2.qworld").arg(WorldSeed_).arg(World->TurnCount),
+                                                 QStringLiteral("Миры Quorvath (*.qworld);;Все файлы (*)"));
+            if (!path.isEmpty()) SaveWorld(path);
+        });
+    };
+    const auto askOpen = [this] {
+        RunAfterBatch([this] {
+            const QString path = AskOpenFileName(this, QStringLiteral("Открыть мир"),
+                                                 QStringLiteral("Миры Quorvath (*.qworld);;Все файлы (*)"));
+            if (!path.isEmpty()) OpenWorld(path);
+        });
+    };
+    connect(saveWorldButton, &QPushButton::clicked, this, askSave);
+    connect(openWorldButton, &QPushButton::clicked, this, askOpen);
+    connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this, askSave);
+    connect(new QShortcut(QKeySequence::Open, this), &QShortcut::activated, this, askOpen);
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_G), this), &QShortcut::activated, Charts,
             &TChartsWindow::Open);
     boardImage->OnMouseMove = [this](Qt::KeyboardModifiers, int x, int y) {
@@ -197,6 +218,7 @@ void TMainWindow::NewWorld() {
     NextSeed.reset();
     BuildWorld(*World, seed, setup);
     WorldSeed_ = seed;
+    Origin_ = OriginOf(seed, World->Params);
     WorldEdited_ = false;
     ShowWorldOrigin();
     ShowStatsFile(QStringLiteral("Статистика: новый файл с первого хода"));
@@ -347,8 +369,8 @@ void TMainWindow::SetAutoRunSpeed() {
 }
 
 void TMainWindow::ApplyParameters() {
-    ApplyParametersReseed(*World, TimeSeed());
-    Charts->WorldEdited();
+    const std::uint32_t seed = TimeSeed();
+    ApplyParametersReseed(*World, seed);
     WorldEdited_ = true;
     ShowWorldOrigin();
     TParams& P = World->Params;
@@ -372,6 +394,41 @@ void TMainWindow::ApplyParameters() {
     lambda1Edit->setText(FloatToStr(P.Lambda1));
     lambda2Edit->setText(FloatToStr(P.Lambda2));
     gEdit->setText(FloatToStr(P.G));
+    // The press with the values now in force: the world file and the replay command carry it.
+    TOkPress press;
+    press.Turn = World->TurnCount;
+    press.Seed = seed;
+    press.Params = P;
+    Origin_.Presses.push_back(press);
+    Charts->OkPressed(press);
+}
+
+void TMainWindow::SaveWorld(const QString& path) {
+    if (auto err = SaveWorldFile(path.toStdString(), *World, Origin_, VersionLine("quorvath")))
+        throw std::runtime_error("Не могу сохранить мир: " + *err);
+}
+
+void TMainWindow::OpenWorld(const QString& path) {
+    auto opened = std::make_unique<TWorld>(*World);
+    TWorldOrigin origin;
+    // A file that fails a check changes nothing.
+    if (auto err = LoadWorldFile(path.toStdString(), *opened, origin))
+        throw std::runtime_error("Не могу открыть мир: " + *err);
+    *World = *opened;
+    Origin_ = origin;
+    WorldSeed_ = origin.Seed;
+    WorldEdited_ = !origin.Presses.empty();
+    FirstWorldBuilt_ = true;
+    PlaceHoverPanel();
+    ShowWorldOrigin();
+    // Its turns go on in a statistics file of their own.
+    Stats_.StartNewFile();
+    ShowStatsFile(QStringLiteral("Статистика: новый файл со следующего хода"));
+    ShownStatsFile_.clear();
+    Charts->WorldOpened(origin, World->TurnCount);
+    turnNumberLabel->setText(IntToStr(World->TurnCount));
+    DrawBoard();
+    ShowNewState();
 }
 
 bool TMainWindow::BatchGuardHolds() const {

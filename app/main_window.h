@@ -14,6 +14,7 @@
 #include "stats/stats.h"
 #include "ui_main_window.h"
 #include "world/world.h"
+#include "world/world_file.h"
 
 class QShortcut;
 class QTimer;
@@ -57,6 +58,11 @@ class TMainWindow : public QMainWindow, public Ui::MainWindow {
     void ShowHoverPanel(int x, int y);  // the pointer moved over the board
     void ShowCellData();                // the data view's cell number changed
     void WriteStatsLine();              // the statistics line of the turn just played
+    void SaveWorld(const QString& path);  // "Сохранить мир…" to the chosen file
+    void OpenWorld(const QString& path);  // "Открыть мир…": the world of the file, at its turn
+
+    // Where the world on the board came from: its seed and parameters and every "Ок" since.
+    const TWorldOrigin& Origin() const { return Origin_; }
 
     // True while a batch of turns is under way.
     bool BatchRunning() const { return BatchRunning_; }
@@ -86,6 +92,7 @@ class TMainWindow : public QMainWindow, public Ui::MainWindow {
     bool PaintEventFailed_ = false;  // a paint event's DrawBoard raised an error, not yet shown again
     bool WorldEdited_ = false;       // "Ок" has changed the world since it was built
     std::uint32_t WorldSeed_ = 0;    // the seed the world on the board was built from
+    TWorldOrigin Origin_;            // kept in the world file, with every "Ок"
     std::string ShownStatsFile_;     // the statistics file the window names
     int CompletedPaints_ = 0;
     TStatsLine TurnLine_;

@@ -10,19 +10,37 @@ void StartHistory(TWorldHistory& h, std::uint32_t seed, const TParams& params) {
     h.Replayable = true;
     h.Seed = seed;
     h.Params = params;
+    h.Presses.clear();
+    h.FirstTurn = 0;
     h.Lines.clear();
 }
 
-void AddTurn(TWorldHistory& h, const TStatsLine& line) { h.Lines.push_back(line); }
+void StartOpenedHistory(TWorldHistory& h, const TWorldOrigin& origin, int turn) {
+    StartHistory(h, origin.Seed, origin.Params);
+    h.Replayable = origin.Replayable;
+    h.Presses = origin.Presses;
+    h.FirstTurn = turn;
+}
 
-void MarkEdited(TWorldHistory& h) { h.Replayable = false; }
+void AddPress(TWorldHistory& h, const TOkPress& press) { h.Presses.push_back(press); }
+
+TParams ParamsInForce(const TWorldHistory& h) {
+    if (h.Presses.empty()) return h.Params;
+    TParams p = h.Presses.back().Params;
+    p.CellSize = h.Params.CellSize;
+    return p;
+}
+
+void AddTurn(TWorldHistory& h, const TStatsLine& line) { h.Lines.push_back(line); }
 
 std::string ReplayCommand(const TWorldHistory& h) {
     if (!h.Built || !h.Replayable) return "";
     TSweepRun run;
     run.Seed = h.Seed;
     run.Params = h.Params;
-    return "quorvath-batch " + ReplayOptions(run, static_cast<long>(h.Lines.size()));
+    std::string command = "quorvath-batch " + ReplayOptions(run, h.FirstTurn + static_cast<long>(h.Lines.size()));
+    for (const TOkPress& press : h.Presses) command += " " + OkOptionText(press);
+    return command;
 }
 
 }  // namespace quorvath

@@ -9,14 +9,17 @@
 
 #include "stats/stats.h"
 #include "world/world.h"
+#include "world/world_file.h"
 
 namespace quorvath {
 
 struct TWorldHistory {
     bool Built = false;       // a world has been built
-    bool Replayable = false;  // nothing but turns has changed it since it was built
+    bool Replayable = false;  // its seed and its presses of "Ок" play it again
     std::uint32_t Seed = 0;
-    TParams Params;  // the parameters in force when it was built
+    TParams Params;                 // the parameters in force when it was built
+    std::vector<TOkPress> Presses;  // every "Ок" since, in order
+    int FirstTurn = 0;              // the turn before the first line: an opened world's turn
     std::vector<TStatsLine> Lines;
 };
 
@@ -26,11 +29,18 @@ void StartHistory(TWorldHistory& h, std::uint32_t seed, const TParams& params);
 // A turn that was played to its end (a rolled-back turn never gets here).
 void AddTurn(TWorldHistory& h, const TStatsLine& line);
 
-// Something other than a turn changed the world ("Ок" draws new altruism values).
-void MarkEdited(TWorldHistory& h);
+// A world opened from a file at its turn: its origin, and no lines yet.
+void StartOpenedHistory(TWorldHistory& h, const TWorldOrigin& origin, int turn);
 
-// The command line that plays the world headless to its current turn, or "" when the seed no
-// longer replays it: "quorvath-batch --seed N --turns T --tribute 10 ...".
+// "Ок" was pressed: the press joins the world's history.
+void AddPress(TWorldHistory& h, const TOkPress& press);
+
+// The parameters in force: those of the last "Ок", else those the world was built with.
+TParams ParamsInForce(const TWorldHistory& h);
+
+// The command line that plays the world headless to its current turn, its presses of "Ок"
+// included, or "" when it cannot be played again from its seed:
+// "quorvath-batch --seed N --turns T --tribute 10 ... --ok 12:seed=...,tribute=20,...".
 std::string ReplayCommand(const TWorldHistory& h);
 
 }  // namespace quorvath

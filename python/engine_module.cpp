@@ -19,6 +19,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -32,6 +33,7 @@
 #include "batch/sweep_plan.h"
 #include "batch/trace.h"
 #include "engine/engine.h"
+#include "world/world_file.h"
 #include "version/version.h"
 
 namespace py = pybind11;
@@ -135,6 +137,68 @@ class TPyWorld {
         ClearWorld(*World_);
         World_->Params = Opt_.Params;
         BuildWorld(*World_, Seed_, SetupOf(Opt_.Params));
+        Origin_ = OriginOf(Seed_, Opt_.Params);
+    }
+
+    // A world of its own with the same state: a copy plays on as the original would.
+    TPyWorld(const TPyWorld& other)
+        : Opt_(other.Opt_), World_(std::make_unique<TWorld>(*other.World_)), Seed_(other.Seed_), Origin_(other.Origin_) {}
+
+    // The world of a world file's text; ValueError with the line of the first fault.
+    static TPyWorld FromText(const std::string& text, const std::string& name) {
+        TPyWorld w{std::vector<std::string>{"--seed", "0", "--turns", "0"}};
+        if (const auto err = ParseWorldFile(text, *w.World_, w.Origin_))
+            throw py::value_error(name + (err->Line ? ", line " + std::to_string(err->Line) : std::string()) + ": " +
+                                  err->Text);
+        w.Seed_ = w.Origin_.Seed;
+        return w;
+    }
+
+    static TPyWorld Load(const std::string& path) {
+        TPyWorld w{std::vector<std::string>{"--seed", "0", "--turns", "0"}};
+        if (const auto err = LoadWorldFile(path, *w.World_, w.Origin_)) {
+            // A file that cannot be opened or read is the system's fault; any other, the file's.
+            if (err->rfind("cannot ", 0) == 0) {
+                PyErr_SetString(PyExc_OSError, err->c_str());
+                throw py::error_already_set();
+            }
+            throw py::value_error(*err);
+        }
+        w.Seed_ = w.Origin_.Seed;
+        return w;
+    }
+
+    py::bytes Text() const { return py::bytes(WorldFileText(*World_, Origin_, VersionLine("quorvath (Python)"))); }
+
+    void Save(const std::string& path) const {
+        if (const auto err = SaveWorldFile(path, *World_, Origin_, VersionLine("quorvath (Python)"))) {
+            PyErr_SetString(PyExc_OSError, err->c_str());
+            throw py::error_already_set();
+        }
+    }
+
+    // "Ок" now: the seed given, or the world's seed plus the turn as quorvath-batch --ok derives it,
+    // and the parameters named in `values` (the rest keep their values). Returns the seed used.
+    std::uint32_t Ok(std::optional<std::uint32_t> seed, const py::dict& values) {
+        TOkPress press;
+        press.Turn = World_->TurnCount;
+        press.Seed = seed ? *seed : DerivedOkSeed(Origin_.Seed, World_->TurnCount);
+        press.Params = World_->Params;
+        for (const auto& [key, value] : values) {
+            const int k = ParamIndex(py::cast<std::string>(key));
+            if (k < 0) throw py::type_error("unknown parameter '" + py::cast<std::string>(key) + "'");
+            SetParam(press.Params, ParamOptions[k], py::cast<double>(value));
+        }
+        ApplyOk(*World_, press);
+        Origin_.Presses.push_back(press);
+        return press.Seed;
+    }
+
+    // Every press of "Ок" since the world was built: (turn, seed, parameters).
+    py::list Presses() const {
+        py::list out;
+        for (const TOkPress& p : Origin_.Presses) out.append(py::make_tuple(p.Turn, p.Seed, ParamsDict(p.Params)));
+        return out;
     }
 
     py::dict Step() {
@@ -194,21 +258,25 @@ class TPyWorld {
     int Turn() const { return World_->TurnCount; }
     std::uint32_t Seed() const { return Seed_; }
 
-    py::dict Params() const {
-        py::dict d;
-        for (const TParamOption& o : ParamOptions) {
-            if (o.Real)
-                d[o.Column] = GetParam(Opt_.Params, o);
-            else
-                d[o.Column] = static_cast<int>(GetParam(Opt_.Params, o));
-        }
-        return d;
-    }
+    // The parameters in force (after any "Ок").
+    py::dict Params() const { return ParamsDict(World_->Params); }
 
    private:
     TBatchOptions Opt_;
     std::unique_ptr<TWorld> World_;
     std::uint32_t Seed_ = 0;
+    TWorldOrigin Origin_;
+
+    static py::dict ParamsDict(const TParams& p) {
+        py::dict d;
+        for (const TParamOption& o : ParamOptions) {
+            if (o.Real)
+                d[o.Column] = GetParam(p, o);
+            else
+                d[o.Column] = static_cast<int>(GetParam(p, o));
+        }
+        return d;
+    }
 
     [[noreturn]] static void RaiseFloatingPointError(const std::string& text) {
         PyErr_SetString(PyExc_FloatingPointError, text.c_str());
@@ -234,6 +302,13 @@ void RegisterWorld(py::module_& m) {
         .def("step", &TPyWorld::Step)
         .def("run", &TPyWorld::Run, py::arg("turns"))
         .def("trace", &TPyWorld::Trace)
+        .def("copy", [](const TPyWorld& w) { return TPyWorld(w); })
+        .def("text", &TPyWorld::Text)
+        .def_static("from_text", &TPyWorld::FromText, py::arg("text"), py::arg("name"))
+        .def("save", &TPyWorld::Save, py::arg("path"))
+        .def_static("load", &TPyWorld::Load, py::arg("path"))
+        .def("ok", &TPyWorld::Ok, py::arg("seed"), py::arg("values"))
+        .def_property_readonly("presses", &TPyWorld::Presses)
         .def_property_readonly("turn", &TPyWorld::Turn)
         .def_property_readonly("seed", &TPyWorld::Seed)
         .def_property_readonly("params", &TPyWorld::Params);

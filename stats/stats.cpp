@@ -85,7 +85,8 @@ bool WriteAll(std::FILE* f, const std::string& text) {
 
 void TStatsFile::Write(const TStatsLine& line) {
     std::FILE* f = nullptr;
-    if (line.Turn == 1) {
+    if (line.Turn == 1 || NewFileNext_) {
+        NewFileNext_ = false;
         // A new name for every world; an existing file is never overwritten ("x": exclusive create).
         for (;;) {
             ++Counter_;

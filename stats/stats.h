@@ -51,7 +51,11 @@ public:
 
     const std::string& FileName() const { return FileName_; }
 
+    // The next line starts a new file, whatever its turn (a world opened at a later turn).
+    void StartNewFile() { NewFileNext_ = true; }
+
 private:
+    bool NewFileNext_ = false;
     std::string Directory_;
     std::string FileName_ = "out10.csv";
     int Counter_ = 0;

@@ -357,8 +357,9 @@ std::optional<TWorldFileError> ParseOk(const TEntry& e, const std::string& key, 
     return std::nullopt;
 }
 
-// The checks across keys: the board as its cell size lays it out, capitals that are their own
-// capitals, presses in the order of their turns and none after the world's turn.
+// The checks across keys: the board as its cell size lays it out, presses in the order of their
+// turns and none after the world's turn. A capital need not be its own capital: a group left
+// behind by a merge keeps a former capital (docs/model.md, "Groups without a capital").
 std::optional<std::string> CheckConsistency(const TWorld& w, const TWorldOrigin& origin) {
     auto board = std::make_unique<TWorld>();
     ClearWorld(*board);
@@ -373,8 +374,6 @@ std::optional<std::string> CheckConsistency(const TWorld& w, const TWorldOrigin&
             return cell + " is not where a cell size of " + std::to_string(w.Params.CellSize) + " puts it";
         if (std::memcmp(c.Neighbours, b.Neighbours, sizeof c.Neighbours) != 0)
             return cell + ": its neighbours are not those of the board";
-        if (w.Cells[c.Capital].Capital != c.Capital)
-            return cell + ": its capital " + std::to_string(c.Capital) + " is not its own capital";
     }
     int turn = 0;
     for (std::size_t k = 0; k < origin.Presses.size(); ++k) {
@@ -398,11 +397,15 @@ std::uint32_t Checksum(std::string_view text) {
     return static_cast<std::uint32_t>(crc);
 }
 
-std::string ChecksumText(std::string_view text) {
+}  // namespace
+
+std::string WorldFileChecksum(std::string_view text) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%08x", Checksum(text));
     return std::string("crc32:") + buf;
 }
+
+namespace {
 
 std::string Trim(std::string_view s) {
     std::size_t a = 0, b = s.size();
@@ -433,7 +436,7 @@ std::string WorldFileText(const TWorld& world, const TWorldOrigin& from, const s
     out.Line("ok.count", std::to_string(origin.Presses.size()));
     for (std::size_t k = 0; k < origin.Presses.size(); ++k)
         out.Line("ok." + std::to_string(k + 1), OkText(origin.Presses[k]));
-    out.Text += "checksum = " + ChecksumText(out.Text) + "\n";
+    out.Text += "checksum = " + WorldFileChecksum(out.Text) + "\n";
     return out.Text;
 }
 
@@ -485,7 +488,7 @@ std::optional<TWorldFileError> ParseWorldFile(std::string_view text, TWorld& w, 
     if (checksumAt == std::string_view::npos) return TWorldFileError{0, "the checksum is missing: the file is cut"};
     TEntry& sum = entries.at("checksum");
     sum.Used = true;
-    if (sum.Value != ChecksumText(text.substr(0, checksumAt)))
+    if (sum.Value != WorldFileChecksum(text.substr(0, checksumAt)))
         return TWorldFileError{checksumLine, "the checksum does not match the content: the file was changed or damaged"};
 
     auto read = std::make_unique<TWorld>();

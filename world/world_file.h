@@ -53,6 +53,10 @@ std::optional<std::string> SaveWorldFile(const std::string& path, const TWorld& 
 // Reads a world file; the error text names the file and the line: "w.qw, line 12: ...".
 std::optional<std::string> LoadWorldFile(const std::string& path, TWorld& w, TWorldOrigin& origin);
 
+// The value of the checksum key for a file whose text before that key is `body`: "crc32:" and the
+// CRC-32 of the bytes in eight hexadecimal digits.
+std::string WorldFileChecksum(std::string_view body);
+
 // The longest world file a reader takes.
 constexpr std::size_t WorldFileMaxBytes = 4u << 20;
 

@@ -151,6 +151,63 @@ class World:
         """Every parameter's value in this world."""
         return self._world.params
 
+    def ok(self, seed=None, **values):
+        """Presses "Ок" as the window does: five cells drawn with `seed` get the altruism 9.0 and
+        the parameters named take their new values (the catastrophe probability's outcome table
+        is rebuilt before, as in the window, so a new probability counts from the next "Ок").
+        Without a seed, the world's seed plus its turn modulo 2**32, as quorvath-batch --ok
+        derives it. Returns the seed used."""
+        if seed is not None:
+            if isinstance(seed, (bool, numpy.bool_)) or not isinstance(seed, numbers.Integral):
+                raise TypeError(f"seed {seed!r} is not a whole number")
+            if not 0 <= int(seed) <= 0xFFFFFFFF:
+                raise ValueError(f"seed {seed} is outside 0..4294967295")
+            seed = int(seed)
+        checked = {}
+        for name, value in values.items():
+            if name not in _PARAMS:
+                raise _unknown(name)
+            # The batch tool's rules for the value, through its own parser.
+            _engine.World(_param_args({name: value}) + ["--seed", "0", "--turns", "0"])
+            checked[name] = float(value)
+        return self._world.ok(seed, checked)
+
+    @property
+    def presses(self):
+        """Every "Ок" since the world was built, in order: (turn, seed, parameters)."""
+        return self._world.presses
+
+    def save(self, path):
+        """Saves the whole world as a world file (written whole or not at all); World.load and
+        quorvath-batch --load-world continue it to the same bits."""
+        self._world.save(str(path))
+
+    @classmethod
+    def load(cls, path):
+        """The world of a world file. A file that fails a check raises ValueError naming the
+        file, the line and what is wrong; one that cannot be read, OSError."""
+        return cls._of(_engine.World.load(str(path)))
+
+    @classmethod
+    def _of(cls, engine_world):
+        w = cls.__new__(cls)
+        w._world = engine_world
+        return w
+
+    def __copy__(self):
+        # A world of its own: playing the copy leaves the original where it was.
+        return self._of(self._world.copy())
+
+    def __deepcopy__(self, memo):
+        return self.__copy__()
+
+    def __getstate__(self):
+        # The world file's bytes: a pickled world is the same as a saved one.
+        return self._world.text()
+
+    def __setstate__(self, state):
+        self._world = _engine.World.from_text(bytes(state).decode(), "pickled world")
+
     def __repr__(self):
         return f"quorvath.World(seed={self.seed}, turn={self.turn})"
 
