@@ -102,12 +102,13 @@ std::vector<std::string_view> Words(std::string_view s) {
     return out;
 }
 
-// A text for messages: at most 40 characters, control bytes escaped.
+// A text for messages: at most 40 characters, control bytes and bytes beyond ASCII escaped (a
+// world file is ASCII, so what is not is shown as the bytes it is).
 std::string Shown(std::string_view s) {
     std::string out;
     for (std::size_t i = 0; i < s.size() && i < 40; ++i) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x20 || c == 0x7f) {
+        if (c < 0x20 || c >= 0x7f) {
             char buf[8];
             std::snprintf(buf, sizeof buf, "\\x%02x", c);
             out += buf;

@@ -177,37 +177,88 @@ TEST_F(ChartsWindowTest, ChartsOutOfSightWaitAndARefreshPaintsEachChartOnce) {
     }
 }
 
-TEST_F(ChartsWindowTest, TheReplayCommandPlaysTheSameLinesUntilOkChangesTheWorld) {
+TEST_F(ChartsWindowTest, TheReplayCommandPlaysTheSameLinesWithEveryOk) {
     Form->tributeEdit->setText("15");  // a parameter of the next world, through "Ок"
     QTest::mouseClick(Form->applyParametersButton, Qt::LeftButton);
     QTest::mouseClick(Form->newWorldButton, Qt::LeftButton);
-    for (int t = 0; t < 25; ++t) Turn();
+    for (int t = 0; t < 10; ++t) Turn();
+    // Two presses between turns, one of them with a value typed with a decimal comma.
+    Form->gEdit->setText("1,5");
+    QTest::mouseClick(Form->applyParametersButton, Qt::LeftButton);
+    for (int t = 0; t < 8; ++t) Turn();
+    Form->catastropheEdit->setText("0,25");
+    Form->tributeEdit->setText("30");
+    QTest::mouseClick(Form->applyParametersButton, Qt::LeftButton);
+    for (int t = 0; t < 7; ++t) Turn();
     Charts->Open();
     Charts->RefreshNow();
     const QString text = Charts->WorldText();
     const QString command = text.section('\n', -1);
     ASSERT_TRUE(command.startsWith("quorvath-batch --seed ")) << text.toStdString();
     EXPECT_TRUE(command.contains(" --turns 25 --tribute 15 ")) << command.toStdString();
+    EXPECT_TRUE(command.contains(" --ok 10:seed=")) << command.toStdString();
+    EXPECT_TRUE(command.contains(",g=1.5,")) << command.toStdString();
+    EXPECT_TRUE(command.contains(" --ok 18:seed=")) << command.toStdString();
+    // The text names the values in force, not those the world was built with.
+    EXPECT_TRUE(text.contains("(--g): 1,5")) << text.toStdString();
+    EXPECT_TRUE(text.contains("(--tribute): 30")) << text.toStdString();
     EXPECT_TRUE(Charts->findChild<QPushButton*>("CopyCommand")->isEnabled());
+    bool provenanceG = false;
+    for (const TProvenanceField& f : Charts->WorldSource().Fields)
+        provenanceG |= f.Value.find(" g=1.5 ") != std::string::npos;
+    EXPECT_TRUE(provenanceG) << "the exports name the G in force";
 
     QProcess batch;
     batch.start(QStringLiteral(QUORVATH_BATCH),
                 command.section(' ', 1).split(' ') + QStringList{"--stats", Dir.filePath("replay.csv")});
     ASSERT_TRUE(batch.waitForFinished(60000));
-    ASSERT_EQ(batch.exitCode(), 0);
+    ASSERT_EQ(batch.exitCode(), 0) << batch.readAllStandardError().toStdString();
     QFile window(Dir.filePath("TMP1.csv")), replay(Dir.filePath("replay.csv"));
     ASSERT_TRUE(window.open(QIODevice::ReadOnly) && replay.open(QIODevice::ReadOnly));
     EXPECT_TRUE(window.readAll() == replay.readAll());
+}
 
-    // "Ок" draws new altruism values: no command any more, until the next world.
-    QTest::mouseClick(Form->applyParametersButton, Qt::LeftButton);
-    Charts->RefreshNow();
-    EXPECT_FALSE(Charts->WorldText().contains("quorvath-batch"));
-    EXPECT_TRUE(Charts->WorldText().contains(QStringLiteral("не воспроизвести")));
-    EXPECT_FALSE(Charts->findChild<QPushButton*>("CopyCommand")->isEnabled());
+// A world saved from the window and opened again, in another window, plays on to the same lines,
+// into a statistics file of its own; a damaged file changes nothing.
+TEST_F(ChartsWindowTest, AWorldSavedAndOpenedPlaysOnAsIfItHadNotStopped) {
     QTest::mouseClick(Form->newWorldButton, Qt::LeftButton);
+    for (int t = 0; t < 12; ++t) Turn();
+    Form->gEdit->setText("2,5");
+    QTest::mouseClick(Form->applyParametersButton, Qt::LeftButton);
+    const QString path = Dir.filePath("w.qworld");
+    Form->SaveWorld(path);
+    for (int t = 0; t < 9; ++t) Turn();
+    QFile first(Dir.filePath("TMP1.csv"));
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    const QList<QByteArray> played = first.readAll().split('\n');
+
+    // The same window opens it again: the board at turn 12, a new statistics file from turn 13.
+    Form->OpenWorld(path);
+    EXPECT_EQ(Form->World->TurnCount, 12);
+    EXPECT_EQ(Form->turnNumberLabel->text(), QStringLiteral("12"));
+    EXPECT_EQ(Form->Origin().Presses.size(), 1u);
+    for (int t = 0; t < 9; ++t) Turn();
+    QFile second(Dir.filePath("TMP2.csv"));
+    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+    const QList<QByteArray> replayed = second.readAll().split('\n');
+    ASSERT_EQ(replayed.size(), 11);  // header, 9 lines, the empty rest after the last line end
+    for (int k = 1; k <= 9; ++k) EXPECT_EQ(replayed[k], played[12 + k]) << "line " << k;
     Charts->RefreshNow();
-    EXPECT_TRUE(Charts->WorldText().contains("quorvath-batch --seed "));
+    EXPECT_TRUE(Charts->WorldText().contains(QStringLiteral("открыт из файла на ходу 12")));
+    EXPECT_TRUE(Charts->WorldText().contains(" --turns 21 ")) << Charts->WorldText().toStdString();
+
+    QFile damaged(Dir.filePath("bad.qworld"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("format = 1\n");
+    damaged.close();
+    const int turn = Form->World->TurnCount;
+    try {
+        Form->OpenWorld(damaged.fileName());
+        ADD_FAILURE() << "a damaged file was opened";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("Не могу открыть мир"))) << e.what();
+    }
+    EXPECT_EQ(Form->World->TurnCount, turn);
 }
 
 TEST_F(ChartsWindowTest, HoverShowsTheTurnAndTheValueThere) {
