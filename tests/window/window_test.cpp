@@ -172,7 +172,7 @@ TEST_F(WindowTest, TabGoesThroughTheSidePanelBeforeTheTurnControls) {
         "populationEdit", "markerEdit", "gdpEdit", "welfareEdit", "influenceEdit", "setParametersButton",
         "resourceSpreadEdit", "altruismSpreadEdit", "resourceMeanEdit", "altruismMeanEdit", "tributeEdit",
         "depreciationEdit", "catastropheEdit", "gEdit", "lambda1Edit", "lambda2Edit", "applyParametersButton",
-        "chartsButton", "turnButton", "speedSlider", "autoRunButton", "batchCheckBox", "batchCountEdit",
+        "chartsButton", "saveWorldButton", "openWorldButton", "turnButton", "speedSlider", "autoRunButton", "batchCheckBox", "batchCountEdit",
         "cellLabelsCheckBox", "histogramsCheckBox", "newWorldButton", "cellSizeEdit"};
     QStringList chain;
     QWidget* w = Form->writeStatsButton;
