@@ -1,0 +1,79 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Quorvath developers
+# Worlds kept and branched from Python: save and load (the batch tool's world file both ways),
+# copies and pickles that are worlds of their own, and "Ок" as quorvath-batch --ok presses it.
+import copy
+import pickle
+
+import pytest
+
+import quorvath
+from conftest import assert_same_values, read_exact
+
+
+def test_a_copy_is_a_world_of_its_own():
+    w = quorvath.World(seed=5, g=1.5)
+    w.run(30)
+    for c in (copy.copy(w), copy.deepcopy(w), pickle.loads(pickle.dumps(w))):
+        branch = c.run(40)
+        assert c.turn == 70 and w.turn == 30, "playing the copy must leave the original where it was"
+        original = copy.copy(w).run(40)
+        assert branch.equals(original)
+
+
+def test_saved_worlds_continue_in_the_batch_tool_and_back(batch, tmp_path):
+    w = quorvath.World(seed=8, tribute=12)
+    w.run(25)
+    w.save(tmp_path / "w.qworld")
+    assert batch("--load-world", tmp_path / "w.qworld", "--turns", 15, "--stats", "/dev/null",
+                 "--save-world", tmp_path / "b.qworld").returncode == 0
+    played = w.run(15)
+    continued = quorvath.World.load(tmp_path / "b.qworld")
+    assert continued.turn == w.turn == 40
+    assert continued.cells().equals(w.cells())
+
+    assert batch("--seed", 8, "--tribute", 12, "--turns", 25, "--save-world", tmp_path / "x.qworld",
+                 "--stats", "/dev/null").returncode == 0
+    loaded = quorvath.World.load(tmp_path / "x.qworld")
+    assert (loaded.turn, loaded.seed) == (25, 8)
+    assert loaded.run(15).equals(played)
+
+
+def test_ok_is_the_batch_tools_ok(batch, tmp_path):
+    assert batch("--seeds", 3, "--turns", 20, "--ok", "10:seed=77,tribute=30,g=1.5",
+                 "--out", tmp_path / "ok.csv").returncode == 0
+    w = quorvath.World(seed=3)
+    first = w.run(10)
+    assert w.ok(seed=77, tribute=30, g=1.5) == 77
+    assert (w.params["tribute"], w.params["g"]) == (30.0, 1.5)
+    assert w.presses[0][:2] == (10, 77)
+    rows = read_exact(tmp_path / "ok.csv").iloc[:, 12:]
+    assert_same_values(first, rows.iloc[:10].reset_index(drop=True))
+    assert_same_values(w.run(10), rows.iloc[10:].reset_index(drop=True))
+    # Without a seed: the world's seed plus the turn, as --ok derives it.
+    assert quorvath.World(seed=3).ok(g=2.5) == 3
+
+
+@pytest.mark.parametrize("text, error", [
+    ("format = 1\n", "checksum is missing"),
+    ("format = 7\nchecksum = crc32:00000000\n", "format '7'"),
+    ("", "empty"),
+])
+def test_a_bad_world_file_is_a_value_error_naming_it(tmp_path, text, error):
+    path = tmp_path / "bad.qworld"
+    path.write_text(text)
+    with pytest.raises(ValueError, match=error):
+        quorvath.World.load(path)
+    with pytest.raises(OSError, match="cannot open the world file"):
+        quorvath.World.load(tmp_path / "none.qworld")
+
+
+def test_ok_refuses_what_the_batch_tool_refuses():
+    w = quorvath.World(seed=1)
+    with pytest.raises(TypeError, match="unknown parameter 'colour'"):
+        w.ok(colour=3)
+    with pytest.raises(ValueError):
+        w.ok(tribute=float("nan"))
+    with pytest.raises(ValueError, match="outside 0..4294967295"):
+        w.ok(seed=-1)
+    assert w.presses == []
