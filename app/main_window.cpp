@@ -16,6 +16,7 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTimer>
 #include <cstring>
 #include <ctime>
@@ -121,6 +122,9 @@ void TMainWindow::BindEvents() {
             if (!path.isEmpty()) OpenWorld(path);
         });
     };
+    connect(historySpin, &QSpinBox::valueChanged, this,
+            [this](int turn) { RunAfterBatch([this, turn] { ShowTurn(turn); }); });
+    connect(latestTurnButton, &QPushButton::clicked, this, [this] { RunAfterBatch([this] { ShowLatestTurn(); }); });
     connect(saveWorldButton, &QPushButton::clicked, this, askSave);
     connect(openWorldButton, &QPushButton::clicked, this, askOpen);
     connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this, askSave);
@@ -217,6 +221,8 @@ void TMainWindow::NewWorld() {
     const std::uint32_t seed = NextSeed.value_or(TimeSeed());
     NextSeed.reset();
     BuildWorld(*World, seed, setup);
+    Latest_.reset();
+    Timeline_.Start(*World);
     WorldSeed_ = seed;
     Origin_ = OriginOf(seed, World->Params);
     WorldEdited_ = false;
@@ -230,13 +236,42 @@ void TMainWindow::NewWorld() {
 
 void TMainWindow::PlayOneTurn() {
     TurnLine_ = quorvath::PlayTurn(*World);
+    Timeline_.TurnPlayed(*World);
     // During a batch the turn number is shown with the board it belongs to.
     if (!BatchRunning_) turnNumberLabel->setText(IntToStr(World->TurnCount));
     WriteStatsLine();
     Charts->TurnPlayed(TurnLine_);
 }
 
-void TMainWindow::ShowNewState() { RefreshHoverPanel(); }
+void TMainWindow::ShowNewState() {
+    RefreshHoverPanel();
+    ShowHistoryRange();
+}
+
+void TMainWindow::ShowHistoryRange() {
+    const QSignalBlocker block(historySpin);
+    historySpin->setRange(Timeline_.FirstTurn(), Timeline_.LastTurn());
+    historySpin->setValue(World->TurnCount);
+    latestTurnButton->setEnabled(Latest_ != nullptr);
+}
+
+void TMainWindow::ShowTurn(int turn) {
+    if (turn >= Timeline_.LastTurn()) return ShowLatestTurn();
+    if (!Latest_) Latest_ = std::make_unique<TWorld>(*World);
+    Timeline_.WorldAt(turn, *World);
+    DrawBoard();
+    ShowNewState();
+    RefreshCellData();
+}
+
+void TMainWindow::ShowLatestTurn() {
+    if (!Latest_) return;
+    *World = *Latest_;
+    Latest_.reset();
+    DrawBoard();
+    ShowNewState();
+    RefreshCellData();
+}
 
 void TMainWindow::ShowWorldOrigin() {
     QString text = QStringLiteral("Зерно мира: %1").arg(WorldSeed_);
@@ -272,6 +307,8 @@ bool TMainWindow::BatchGoesOn() const {
 
 void TMainWindow::PlayTurn() {
     if (Busy_) return;  // a tick or a click that arrived while a turn is in progress
+    // Turns are played on from the latest turn, whatever earlier one is shown.
+    if (Latest_) ShowLatestTurn();
     TFlagScope busy(Busy_);
     StatsFailed_ = false;
     try {
@@ -369,6 +406,7 @@ void TMainWindow::SetAutoRunSpeed() {
 }
 
 void TMainWindow::ApplyParameters() {
+    if (Latest_) ShowLatestTurn();
     const std::uint32_t seed = TimeSeed();
     ApplyParametersReseed(*World, seed);
     WorldEdited_ = true;
@@ -400,11 +438,15 @@ void TMainWindow::ApplyParameters() {
     press.Seed = seed;
     press.Params = P;
     Origin_.Presses.push_back(press);
+    Timeline_.OkPressed(press, *World);
     Charts->OkPressed(press);
 }
 
 void TMainWindow::SaveWorld(const QString& path) {
-    if (auto err = SaveWorldFile(path.toStdString(), *World, Origin_, VersionLine("quorvath")))
+    // An earlier turn shown is saved as it stood then, with the presses up to it: a branch.
+    TWorldOrigin origin = Origin_;
+    std::erase_if(origin.Presses, [&](const TOkPress& p) { return p.Turn > World->TurnCount; });
+    if (auto err = SaveWorldFile(path.toStdString(), *World, origin, VersionLine("quorvath")))
         throw std::runtime_error("Не могу сохранить мир: " + *err);
 }
 
@@ -415,6 +457,8 @@ void TMainWindow::OpenWorld(const QString& path) {
     if (auto err = LoadWorldFile(path.toStdString(), *opened, origin))
         throw std::runtime_error("Не могу открыть мир: " + *err);
     *World = *opened;
+    Latest_.reset();
+    Timeline_.Start(*World);
     Origin_ = origin;
     WorldSeed_ = origin.Seed;
     WorldEdited_ = !origin.Presses.empty();
@@ -506,6 +550,11 @@ void TMainWindow::ShowHoverPanel(int X, int Y) {
     LastMouseX = X;
     LastMouseY = Y;
     HoverShown_ = true;
+}
+
+void TMainWindow::RefreshCellData() {
+    int n = 0;
+    if (TryStrToInt(cellCombo->currentText(), n) && n >= 1 && n < CellSlots) ShowCellData();
 }
 
 void TMainWindow::ShowCellData() {

@@ -15,6 +15,7 @@
 #include "ui_main_window.h"
 #include "world/world.h"
 #include "world/world_file.h"
+#include "app/world_timeline.h"
 
 class QShortcut;
 class QTimer;
@@ -60,6 +61,12 @@ class TMainWindow : public QMainWindow, public Ui::MainWindow {
     void WriteStatsLine();              // the statistics line of the turn just played
     void SaveWorld(const QString& path);  // "Сохранить мир…" to the chosen file
     void OpenWorld(const QString& path);  // "Открыть мир…": the world of the file, at its turn
+    void ShowTurn(int turn);              // "К ходу:": the board, hover panel and data view at that turn
+    void ShowLatestTurn();                // "Последний": back to the world's latest turn
+
+    // The turn on the board when an earlier one is shown, else nothing.
+    std::optional<int> ShownEarlierTurn() const { return Latest_ ? std::optional<int>(World->TurnCount) : std::nullopt; }
+    const TWorldTimeline& Timeline() const { return Timeline_; }
 
     // Where the world on the board came from: its seed and parameters and every "Ок" since.
     const TWorldOrigin& Origin() const { return Origin_; }
@@ -93,6 +100,11 @@ class TMainWindow : public QMainWindow, public Ui::MainWindow {
     bool WorldEdited_ = false;       // "Ок" has changed the world since it was built
     std::uint32_t WorldSeed_ = 0;    // the seed the world on the board was built from
     TWorldOrigin Origin_;            // kept in the world file, with every "Ок"
+    TWorldTimeline Timeline_;        // the turns of this world, to show earlier ones again
+    std::unique_ptr<TWorld> Latest_;  // while an earlier turn is shown in World: the latest world
+    void ShowHistoryRange();
+    void RefreshCellData();  // the data view again, when it shows a cell
+
     std::string ShownStatsFile_;     // the statistics file the window names
     int CompletedPaints_ = 0;
     TStatsLine TurnLine_;
