@@ -128,6 +128,49 @@ py::dict LineDict(const TStatsLine& s, int statesAfter) {
     return d;
 }
 
+// The cells' columns of the turns taken, one row per turn and cell, in the trace's columns; the
+// yes/no columns as bool.
+py::list CellColumns(const std::vector<TTraceCells>& taken) {
+    const auto n = static_cast<py::ssize_t>(taken.size() * CellCount);
+    py::list columns;
+    auto add = [&](const char* name, auto value) {
+        using T = decltype(value(taken.front(), 1));
+        py::array_t<T> a(n);
+        T* out = a.mutable_data();
+        for (const TTraceCells& t : taken)
+            for (int c = 1; c < CellSlots; ++c) *out++ = value(t, c);
+        columns.append(py::make_tuple(name, a));
+    };
+    if (taken.empty()) return columns;
+    using C = const TTraceCells&;
+    add("turn", [](C t, int) -> long long { return t.Turn; });
+    add("cell", [](C, int c) -> long long { return c; });
+    add("capital", [](C t, int c) -> long long { return t.Cell[c].Capital; });
+    add("resources", [](C t, int c) -> long long { return t.Cell[c].Resources; });
+    add("reserve", [](C t, int c) { return t.Cell[c].Reserve; });
+    add("altruism", [](C t, int c) { return t.Cell[c].Altruism; });
+    add("cruelty", [](C t, int c) -> long long { return t.Cell[c].Cruelty; });
+    add("marker", [](C t, int c) -> long long { return t.Cell[c].Marker; });
+    add("influence", [](C t, int c) { return t.Cell[c].Influence; });
+    add("population", [](C t, int c) { return t.Cell[c].Population; });
+    add("gdp", [](C t, int c) { return t.Cell[c].Gdp; });
+    add("in_alliance", [](C t, int c) { return t.Cell[c].InAlliance; });
+    add("is_vassal", [](C t, int c) { return t.Cell[c].IsVassal; });
+    add("has_vassals", [](C t, int c) { return t.Cell[c].HasVassals; });
+    add("vassal_count", [](C t, int c) -> long long { return t.Cell[c].VassalCount; });
+    add("ally_count", [](C t, int c) -> long long { return t.Cell[c].AllyCount; });
+    add("conquered", [](C t, int c) { return t.Cell[c].Conquered; });
+    add("at_war", [](C t, int c) { return t.Cell[c].AtWar; });
+    add("action", [](C t, int c) -> long long { return t.Cell[c].Action; });
+    add("war_utility", [](C t, int c) { return t.Cell[c].WarUtility; });
+    add("war_target", [](C t, int c) -> long long { return t.Cell[c].WarTarget; });
+    add("alliance_utility", [](C t, int c) { return t.Cell[c].AllianceUtility; });
+    add("alliance_target", [](C t, int c) -> long long { return t.Cell[c].AllianceTarget; });
+    add("idle_utility", [](C t, int c) { return t.Cell[c].IdleUtility; });
+    add("discontent", [](C t, int c) { return t.Cell[c].Discontent; });
+    return columns;
+}
+
 class TPyWorld {
    public:
     explicit TPyWorld(const std::vector<std::string>& args)
@@ -213,11 +256,20 @@ class TPyWorld {
         return LineDict(line, statesAfter);
     }
 
-    // Plays up to n turns; the columns of the turns played. Ctrl-C stops it between two turns.
-    py::list Run(long n) {
+    // The cells as they stand, in the trace's columns.
+    py::list Cells() const {
+        std::vector<TTraceCells> taken(1);
+        TakeTraceCells(*World_, taken.front());
+        return CellColumns(taken);
+    }
+
+    // Plays up to n turns; the columns of the turns played, and with `cells` the cells' columns
+    // after every turn. Ctrl-C stops it between two turns.
+    py::object Run(long n, bool cells) {
         if (n < 0) throw py::value_error("the number of turns cannot be negative");
         std::vector<TStatsLine> lines;
         std::vector<int> after;
+        std::vector<TTraceCells> taken;
         lines.reserve(static_cast<std::size_t>(n));
         after.reserve(static_cast<std::size_t>(n));
         std::string error;
@@ -231,6 +283,10 @@ class TPyWorld {
                     if (!error.empty()) break;
                     lines.push_back(line);
                     after.push_back(statesAfter);
+                    if (cells) {
+                        taken.emplace_back();
+                        TakeTraceCells(*World_, taken.back());
+                    }
                 }
             }
             CheckSignals();
@@ -238,7 +294,7 @@ class TPyWorld {
         if (!error.empty()) RaiseFloatingPointError(error);
         std::vector<std::string> names = HeaderNames(TurnHeader());
         names.erase(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(KeyColumnCount(TSweepPlan())));
-        return Columns(
+        py::list stats = Columns(
             names, lines.size(), [&](std::size_t i) { return i; },
             [&](const std::string& name, int, std::size_t i) -> long long {
                 if (name == "turn") return lines[i].Turn;
@@ -250,6 +306,8 @@ class TPyWorld {
                 StatValue(name, lines[i], v);
                 return v;
             });
+        if (!cells) return stats;
+        return py::make_tuple(stats, CellColumns(taken));
     }
 
     // The trace's header and rows of the world as it stands.
@@ -300,7 +358,8 @@ void RegisterWorld(py::module_& m) {
     py::class_<TPyWorld>(m, "World")
         .def(py::init<const std::vector<std::string>&>(), py::arg("args"))
         .def("step", &TPyWorld::Step)
-        .def("run", &TPyWorld::Run, py::arg("turns"))
+        .def("run", &TPyWorld::Run, py::arg("turns"), py::arg("cells") = false)
+        .def("cells", &TPyWorld::Cells)
         .def("trace", &TPyWorld::Trace)
         .def("copy", [](const TPyWorld& w) { return TPyWorld(w); })
         .def("text", &TPyWorld::Text)

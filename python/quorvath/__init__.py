@@ -12,7 +12,6 @@ message. Columns hold int64 for whole numbers and float64 for reals, the very do
 computed (the same values pandas.read_csv reads from the batch tool's files).
 """
 
-import io
 import numbers
 import warnings
 
@@ -101,8 +100,12 @@ def _param_args(params):
 
 # The trace's columns that hold doubles (the others hold whole numbers): float64 even when a
 # world's values happen to be whole.
-_TRACE_REALS = ("reserve", "altruism", "influence", "population", "gdp", "war_utility", "alliance_utility",
-                "idle_utility", "discontent")
+
+def _cells_frame(columns):
+    if not columns:  # no turn played: the columns, with no rows
+        header = _engine.World(["--seed", "0", "--turns", "0"]).cells()
+        return pandas.DataFrame({name: values[:0] for name, values in header}, copy=False)
+    return pandas.DataFrame({name: values for name, values in columns}, copy=False)
 
 
 def _frame(columns):
@@ -126,16 +129,21 @@ class World:
         was before that turn."""
         return self._world.step()
 
-    def run(self, turns):
+    def run(self, turns, cells=False):
         """Plays `turns` turns; a DataFrame with one row per turn: turn, the six statistics of
-        the turn and states_after, the states after its actions. Ctrl-C stops it between two
-        turns (the turns played so far stay played) and raises KeyboardInterrupt."""
+        the turn and states_after, the states after its actions. With cells=True, a pair: that
+        DataFrame and the 37 cells after every turn, one row per turn and cell, in the columns
+        of cells(). Ctrl-C stops it between two turns (the turns played so far stay played) and
+        raises KeyboardInterrupt."""
+        if cells:
+            stats, cell_columns = self._world.run(int(turns), True)
+            return _frame(stats), _cells_frame(cell_columns)
         return _frame(self._world.run(int(turns)))
 
     def cells(self):
-        """The 37 cells as they stand, one row each, with the trace's columns."""
-        cells = pandas.read_csv(io.StringIO(self._world.trace()), float_precision="round_trip")
-        return cells.astype({name: "float64" for name in _TRACE_REALS})
+        """The 37 cells as they stand, one row each, with the trace's columns; the yes/no
+        columns (in_alliance, is_vassal, has_vassals, conquered, at_war) as bool."""
+        return _cells_frame(self._world.cells())
 
     @property
     def turn(self):

@@ -42,6 +42,9 @@ def assert_same_values(frame, expected):
         got, want = frame[name].to_numpy(), expected[name].to_numpy()
         if got.dtype == object or want.dtype == object:
             assert pandas.Series(got).equals(pandas.Series(want)), name
+        elif got.dtype == bool:  # a yes/no column, written 0 and 1 in the files
+            assert want.dtype in (bool, numpy.int64), name
+            assert numpy.array_equal(got.astype(numpy.int64), want.astype(numpy.int64)), name
         elif got.dtype.kind == "f":
             want = want.astype("float64")
             assert numpy.array_equal(got.view("u8"), want.view("u8")), name

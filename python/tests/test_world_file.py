@@ -77,3 +77,17 @@ def test_ok_refuses_what_the_batch_tool_refuses():
     with pytest.raises(ValueError, match="outside 0..4294967295"):
         w.ok(seed=-1)
     assert w.presses == []
+
+
+def test_the_cells_of_every_turn_are_the_trace(batch, tmp_path):
+    assert batch("--seed", 4, "--turns", 30, "--trace", tmp_path / "t.csv").returncode == 0
+    trace = read_exact(tmp_path / "t.csv")
+    w = quorvath.World(seed=4)
+    stats, cells = w.run(30, cells=True)
+    assert len(stats) == 30 and len(cells) == 30 * 37
+    assert_same_values(cells, trace[trace["turn"] > 0].reset_index(drop=True))
+    for name in ("in_alliance", "is_vassal", "has_vassals", "conquered", "at_war"):
+        assert cells[name].dtype == bool and w.cells()[name].dtype == bool, name
+    assert w.cells().equals(cells[cells["turn"] == 30].reset_index(drop=True))
+    empty_stats, empty = w.run(0, cells=True)
+    assert len(empty) == 0 and list(empty.columns) == list(cells.columns)
