@@ -172,17 +172,18 @@ TEST_F(WindowTest, TabGoesThroughTheSidePanelBeforeTheTurnControls) {
         "populationEdit", "markerEdit", "gdpEdit", "welfareEdit", "influenceEdit", "setParametersButton",
         "resourceSpreadEdit", "altruismSpreadEdit", "resourceMeanEdit", "altruismMeanEdit", "tributeEdit",
         "depreciationEdit", "catastropheEdit", "gEdit", "lambda1Edit", "lambda2Edit", "applyParametersButton",
-        "chartsButton", "saveWorldButton", "openWorldButton", "turnButton", "speedSlider", "autoRunButton", "batchCheckBox", "batchCountEdit",
+        "chartsButton", "saveWorldButton", "openWorldButton", "historySpin", "latestTurnButton",
+        "turnButton", "speedSlider", "autoRunButton", "batchCheckBox", "batchCountEdit",
         "cellLabelsCheckBox", "histogramsCheckBox", "newWorldButton", "cellSizeEdit"};
     QStringList chain;
     QWidget* w = Form->writeStatsButton;
     do {
         if ((w->focusPolicy() & Qt::TabFocus) && w->window() == Form.get() && !w->objectName().isEmpty() &&
-            w->objectName() != "qt_scrollarea_viewport")
+            w->objectName() != "qt_scrollarea_viewport" && w->objectName() != "qt_spinbox_lineedit")
             chain << w->objectName();
         w = w->nextInFocusChain();
     } while (w != Form->writeStatsButton && chain.size() <= expected.size());
-    EXPECT_EQ(chain, expected);
+    EXPECT_EQ(chain, expected) << chain.join(' ').toStdString();
 }
 
 TEST_F(WindowTest, TextsFitTheirControlsOnA1024By768Screen) {
