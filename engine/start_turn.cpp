@@ -38,7 +38,7 @@ template <bool Fma>
 // R^l in doubles, within a few units in the last place of the true value (glibc's pow is
 // within one unit, its square root exact), to out; false where the power might leave
 // [2^-400, 2^400], so that nothing here overflows, underflows or raises a flag the rule would
-// not. R is above 0.001 (an exponent field from -10 up).
+// not. R is positive and normal (a reserve above 0.001, a population of 10 or more).
 [[gnu::always_inline]] inline bool DoublePower(double R, double l, double& out) {
     if (l == 0.5) {
         out = std::sqrt(R);
@@ -52,9 +52,9 @@ template <bool Fma>
 }
 
 // floor(R^l1 * P^l2 * 100 + 0.5) * 0.01. The powers are first taken in doubles: square roots for
-// the exponent 0.5, pow otherwise (GdpOfScaled's margin is far wider than its error), and P^l2
-// for l2 other than 0.5 from the memo of powl, rounded to double. Where that leaves the floor in
-// doubt and l1 = 0.5, sqrtl takes the place of the first power (correctly rounded, while powl
+// the exponent 0.5, pow otherwise (GdpOfScaled's margin is far wider than their errors, and
+// powl costs far more, even with a memo of the populations' powers). Where that leaves the floor
+// in doubt and l1 = 0.5, sqrtl takes the place of the first power (correctly rounded, while powl
 // lies within a unit or two in the last place of it) whenever the scaled value is far from a
 // whole number: both then floor to the same integer. Otherwise the powers themselves decide.
 template <bool Fma, bool Halves>
@@ -62,18 +62,10 @@ template <bool Fma, bool Halves>
     double r, gdp;
     if constexpr (Halves) {
         if (GdpOfScaled<Fma>(std::sqrt(R) * std::sqrt(P) * 100 + 0.5, gdp)) return gdp;
-    } else if (powers && DoublePower(R, l1, r)) {
-        // P^l2 within [2^-400, 2^400] converts to double without a flag. A power other than a
-        // square root lies within [2^-400, 2^400], so the product of one with a square root
-        // (below 2^512) stays below 2^919.
-        double b = 0;
-        if (l2 == 0.5) {
-            b = std::sqrt(P);
-        } else {
-            const ld power = TMemo::Pow(P, l2);
-            if (power >= 0x1p-400L && power <= 0x1p400L) b = static_cast<double>(power);
-        }
-        if (b != 0 && GdpOfScaled<Fma>(r * b * 100 + 0.5, gdp)) return gdp;
+    } else if (double b; powers && DoublePower(R, l1, r) && DoublePower(P, l2, b)) {
+        // A power other than a square root lies within [2^-400, 2^400], so the product of one
+        // with a square root (below 2^512), or of two, stays below 2^919.
+        if (GdpOfScaled<Fma>(r * b * 100 + 0.5, gdp)) return gdp;
     }
     if (l1 == 0.5) {
         const ld b = l2 == 0.5 ? std::sqrt(static_cast<ld>(P)) : TMemo::Pow(P, l2);
