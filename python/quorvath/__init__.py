@@ -257,8 +257,25 @@ class _ProgressBar:
             self._bar.close()
 
 
+def _ok_args(ok):
+    """--ok options of {turn: {name: value, ...}} (seed= among the names gives the press's seed)."""
+    args = []
+    for turn in sorted(ok):
+        values = ok[turn]
+        items = []
+        for name, value in values.items():
+            if name == "seed":
+                items.append(f"seed={int(value)}")
+            elif name not in _PARAMS:
+                raise _unknown(name)
+            else:
+                items.append(f"{name}={_value_text(name, value, _PARAMS[name][2])}")
+        args += ["--ok", f"{int(turn)}:{','.join(items)}"]
+    return args
+
+
 def sweep(seeds, turns=300, jobs=None, progress=True, summary=False, design=None, shard=None, client=None,
-          **params):
+          ok=None, **params):
     """Plays a sweep as quorvath-batch does and returns its file as a DataFrame.
 
     seeds: a whole number, a range, a sequence or array of them, or the batch tool's text
@@ -274,13 +291,17 @@ def sweep(seeds, turns=300, jobs=None, progress=True, summary=False, design=None
     Runs that fail at a floating-point error keep the rows of their completed turns and are told
     in a RuntimeWarning. Ctrl-C stops every run within its turn and raises KeyboardInterrupt.
     client: a dask.distributed Client; the sweep is played over its cluster, one task per shard
-    (quorvath.distributed), with the same result.
+    (quorvath.distributed), with the same result. ok: interventions, {turn: {name: value}}: "Ок"
+    after that many turns in every run, as quorvath-batch --ok (its seed the run's seed plus the
+    turn unless seed= is among the names).
     """
     if client is not None:
         from . import distributed
         return distributed.sweep(client, seeds=seeds, turns=turns, jobs=jobs, progress=progress, summary=summary,
-                                 design=design, shard=shard, **params)
+                                 design=design, shard=shard, ok=ok, **params)
     args = ["--seeds", _seeds_text(seeds), "--turns", str(int(turns))] + _param_args(params)
+    if ok:
+        args += _ok_args(ok)
     if shard is not None:
         k, n = shard
         args += ["--shard", f"{int(k)}/{int(n)}"]

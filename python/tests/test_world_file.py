@@ -91,3 +91,12 @@ def test_the_cells_of_every_turn_are_the_trace(batch, tmp_path):
     assert w.cells().equals(cells[cells["turn"] == 30].reset_index(drop=True))
     empty_stats, empty = w.run(0, cells=True)
     assert len(empty) == 0 and list(empty.columns) == list(cells.columns)
+
+
+def test_an_intervention_sweep_is_the_batch_tools(batch, tmp_path):
+    assert batch("--seeds", "1-3", "--turns", 12, "--ok", "6:tribute=30,g=1.5",
+                 "--out", tmp_path / "ok.csv").returncode == 0
+    frame = quorvath.sweep(seeds=range(1, 4), turns=12, ok={6: {"tribute": 30, "g": 1.5}}, progress=False)
+    assert_same_values(frame, read_exact(tmp_path / "ok.csv"))
+    with pytest.raises(TypeError, match="unknown parameter 'colour'"):
+        quorvath.sweep(seeds=1, turns=2, ok={1: {"colour": 2}}, progress=False)
