@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Quorvath developers
 # Builds the Debian packages from an existing release build (build/, or BUILD_DIR=dir) and tries
 # them as a user would:
 # - what each package holds and depends on, and lintian on each, which must report no error or

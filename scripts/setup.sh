@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Quorvath developers
 # Installs what the project needs on Debian 12 (as root, or with sudo) and builds it into build/.
 # Usage: scripts/setup.sh [--tests]
 set -euo pipefail

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The project's version and the source revision the programs were built from, so that a result can
 // be traced to the code that made it.
 #pragma once

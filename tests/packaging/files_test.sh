@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Quorvath developers
 # The files installed beside the programs: the desktop entry passes desktop-file-validate without
 # a warning and names the installed program and icon, the icon is well-formed SVG, CITATION.cff is
 # valid. Usage: files_test.sh SOURCE_DIR PROJECT_VERSION
