@@ -52,6 +52,10 @@ assert len(quorvath.World(seed=3).run(5)) == 5
 " "$site" "$VERSION" > import.log 2>&1
     check "the module installed under $prefix imports from its folder alone, version $VERSION in its metadata" test $? -eq 0
     cat import.log
+    if "$PYTHON" -m pip --version > /dev/null 2>&1; then
+        check "pip lists the module installed under $prefix as quorvath $VERSION" grep -qE "^quorvath +$VERSION\$" \
+            <(env -u PYTHONHOME PYTHONPATH="$site" "$PYTHON" -s -m pip list --disable-pip-version-check 2> /dev/null)
+    fi
     check "no lintian override is installed under $prefix" test -z "$(find "$dest$prefix" -path '*lintian*')"
 done << CASES
 /usr/local|local|yes
