@@ -12,9 +12,28 @@
 #   git's user.signingkey, when one is configured (it says so when none is).
 # QUORVATH_MAINTAINER="Name <address>" sets the packages' Maintainer field.
 # Usage: scripts/release.sh TAG-OR-COMMIT [OUT_DIR]   (default out/release-VERSION)
+#        scripts/release.sh --sign OUT_DIR             (checks and signs SHA256SUMS made before)
 set -euo pipefail
-REF="${1:?Usage: scripts/release.sh TAG-OR-COMMIT [OUT_DIR]}"
+REF="${1:?Usage: scripts/release.sh TAG-OR-COMMIT [OUT_DIR], or --sign OUT_DIR}"
 REPO="$(cd "$(dirname "$0")/.." && git rev-parse --show-toplevel)"
+
+# sign OUT_DIR: checks OUT_DIR/SHA256SUMS against its files and signs it when a key is configured.
+sign() {
+    (cd "$1" && sha256sum --check --strict SHA256SUMS)
+    local key="${QUORVATH_SIGNING_KEY:-$(git -C "$REPO" config user.signingkey || true)}"
+    if [ -n "$key" ]; then
+        gpg --batch --yes --local-user "$key" --armor --detach-sign --output "$1/SHA256SUMS.asc" "$1/SHA256SUMS"
+        gpg --verify "$1/SHA256SUMS.asc" "$1/SHA256SUMS"
+        echo "SHA256SUMS signed with $key: $1/SHA256SUMS.asc"
+    else
+        rm -f "$1/SHA256SUMS.asc"
+        echo "No signing key configured (QUORVATH_SIGNING_KEY or git config user.signingkey): SHA256SUMS is not signed"
+    fi
+}
+if [ "$REF" = --sign ]; then
+    sign "${2:?Usage: scripts/release.sh --sign OUT_DIR}"
+    exit 0
+fi
 commit="$(git -C "$REPO" rev-parse --verify --quiet "$REF^{commit}")" ||
     { echo "release.sh: $REF is neither a tag nor a commit of $REPO" >&2; exit 2; }
 WORK="$(mktemp -d)"
@@ -67,14 +86,7 @@ done
 [ "${#debs[@]}" -eq 3 ] || { echo "release.sh: ${#debs[@]} packages, not 3: ${debs[*]}" >&2; exit 1; }
 
 step "SHA256SUMS"
-(cd "$OUT" && sha256sum "$name.tar.gz" "${debs[@]}" > SHA256SUMS && sha256sum --check --strict SHA256SUMS)
-key="${QUORVATH_SIGNING_KEY:-$(git -C "$REPO" config user.signingkey || true)}"
-if [ -n "$key" ]; then
-    gpg --batch --yes --local-user "$key" --armor --detach-sign --output "$OUT/SHA256SUMS.asc" "$OUT/SHA256SUMS"
-    gpg --verify "$OUT/SHA256SUMS.asc" "$OUT/SHA256SUMS"
-    echo "SHA256SUMS signed with $key: $OUT/SHA256SUMS.asc"
-else
-    echo "No signing key configured (QUORVATH_SIGNING_KEY or git config user.signingkey): SHA256SUMS is not signed"
-fi
+(cd "$OUT" && sha256sum "$name.tar.gz" "${debs[@]}" > SHA256SUMS)
+sign "$OUT"
 echo "Release $version of $commit in $OUT:"
 cat "$OUT/SHA256SUMS"
