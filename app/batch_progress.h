@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The pace of a batch of turns played by the window: when the window shows the turn just played
 // and answers its events, when it shows the batch's progress, and the progress text.
 #pragma once

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The board as a picture: the board's image as PNG or SVG, with the caption that says where the
 // world came from below it and the same as metadata, from a menu on the board or a shortcut.
 #pragma once

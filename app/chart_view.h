@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // One small chart of the charts window: shows a chart description through the shared chart
 // builder and, under the pointer, the x value and the value of the nearest line there (with its
 // spread and runs where it has them). Zoom with the wheel or a rubber band (left button), pan by

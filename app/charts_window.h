@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The charts window "Графики": the six statistics of the world on the board against the turn,
 // with the seed, the parameters and the command line that replays the world headless.
 #pragma once

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // Text conversions of the window: strict and lenient text-to-number conversions, and the
 // numbers' texts shared with the board.
 #pragma once

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The application's two boxes, both titled with the application's title: the error box for an
 // error that ended a handler, and the modal message dialog; and its file dialogs.
 #pragma once

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The board's image control: a picture of its own size that persists between paints, shown
 // after its owner has had the chance to redraw it, with the pointer's moves reported in picture
 // coordinates.

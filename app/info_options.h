@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The options that only print something (--help, --version): answered before the application
 // object exists, so they work without a display.
 #pragma once

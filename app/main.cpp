@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // Start-up: the application object, its title, the command line, the main window, the message loop.
 #include "app/application.h"
 #include "app/dialogs.h"

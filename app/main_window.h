@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The main window: the board, the data view and parameters on the right, the turn controls at
 // the bottom, and the handlers that tie them to the model. The controls and their fixed places
 // come from main_window.ui; docs/form-names.md maps each one to its name in the original design.

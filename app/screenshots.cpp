@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // Renders the window after a few turns into PNG files: the plain board, and the board with the
 // cells' parameters, the histograms and the hover panel. Usage: quorvath-screenshots OUTDIR
 // (run it with QT_QPA_PLATFORM=offscreen where there is no display).

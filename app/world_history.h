@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // What the charts know of the world on the board: the seed and parameters it was built from, the
 // statistics line of every turn played since, and whether the seed still replays it.
 #pragma once

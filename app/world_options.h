@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The command line of the window: the seed and the parameters of its first world, taken with the
 // batch tool's own options and texts, so that a run found in a sweep can be watched.
 #pragma once

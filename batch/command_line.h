@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The command lines of quorvath-batch, quorvath-plot and the window, read the same way: options
 // as "--name value" or "--name=value", each at most once unless the tool says otherwise, and an
 // option where a value is due taken as a missing value. Header only, so that every tool can use

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // A sweep's design: a CSV whose header names some parameters and whose rows are points, each
 // played with every seed, while the parameters it does not name keep one value for all points.
 // It reads what R, a spreadsheet or pandas write: a byte-order mark, CRLF line ends, quoted

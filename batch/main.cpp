@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // quorvath-batch: the model without a window, for researchers and reproducible runs: one world
 // with its statistics file and trace, or a sweep over seeds and parameter values.
 #include <unistd.h>

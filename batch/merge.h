@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The merge of a sharded sweep: the files of its `--shard K/N` runs joined into the file the whole
 // sweep writes on one machine, checked run by run against the sweep's own options.
 #pragma once

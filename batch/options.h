@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // Command-line options of quorvath-batch: one run, or a sweep over seeds and parameter values.
 #pragma once
 

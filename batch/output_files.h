@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The output files of a batch run, opened all or none before anything runs, and their writes.
 #pragma once
 

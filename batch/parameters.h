@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The model parameters that quorvath-batch takes as options: one table shared by the option
 // parser, the sweep plan and the CSV headers, in the order of the options and the columns.
 #pragma once

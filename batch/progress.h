@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The progress bar of a sweep on standard error: runs done, runs per second, time left. It draws
 // nothing unless it is enabled (the sweep enables it only when standard error is a terminal).
 #pragma once

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // One run of a sweep played turn by turn, its rows and its summary written as the sweep writes
 // them: the sweep plays its runs with it, and the merge plays runs again to check its files.
 #pragma once

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // A sweep: the runs of a plan (or of one shard of it) on several threads, each with its own
 // world, written in run order as soon as every earlier run is done.
 #pragma once

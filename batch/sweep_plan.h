@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The runs of a sweep: every combination of the seeds and the parameter values, numbered in a
 // fixed order. The parameters vary in the order of their options (the first slowest) and the
 // seeds fastest, so run 0 is the first seed at every parameter's first value. A design sweep

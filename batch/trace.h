@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The per-cell trace of a batch run: CSV, one row per cell for turn 0 and after every turn.
 #pragma once
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The values an option takes in a sweep: comma-separated items, each a single value or a range.
 //
 // A range "a:b:step" stands for a, a + step, a + 2 step, ... up to b (b included when a whole

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // Speed of the engine: whole worlds and the phases of a turn.
 #include <benchmark/benchmark.h>
 

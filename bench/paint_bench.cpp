@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // Speed of the window: a full board paint on the image, batches played by the window (statistics
 // file included) with the charts window closed and open, the charts refresh, the engine alone, and
 // timer-driven play with the paint events it causes. Runs offscreen by default.

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // Speed of quorvath-plot on a sweep of 1,000 runs × 300 turns (about 38 MB): reading the file,
 // the aggregates, drawing every chart and writing every file, on one thread. Then how the work
 // grows: with the number of parameter combinations (it should grow as the rows do), with turns

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Quorvath developers
 """The cost of a turn from Python against the engine's own.
 
 A world: World(seed).run(300), a DataFrame of its rows included, against the same worlds played by

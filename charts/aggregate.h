@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The numbers behind the sweep charts: per turn the mean and the 10th and 90th percentiles over
 // the runs of each parameter combination, and at one turn the mean with its 95% confidence
 // interval against one parameter. Plain C++ over plain vectors.

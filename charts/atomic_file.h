@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // Writing a whole file or nothing: the bytes go to a temporary file in the same folder, which is
 // renamed over the target only when every byte is written, so a reader never sees half a file.
 #pragma once

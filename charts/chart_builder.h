@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // Building Qt charts from their plain descriptions: the one place for titles, axes, legends,
 // colours and the line, band and error-bar shapes, shared by the window and quorvath-plot, and
 // the export of a chart to PNG and SVG. Needs a QApplication (the offscreen platform will do).

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The plain description of a chart, and the charts of one world's statistics: what the chart
 // builder turns into a Qt chart. No Qt here, so the numbers are tested directly.
 #pragma once

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // Reading CSV text as a stream: lines from a file in large blocks, fields split in place, and
 // numbers parsed strictly. Errors name the file and line.
 #pragma once

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // Where an exported result came from: the seed or the sweep, the parameters, the turn, the
 // program's version and source revision. Every picture carries it as a caption and as metadata
 // (PNG text chunks, an SVG <metadata> element); a CSV table gets it in a JSON file beside it, so

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The sweep charts and their CSV tables, from the aggregates: what quorvath-plot writes and the
 // window shows for a sweep file.
 #pragma once

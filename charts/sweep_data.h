@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The files the charts read, held as plain records: a sweep's --out file (the rows of every run,
 // grouped by parameter combination) and a statistics file of one world (the window's TMPn.csv or
 // a batch --stats file).

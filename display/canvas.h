@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The drawing surface of the board: brush and pen colours and five operations, as the board
 // painting needs them. Rectangles take two corners; the right and bottom edges are exclusive.
 #pragma once

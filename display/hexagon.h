@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The two drawing primitives of the board: a hexagon and the crown of a capital.
 #pragma once
 

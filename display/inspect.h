@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // Looking at one cell: the hover panel's hit test and text, and the texts of the data view.
 #pragma once
 

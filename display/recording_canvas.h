@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // A canvas that draws nothing and keeps every operation with its coordinates and colours.
 #pragma once
 

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Quorvath developers
 """Which parameters drive the number of states at turn 300: first-order and total Sobol indices
 of states_after over six parameters, as a Markdown table on standard output, a CSV and a bar
 chart with the intervals.

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The actions that change the political map: war, alliance and secession.
 #include "engine/engine.h"
 #include "world/numeric.h"

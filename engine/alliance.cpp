@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // Alliance evaluation: every capital rates an alliance with the state of each frontier cell
 // through a pooled lottery.
 #include <cmath>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The alliance members of every state as bit sets, indexed by capital id. Capital and InAlliance
 // change only in the actions, so one index serves a whole evaluation phase instead of a scan of
 // all cells per lottery.

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The named terms of a turn's economy. Each term is rounded to a double, as it is stored;
 // the values are returned as long double so that the expressions built on them stay extended.
 #pragma once

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // One turn of the simulation and its phases. Every operation works on the world record it is
 // handed and takes cell ids 1..37.
 #pragma once

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The natural logarithm in extended precision for positive finite arguments, computed by the
 // same x87 instruction sequence as the C library's logl (fyl2xp1 near 1, fyl2x elsewhere), so
 // the results are the same to the bit, without the cost of the call and its special cases.

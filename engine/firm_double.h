@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The rule's roundings of one extended operation on two doubles, (double)((ld)a / b) and
 // (double)((ld)a * b), by the double operation wherever it surely gives the same double.
 //

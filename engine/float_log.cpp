@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The double logarithm of a positive normal float x, two or four lanes at a time.
 //
 // x = 2^e z with z in [0.69921875, 1.3984375) (z is a float, taken straight from x's bits), and

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The double logarithm of floats, several at a time, within 0.6 of a unit in the last place of
 // the true one (see float_log.cpp), so that the lottery's margin checks, which take the double
 // logarithm to lie within a unit of it, hold for it.

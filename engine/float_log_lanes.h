@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The vector kernel of FloatLogs (float_log.cpp explains the method and its error bound), for
 // callers that keep their floats in vector registers: W lanes of positive normal floats to their
 // double logarithms. Any bits give a result and raise no floating-point flag; lanes that are not

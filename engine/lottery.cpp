@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The catastrophe lottery: up to five member slots, each struck independently; the utility of an
 // outcome is the logarithm of one share's wealth, weighted by the outcome's probability.
 #include "engine/lottery.h"

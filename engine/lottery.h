@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The lottery as a turn evaluates it: by classes of outcomes, to its expected utility alone.
 #pragma once
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // Memos of the costly pure functions of a turn (power, exponential), keyed by the exact bits of
 // their arguments: a hit returns the very value the function returned before, so results do not
 // change by a bit. One set per thread, so parallel worlds need no locks.

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The economy of a turn: a cell's reserve with tribute, alliance pooling and plunder, and the
 // expected transfer balance used by the war evaluation.
 #include <algorithm>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The logarithm in double-double arithmetic:
 //     x = 2^e m, m in [1, 2), c a multiple of 2^-8 near 1/m (from the top 8 bits of m),
 //     log x = E ln2 + T + log1p(r),   r = m c - 1,

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The natural logarithm of a double rounded to double, as the extended logarithm rounded to double
 // gives it, without the x87 instruction's cost where that can be shown.
 #pragma once

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The first phase of a turn: per-turn resets and draws, the economy of the turn, altruism drift
 // and the frontiers of the states.
 #include <atomic>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // One turn from its start to its end, with the floating-point checks that make a failed turn
 // leave no trace.
 #include <algorithm>

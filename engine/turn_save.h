@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // What a turn can change, kept before it so that a failed turn can be undone.
 #pragma once
 

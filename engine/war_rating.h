@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The rating of one war option by the exact rule, and bounds of it from double logarithms.
 #pragma once
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Quorvath developers
 # Turns NEWS.md into a Debian changelog, compressed as Debian installs it.
 # Usage: changelog.sh NEWS.md SOURCE-NAME MAINTAINER OUTPUT.gz
 # An entry is a heading "## VERSION (YYYY-MM-DD)" followed by "- " items, whose continuation lines

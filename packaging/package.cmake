@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Quorvath developers
 # The Debian packages: `cpack --config build/CPackConfig.cmake` in a release build gives
 # quorvath-batch_<version>_<arch>.deb (the batch tool alone: libc and libstdc++, no Qt) and, with
 # the window, quorvath_<version>_<arch>.deb (the window and quorvath-plot), which depends on
@@ -18,6 +19,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_STRIP_FILES ON)
+# The sources' commit time for every date in the packages, and the lintian overrides.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/packaging/cpack_project.cmake)
+set(CPACK_QUORVATH_EPOCH_FILE ${QUORVATH_EPOCH_FILE})
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/packaging/cpack_pre_build.cmake)
+set(CPACK_QUORVATH_LINTIAN_DIR ${CMAKE_BINARY_DIR}/packaging/lintian)
 
 # Descriptions: a summary line, then the long description wrapped below 80 columns.
 set(QUORVATH_ABOUT
@@ -63,6 +69,10 @@ pandas DataFrames, and sensitivity analysis.")
 set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3 (>= 3.11~), python3 (<< 3.12), python3-numpy, python3-pandas, python3-tqdm")
 set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS "python3-scipy, python3-matplotlib")
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "python3-distributed")
+# Bytecode compiled on install and removed on removal, as dh_python3 has it.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA
+    ${CMAKE_SOURCE_DIR}/packaging/python3-quorvath/postinst ${CMAKE_SOURCE_DIR}/packaging/python3-quorvath/prerm)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)
 cpack_add_component(batch DISPLAY_NAME "Batch tool")

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // quorvath-plot: charts from files, for servers and scripts: a sweep's per-turn means with their
 // percentile bands, or values at one turn against a parameter, or one world's statistics, as PNG,
 // SVG and CSV. Needs no display.

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The files quorvath-plot writes: a PNG, an SVG and a CSV per chart, all drawn in memory first
 // and then written as one set, whole or not at all.
 #pragma once

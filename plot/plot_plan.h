@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // What quorvath-plot draws from its input: the charts and tables to write, all worked out before
 // anything is drawn or written, so that bad input writes nothing.
 #pragma once

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // quorvath._engine: the engine and the batch tool's sweep for Python. It takes the batch tool's
 // own option words (the package quorvath builds them from keyword arguments), so values are
 // checked and sweeps are numbered exactly as on the command line, and hands back plain columns

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Quorvath developers
 # Builds the Debian packages from an existing release build (build/, or BUILD_DIR=dir) and tries
 # them as a user would:
 # - what each package holds and depends on, and lintian on each, which must report no error or
@@ -9,6 +10,11 @@
 #   with dpkg alone, so it needs nothing beyond a minimal system, and a sweep, its shards and their
 #   merge there give the build's files byte for byte. Where debootstrap cannot fetch the root (no
 #   mirror), the same is tried on this machine with the window's package absent;
+# - python3-quorvath in another clean root (the same, with the module's dependencies, kept as a
+#   second tarball): it installs with dpkg, imports as root with its version in importlib.metadata,
+#   and its purge leaves no file behind, after which `import quorvath` fails;
+# - the packages built a second time from a copy of the sources in another folder, with the same
+#   revision and commit time (SOURCE_DATE_EPOCH), equal to the first bit for bit;
 # - then every package installed on this machine with apt-get (as root, or with sudo): the programs
 #   on the PATH, their versions, runs against the build's own programs, the window offscreen, the
 #   desktop entry, and the Python module imported by Debian's python3 with a sweep against the
@@ -27,12 +33,16 @@ ROOT_CACHE="${QUORVATH_ROOT_CACHE:-/var/cache/quorvath-test/bookworm-minbase.tar
 WORK="$(mktemp -d)"
 chmod 755 "$WORK"
 ROOT="$WORK/root"
+PYROOT="$WORK/pyroot"
+PY_ROOT_CACHE="${ROOT_CACHE%.tar}-python3.tar"
 installed_before=""
 for p in quorvath quorvath-batch python3-quorvath; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' && installed_before="$installed_before $p"
 done
 cleanup() {
-    mountpoint -q "$ROOT/proc" 2>/dev/null && $SUDO umount "$ROOT/proc"
+    for r in "$ROOT" "$PYROOT" "$WORK/pyfresh"; do
+        mountpoint -q "$r/proc" 2>/dev/null && $SUDO umount "$r/proc"
+    done
     for p in python3-quorvath quorvath quorvath-batch; do
         case " $installed_before " in *" $p "*) continue ;; esac
         if dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'installed'; then
@@ -64,10 +74,15 @@ contents() { dpkg-deb -c "$1" | awk '{ print $6 }' | sed 's|^\./|/|'; }
 contents "$batch_deb" > "$WORK/batch.contents"
 for f in /usr/bin/quorvath-batch /usr/share/man/man1/quorvath-batch.1.gz \
     /usr/share/doc/quorvath-batch/copyright /usr/share/doc/quorvath-batch/changelog.gz \
-    /usr/share/doc/quorvath-batch/CITATION.cff /usr/share/doc/quorvath-batch/model.md; do
+    /usr/share/doc/quorvath-batch/CITATION.cff /usr/share/doc/quorvath-batch/model.md.gz \
+    /usr/share/doc/quorvath-batch/README.md.gz /usr/share/doc/quorvath-batch/NEWS.md.gz \
+    /usr/share/bash-completion/completions/quorvath-batch; do
     check "quorvath-batch holds $f" grep -qx "$f" "$WORK/batch.contents"
 done
 check "quorvath-batch holds no other program" test "$(grep -c '^/usr/bin/.' "$WORK/batch.contents")" -eq 1
+check "the installed README names the installed programs, not the build's" \
+    test -z "$(dpkg-deb --fsys-tarfile "$batch_deb" | tar -xOf - ./usr/share/doc/quorvath-batch/README.md.gz | zcat |
+        grep -e 'build/batch/' -e 'build/app/' -e 'build/plot/')"
 batch_depends="$(dpkg-deb -f "$batch_deb" Depends)"
 echo "quorvath-batch: $(du -k "$batch_deb" | cut -f1) KiB, Depends: $batch_depends"
 check "quorvath-batch depends on libc and libstdc++ alone ($batch_depends)" \
@@ -77,7 +92,8 @@ if $with_window; then
     for f in /usr/bin/quorvath /usr/bin/quorvath-plot /usr/share/man/man1/quorvath.1.gz \
         /usr/share/man/man1/quorvath-plot.1.gz /usr/share/applications/quorvath.desktop \
         /usr/share/icons/hicolor/scalable/apps/quorvath.svg /usr/share/doc/quorvath/copyright \
-        /usr/share/doc/quorvath/changelog.gz; do
+        /usr/share/doc/quorvath/changelog.gz /usr/share/metainfo/io.github.quorvath.Quorvath.metainfo.xml \
+        /usr/share/bash-completion/completions/quorvath /usr/share/bash-completion/completions/quorvath-plot; do
         check "quorvath holds $f" grep -qx "$f" "$WORK/window.contents"
     done
     check "quorvath leaves the batch tool to quorvath-batch" test -z "$(comm -12 <(grep -v '/$' "$WORK/batch.contents" | sort) <(grep -v '/$' "$WORK/window.contents" | sort))"
@@ -94,7 +110,19 @@ if $with_python; then
         check "python3-quorvath holds $f" grep -qx "$f" "$WORK/python.contents"
     done
     check "python3-quorvath holds the compiled engine" grep -q '^/usr/lib/python3/dist-packages/quorvath/_engine\..*\.so$' "$WORK/python.contents"
+    for f in METADATA RECORD INSTALLER; do
+        check "python3-quorvath holds quorvath-$version.dist-info/$f" \
+            grep -qx "/usr/lib/python3/dist-packages/quorvath-$version.dist-info/$f" "$WORK/python.contents"
+    done
+    check "python3-quorvath holds no bytecode" test -z "$(grep -e '__pycache__' -e '\.pyc$' "$WORK/python.contents")"
+    for script in postinst prerm; do
+        check "python3-quorvath has a $script script" bash -c "dpkg-deb -I '$python_deb' $script > /dev/null"
+    done
 fi
+for deb in "$batch_deb" $($with_window && echo "$window_deb") $($with_python && echo "$python_deb"); do
+    check "$(basename "$deb") takes its files' times from the commit" \
+        test -z "$(dpkg-deb --fsys-tarfile "$deb" | TZ=UTC tar -tv --full-time | awk -v t="$(date -u -d "@$(cat "$BUILD_DIR/version/source-date-epoch")" '+%F %T')" '$4 " " $5 != t')"
+done
 check "the changelog is made from NEWS.md" \
     bash -c "dpkg-deb --fsys-tarfile '$batch_deb' | tar -xOf - ./usr/share/doc/quorvath-batch/changelog.gz | zcat | grep -q '^quorvath ($version) '"
 
@@ -160,6 +188,88 @@ check "the installed batch tool's summary is the build's, byte for byte" cmp -s 
 check "the merged shards are the single-machine sweep" cmp -s "$alone/merged.csv" "$WORK/built-sweep.csv"
 check "the merged summaries are the single-machine summary" cmp -s "$alone/merged-summary.csv" "$WORK/built-summary.csv"
 
+# ---- python3-quorvath in a clean root with its dependencies: install, import as root, purge.
+if $with_python && $root_ready && [ ! -f "$PY_ROOT_CACHE" ]; then
+    echo "Adding the Python module's dependencies to a copy of the clean root (once per machine)"
+    py_depends="$(dpkg-deb -f "$python_deb" Depends | tr ',' '\n' | sed 's/^ *//; s/[ (].*//' | sort -u | tr '\n' ' ')"
+    mkdir "$WORK/pyfresh" && $SUDO tar -C "$WORK/pyfresh" -xf "$ROOT_CACHE" && $SUDO cp /etc/resolv.conf "$WORK/pyfresh/etc/" &&
+        $SUDO mount -t proc proc "$WORK/pyfresh/proc" &&
+        $SUDO chroot "$WORK/pyfresh" sh -c "apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+            --no-install-recommends $py_depends && apt-get clean && rm -rf /var/lib/apt/lists/*" > "$WORK/pyroot.log" 2>&1 &&
+        $SUDO umount "$WORK/pyfresh/proc" && $SUDO tar -C "$WORK/pyfresh" -cf "$PY_ROOT_CACHE" . ||
+        { tail -5 "$WORK/pyroot.log"; $SUDO rm -f "$PY_ROOT_CACHE"; }
+    mountpoint -q "$WORK/pyfresh/proc" && $SUDO umount "$WORK/pyfresh/proc"
+    $SUDO rm -rf "$WORK/pyfresh"
+fi
+if $with_python && [ -f "$PY_ROOT_CACHE" ]; then
+    mkdir "$PYROOT" && $SUDO tar -C "$PYROOT" -xf "$PY_ROOT_CACHE" && $SUDO mount -t proc proc "$PYROOT/proc"
+    in_root() { $SUDO chroot "$PYROOT" "$@"; }
+    # Every path of the root but the package database, logs, caches and temporary files.
+    root_files() {
+        in_root find / -xdev \( -path /proc -o -path /tmp -o -path /run -o -path /var/lib/dpkg -o -path /var/log \
+            -o -path /var/cache \) -prune -o -print | sort
+    }
+    root_files > "$WORK/root-before.txt"
+    cp "$python_deb" "$PYROOT/tmp/"
+    in_root dpkg -i "/tmp/$(basename "$python_deb")" > "$WORK/dpkg.log" 2>&1
+    code=$?
+    check "python3-quorvath installs with dpkg into a clean root with its dependencies" test "$code" -eq 0
+    [ "$code" -eq 0 ] || cat "$WORK/dpkg.log"
+    check "its postinst compiles the module's bytecode" \
+        test -n "$(in_root find /usr/lib/python3/dist-packages/quorvath/__pycache__ -name '__init__.*.pyc' 2> /dev/null)"
+    # As root, so that Python may write bytecode of its own (-O writes other files than postinst's).
+    in_root sh -c 'cd /tmp && python3 -c "$1" "$2" && python3 -O -c "import quorvath"' sh '
+import importlib.metadata, sys, quorvath
+assert importlib.metadata.version("quorvath") == sys.argv[1], importlib.metadata.version("quorvath")
+assert len(quorvath.World(seed=5).run(3)) == 3' "$version" > "$WORK/python.log" 2>&1
+    code=$?
+    check "as root, the module imports with version $version in its metadata (and again with -O)" test "$code" -eq 0
+    [ "$code" -eq 0 ] || cat "$WORK/python.log"
+    in_root dpkg --purge python3-quorvath > "$WORK/purge.log" 2>&1
+    check "python3-quorvath purges" test $? -eq 0
+    check "the purge leaves no folder behind as not empty" test -z "$(grep -i 'not empty' "$WORK/purge.log")"
+    root_files > "$WORK/root-after.txt"
+    check "after the purge the root holds the files it held before the install, no more" \
+        cmp -s "$WORK/root-before.txt" "$WORK/root-after.txt"
+    diff "$WORK/root-before.txt" "$WORK/root-after.txt" | head -20
+    in_root python3 -c "import quorvath" > "$WORK/import.log" 2>&1
+    check "after the purge, import quorvath fails with ModuleNotFoundError" \
+        grep -q "^ModuleNotFoundError: No module named 'quorvath'" "$WORK/import.log"
+    $SUDO umount "$PYROOT/proc"
+elif $with_python; then
+    echo "No clean root with the Python module's dependencies: its purge is tried on this machine only"
+fi
+
+# ---- The packages built again from a copy of the sources in another folder: the same bits.
+revision="$("$BUILD_DIR/batch/quorvath-batch" --version | sed -n 's/^Source revision: //p')"
+epoch="$(cat "$BUILD_DIR/version/source-date-epoch")"
+mkdir "$WORK/source2"
+if git rev-parse --show-toplevel > /dev/null 2>&1; then
+    git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$WORK/source2" 2> /dev/null
+else
+    find . -mindepth 1 -maxdepth 1 ! -name 'build*' -exec cp -a -t "$WORK/source2" {} +
+fi
+# The first build's choices, without its tests and benchmarks, which no package holds.
+options=()
+for name in CMAKE_BUILD_TYPE QUORVATH_WINDOW QUORVATH_PYTHON QUORVATH_MAINTAINER QUORVATH_LTO QUORVATH_HARDENING QUORVATH_MANPAGES; do
+    value="$(sed -n "s/^$name:[A-Z]*=//p" "$BUILD_DIR/CMakeCache.txt")"
+    options+=("-D$name=$value")
+done
+started=$SECONDS
+{ cmake -S "$WORK/source2" -B "$WORK/build2" -DQUORVATH_TESTS=OFF -DQUORVATH_BENCH=OFF -DQUORVATH_REVISION="$revision" "${options[@]}" &&
+    SOURCE_DATE_EPOCH="$epoch" cmake --build "$WORK/build2" -j"$(nproc)" &&
+    SOURCE_DATE_EPOCH="$epoch" cpack --config "$WORK/build2/CPackConfig.cmake" -B "$WORK/package2"; } > "$WORK/build2.log" 2>&1
+code=$?
+check "a second build in another folder makes the packages" test "$code" -eq 0
+[ "$code" -eq 0 ] || tail -20 "$WORK/build2.log"
+echo "The second build and its packages took $((SECONDS - started)) s"
+for deb in "$batch_deb" $($with_window && echo "$window_deb") $($with_python && echo "$python_deb"); do
+    check "the second build's $(basename "$deb") is the first's, bit for bit" cmp -s "$deb" "$WORK/package2/$(basename "$deb")"
+    if ! cmp -s "$deb" "$WORK/package2/$(basename "$deb")" && command -v diffoscope > /dev/null; then
+        diffoscope --text - "$deb" "$WORK/package2/$(basename "$deb")" | head -40
+    fi
+done
+
 # ---- Every package installed on this machine: the programs on the PATH and what they do.
 debs=("$batch_deb")
 $with_window && debs+=("$window_deb")
@@ -196,20 +306,36 @@ if $with_window; then
     [ "$code" -eq 124 ] || cat window.log
     check "the installed desktop entry passes desktop-file-validate" \
         bash -c "desktop-file-validate /usr/share/applications/quorvath.desktop > /dev/null"
+    appstreamcli validate --no-net /usr/share/metainfo/io.github.quorvath.Quorvath.metainfo.xml > appstream.log 2>&1
+    code=$?
+    check "the installed AppStream file passes appstreamcli validate" test "$code" -eq 0
+    [ "$code" -eq 0 ] || cat appstream.log
 fi
 if $with_python; then
     # Debian's own interpreter, with the installed module and nothing from the build tree.
     (cd "$WORK" && env -u PYTHONPATH /usr/bin/python3 -c "
-import sys, pandas, quorvath
+import importlib.metadata, sys, pandas, quorvath
 assert quorvath.__file__.startswith('/usr/lib/python3/dist-packages/'), quorvath.__file__
+assert importlib.metadata.version('quorvath') == '$version', importlib.metadata.version('quorvath')
 df = quorvath.sweep(seeds=range(1, 13), turns=40, g=[1, 2], progress=False)
 # The file read to the last bit, each column in the module's type (read_csv takes a real
 # parameter whose values are whole for integers).
 cli = pandas.read_csv('built-sweep.csv', float_precision='round_trip').astype(df.dtypes.to_dict())
 pandas.testing.assert_frame_equal(df.reset_index(drop=True), cli, check_exact=True)
 ") > "$WORK/python.log" 2>&1
-    check "the installed Python module's sweep equals the build's quorvath-batch sweep" test $? -eq 0
+    check "the installed Python module's sweep, version $version in its metadata, equals the build's quorvath-batch sweep" test $? -eq 0
     [ -s "$WORK/python.log" ] && cat "$WORK/python.log"
+    # Its removal here too, after the imports above (as root they wrote bytecode of their own).
+    case " $installed_before " in
+        *" python3-quorvath "*) ;;
+        *)
+            $SUDO "${APT[@]}" purge python3-quorvath > "$WORK/purge.log" 2>&1
+            check "apt-get purges python3-quorvath on this machine" test $? -eq 0
+            check "the purge leaves no folder of the module" test ! -e /usr/lib/python3/dist-packages/quorvath
+            check "after the purge, import quorvath fails with ModuleNotFoundError" \
+                grep -q "^ModuleNotFoundError: No module named 'quorvath'" <(cd "$WORK" && env -u PYTHONPATH /usr/bin/python3 -c 'import quorvath' 2>&1)
+            ;;
+    esac
 fi
 
 check_summary

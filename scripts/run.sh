@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Quorvath developers
 # Sets up, builds and opens the window. Without a display (no DISPLAY or WAYLAND_DISPLAY), run it
 # under a virtual one: xvfb-run -a scripts/run.sh, or use QT_QPA_PLATFORM=offscreen for a smoke test.
 set -euo pipefail

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Quorvath developers
 # Renders the window offscreen after a few turns into docs/window.png (the board) and
 # docs/window-labels.png (with the cells' parameters, the histograms and the hover panel), the
 # charts window of a fixed world into docs/charts.png and a sweep chart into docs/sweep-states.png.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Quorvath developers
 # Installs what the project needs on Debian 12 (as root, or with sudo) and builds it into build/.
 # Usage: scripts/setup.sh [--tests]
 set -euo pipefail
@@ -7,6 +8,8 @@ cd "$(dirname "$0")/.."
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 PACKAGES="cmake g++ make zlib1g-dev qt6-base-dev qt6-charts-dev qt6-svg-dev libqt6opengl6-dev libgl-dev libgtest-dev libgmock-dev googletest libbenchmark-dev fonts-dejavu-core fonts-liberation parallel locales dpkg-dev file help2man desktop-file-utils python3-yaml time reuse lintian debootstrap qt6-translations-l10n"
+# The packages' checks: AppStream's validator and bash-completion for the completions' test.
+PACKAGES="$PACKAGES appstream bash-completion"
 # The Python module: Debian's interpreter, its headers, pybind11 and what the module uses.
 PACKAGES="$PACKAGES python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pandas python3-tqdm"
 # Its sensitivity analysis (scipy), charts (matplotlib) and sweeps over a Dask cluster.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Quorvath developers
 # Sets up, builds and runs every test: the normal build, then the model's, the batch tool's and
 # the charts' tests built by clang under AddressSanitizer and UndefinedBehaviorSanitizer with the
 # fuzz harnesses, then the Debian package built, installed on this machine and tried

@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Quorvath developers
 # Counted checks for the shell tests: source it, call check for each condition, end with
 # check_summary (prints "N passed, N failed" and fails when any check did).
 passed=0

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The turn engine: reserve and transfers, the lottery, the evaluations, the choice, the actions and
 // the turn itself, with the worked examples of the rules and the cases that change the map.
 #include "engine/engine.h"

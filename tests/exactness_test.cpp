@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The engine's shortcuts must give the very results of the plain extended-precision rules.
 // Each shortcut is compared here with the rule it replaces, on many values and on the edges
 // where the shortcut switches to the plain rule.

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // Small helpers shared by the model's tests: worlds on the heap, a neutral board to build cases
 // on, and control over the generator's next draw.
 #pragma once

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // What must hold in every world after every turn: many random worlds with random sane parameters,
 // played for hundreds of turns.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The result signature: a hash of the statistics and of every cell's state over 300 turns of a
 // few fixed worlds. Any change of results changes it, so such a change must be deliberate.
 #include <gtest/gtest.h>

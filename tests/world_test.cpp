@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The world model: board tables, generator, outcome table, construction and "Ок".
 #include "world/world.h"
 

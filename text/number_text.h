@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // Numbers as the window and the board show them: integers in plain decimal, reals in the general
 // form with the user's decimal separator. Below both the drawing and the window, which share it.
 #pragma once

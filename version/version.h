@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The project's version and the source revision the programs were built from, so that a result can
 // be traced to the code that made it.
 #pragma once
@@ -7,7 +8,7 @@
 
 namespace quorvath {
 
-extern const char* const ProjectVersion;  // "0.1"
+extern const char* const ProjectVersion;  // "0.2"
 // The git commit of the sources, with "-modified" when tracked files differed from it; "unknown"
 // for a build outside a git checkout.
 extern const char* const SourceRevision;
@@ -16,7 +17,7 @@ extern const char* const SourceRevision;
 // version after its last space), then the source revision.
 std::string VersionText(const std::string& program);
 
-// One line for messages: "quorvath-batch 0.1, revision <commit>".
+// One line for messages: "quorvath-batch 0.2, revision <commit>".
 std::string VersionLine(const std::string& program);
 
 }  // namespace quorvath

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // Arithmetic conventions of the model: every expression is evaluated in extended precision
 // (long double) and rounded to its declared width when stored. Decimal constants are double
 // constants widened exactly, so (ld)0.6 * 50 falls just short of 30.

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The shared generator: one 64-bit state serving two kinds of draw.
 #pragma once
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The model's whole state: cells, parameters, turn counter, generator and lottery tables.
 // One plain record, so that several worlds can exist side by side.
 #pragma once

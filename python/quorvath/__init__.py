@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Quorvath developers
 """Quorvath from Python: the exact engine and the batch tool's sweeps, as pandas DataFrames.
 
     import quorvath

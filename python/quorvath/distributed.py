@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Quorvath developers
 """A sweep spread over a Dask cluster: quorvath.sweep(..., client=client) comes here.
 
 The sweep is cut into shards as quorvath-batch --shard K/N cuts it; each shard is one Dask task

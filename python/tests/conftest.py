@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Quorvath developers
 # What the module's tests share: the built quorvath-batch (QUORVATH_BATCH, set by ctest) and the
 # exact comparison of a DataFrame with a file the batch tool wrote.
 import os

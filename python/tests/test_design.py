@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Quorvath developers
 # sweep(design=...): the points of a DataFrame, each with every seed, as quorvath-batch --design
 # plays the same points from a CSV file.
 import numpy

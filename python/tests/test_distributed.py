@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Quorvath developers
 """Sweeps over a real Dask cluster: a scheduler and two workers started here on loopback ports,
 in a temporary folder, stopped by their process ids whatever the test's outcome."""
 

@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Quorvath developers
 # The module against the batch tool: the same worlds, the same sweep files value for value, the
 # batch tool's checks and messages, floating-point errors, Ctrl-C, the progress bar and the
 # interpreter lock.

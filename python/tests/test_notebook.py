@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Quorvath developers
 """The example notebook runs from top to bottom on Debian's python3 kernel (ipykernel), with the
 module of this build, and draws its charts."""
 

@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Quorvath developers
 """Sobol indices: the estimators on the Ishigami function, whose indices are known in closed
 form, Saltelli's design, and the analysis of a statistic of the model through the sweep."""
 

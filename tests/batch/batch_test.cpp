@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The batch tool's library: value lists and ranges, option parsing, the order of a sweep's runs,
 // the sweep's output against single runs, its independence of the number of threads, failed runs,
 // the all-or-nothing opening of output files and the progress text.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Quorvath developers
 # The command line of quorvath-batch: bad input, determinism, floating-point errors, sweeps over
 # several threads, failed runs and the progress bar. Usage: cli_test.sh path/to/quorvath-batch
 set -uo pipefail

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Quorvath developers
 # quorvath-batch --design: the points of a CSV, each played with every seed, numbered, sharded,
 # merged and summarised as a grid is; the CSV as R, spreadsheets and pandas write it; bad design
 # files refused. Usage: design_test.sh path/to/quorvath-batch [path/to/quorvath-plot]

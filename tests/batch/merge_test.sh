@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Quorvath developers
 # quorvath-batch --merge: the shards of a sweep give the single-machine files byte for byte, in any
 # order and any number; broken shard sets are refused with the file and the runs concerned and
 # leave no output. Usage: merge_test.sh path/to/quorvath-batch

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Quorvath developers
 # Runs the README's GNU parallel recipe (section "Sharding over machines") on this machine for a
 # small sweep that has failed runs too, and checks that the merged file equals the file of the
 # same sweep run in one piece. Usage: shard_recipe_test.sh path/to/quorvath-batch path/to/README.md

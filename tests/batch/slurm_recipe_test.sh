@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Quorvath developers
 # Runs the README's Slurm job-array recipe on a one-node Slurm cluster started here: a generated
 # slurm.conf for this machine with 2 CPUs, a throwaway munge key, munged, slurmctld and slurmd on
 # loopback ports, all in a temporary folder and stopped by their process ids at the end. The merged

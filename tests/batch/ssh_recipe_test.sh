@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Quorvath developers
 # Runs the README's GNU parallel recipe over real ssh: its own sshd on a loopback port with a
 # throwaway host key and user key, and two logins to 127.0.0.1 and 127.0.0.2, each with its own
 # working folder, as two hosts. The merged files must be those of the sweep run in one piece. Then

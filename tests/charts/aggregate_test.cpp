@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The numbers behind the charts, on a small sweep file written by the batch tool's own row
 // functions, with means, percentiles and confidence intervals worked out by hand; and the readers
 // on good and bad files.

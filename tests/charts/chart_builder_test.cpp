@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The chart builder offscreen: the series a description makes, updates that keep them, the axes
 // following the data, legends and titles that stay whole, numbers in the locale's format, and
 // exports that write whole files or none, with their provenance.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Quorvath developers
 # Parameter values at the ends of the doubles through the batch tool: every run is written, the
 # value as it was given. Under the sanitizers this catches a real converted to an integer it does
 # not fit. Usage: extreme_values_test.sh path/to/quorvath-batch

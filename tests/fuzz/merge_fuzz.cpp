@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // libFuzzer harness of the merge reader: any bytes as the one shard of a small sweep
 // (--seeds 1-3 --turns 2 --g 1,2), merged into --out and into --summary. A file that is not the
 // sweep's must be refused with a message; none may crash or hang the merge.

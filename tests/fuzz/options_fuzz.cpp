@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // libFuzzer harness of the option parsers: the input split at NUL bytes into arguments, given to
 // quorvath-batch's, the window's and quorvath-plot's parsers. Any arguments must give options or
 // an error text, never a crash, an exception or undefined behaviour.

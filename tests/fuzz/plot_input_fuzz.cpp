@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // libFuzzer harness of the charts' readers: any bytes as a sweep or statistics file, and, when the
 // file is read, every chart and table quorvath-plot and the window would make of it.
 #include <sys/mman.h>

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Quorvath developers
 # Runs a libFuzzer harness for a few seconds: first every file of its committed corpus (the inputs
 # that once crashed stay there), then new inputs grown from them into a temporary folder. A crash
 # fails the test and leaves the input that made it, to be added to the corpus.

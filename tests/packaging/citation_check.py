@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Quorvath developers
 """Checks CITATION.cff against the Citation File Format 1.2.0: its required keys and their types,
 the keys the format allows at the top level, the authors, and that the version is the project's.
 

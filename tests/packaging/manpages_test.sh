@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Quorvath developers
 # The generated manual pages: one per program, every option of its --help in it, and its text
 # whole (help2man in a plain C locale turns every Cyrillic letter into '?').
 # Usage: manpages_test.sh PAGE_DIR PROGRAM...

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Quorvath developers
 # The command line of quorvath-plot on files made by quorvath-batch: the charts and tables of a
 # sweep, of a sweep against a parameter and of one world; bad input that writes nothing; outputs
 # that cannot be written. Usage: plot_cli_test.sh path/to/quorvath-plot path/to/quorvath-batch

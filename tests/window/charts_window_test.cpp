@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The charts window following the world on the board, offscreen: a point per turn played, new
 // series for a new world, none for a rolled-back turn; the replay command; hover; export.
 #include "app/charts_window.h"

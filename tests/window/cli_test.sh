@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Quorvath developers
 # The window's command line: bad options get quorvath-batch's own texts and exit code 2 before any
 # window opens, each ending with the pointer to the program's --help; options that only the batch
 # tool takes, and sweeps, are refused the same way; --help prints the options.

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 #pragma once
 // A window test that works in a temporary directory of its own (where the form writes its
 // statistics files) and opens the main form there as at start-up.

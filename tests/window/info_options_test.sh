@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Quorvath developers
 # quorvath --version and --help answer without any display (before the application object
 # exists): no DISPLAY, no WAYLAND_DISPLAY, no platform chosen. Usage: info_options_test.sh quorvath
 set -uo pipefail

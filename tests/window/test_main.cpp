@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The window tests run under a Russian locale, so real numbers are written with a comma, and
 // with the application object the window needs (QT_QPA_PLATFORM=offscreen in CI).
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The main window run offscreen, driven as a user would: clicks, typing, pointer moves.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Quorvath developers
 // The bridge from a sweep to the window: `quorvath --seed N` with the batch tool's parameter
 // options opens the window on the world quorvath-batch plays, line for line.
 #include "app/world_options.h"
