@@ -214,9 +214,6 @@ std::optional<std::string> ParseBatchOptions(const std::vector<std::string>& arg
             return std::string("the sweep has more than 2^62 runs");
     }
     if (seedGiven && !seedsText.empty()) return "give either --seed or --seeds, not both";
-    if (out.FromRun > 0 && out.FromRun >= runs)
-        return "option --from: run " + std::to_string(out.FromRun) + " is not in the sweep, which has " +
-               std::to_string(runs) + " runs";
     if (out.VerifyRuns > 0 && out.MergePaths.empty())
         return std::string("--verify checks a merge: give it with --merge");
 
@@ -233,7 +230,12 @@ std::optional<std::string> ParseBatchOptions(const std::vector<std::string>& arg
         bool given[ParamOptionCount];
         for (int k = 0; k < ParamOptionCount; ++k) given[k] = !paramText[k].empty();
         if (auto err = LoadDesign(out, given)) return err;
+        // A design's points take the place of the lists' combinations.
+        runs = std::max<unsigned long long>(out.Seeds.size(), 1) * out.Design.size();
     }
+    if (out.FromRun > 0 && out.FromRun >= runs)
+        return "option --from: run " + std::to_string(out.FromRun) + " is not in the sweep, which has " +
+               std::to_string(runs) + " runs";
 
     if (out.Sweep) {
         if (!out.StatsPath.empty() || !out.TracePath.empty())

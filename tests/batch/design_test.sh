@@ -53,6 +53,24 @@ printf 'g,resource_mean,catastrophe\n1.5,5,0.2\n2.5,9,0.4\n2,8,0.3\n' > other.cs
 check "shards of another design are refused" test $? -eq 1 -a ! -e bad-merge.csv
 check "the refusal names the run whose parameters differ" grep -q 'run 6 has the seed and parameters' merge.err
 
+# ---- --from plays the rest of a stopped design sweep: its runs are numbered over the points, so
+# it takes run numbers beyond the seeds' count (here 3 points × 20 seeds = 60 runs). Each row:
+# --from N | --shard K/3 or nothing.
+"$BATCH" --design points.csv --seeds 1-20 --turns 4 --out whole.csv
+for row in "51|" "14|1/3" "52|1/3" "59|2/3"; do
+    IFS='|' read -r from shard <<< "$row"
+    rm -f rest.csv
+    "$BATCH" --design points.csv --seeds 1-20 --turns 4 --from "$from" ${shard:+--shard "$shard"} --out rest.csv \
+        2> rest.err
+    code=$?
+    check "--from $from ${shard:+--shard $shard }in a design sweep exits with 0 ($(cat rest.err))" test "$code" -eq 0
+    check "--from $from ${shard:+--shard $shard }plays the sweep's runs from $from on" cmp -s rest.csv \
+        <(awk -F, -v from="$from" -v k="${shard%/*}" 'NR == 1 || ($1 >= from && (k == "" || $1 % 3 == k))' whole.csv)
+done
+"$BATCH" --design points.csv --seeds 1-20 --turns 4 --from 60 --out rest.csv 2> rest.err
+check "--from past a design sweep's runs is refused" \
+    grep -qF "option --from: run 60 is not in the sweep, which has 60 runs" rest.err
+
 # ---- Bad design files: exit 2, one line naming the file and line, nothing written. Each row: the
 # file's text (printf) | extra options | a fragment of the message.
 echo keep > keep.csv
