@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "batch/trace.h"
 #include "batch/value_list.h"
 
 namespace quorvath {
@@ -38,13 +39,17 @@ std::string Trimmed(const std::string& s) {
 }
 
 // The fields of one line: comma-separated, a field in double quotes may hold commas and "" for a
-// quote. Returns false for a quote left open.
-bool SplitCsvLine(const std::string& line, std::vector<std::string>& fields) {
+// quote, and nothing but blanks after its closing quote. Returns an error text.
+std::optional<std::string> SplitCsvLine(const std::string& line, std::vector<std::string>& fields) {
     fields.clear();
     std::string field;
     bool quoted = false, wasQuoted = false;
     for (std::size_t i = 0; i < line.size(); ++i) {
         const char c = line[i];
+        if (wasQuoted && !quoted && c != ',') {
+            if (c == ' ' || c == '\t') continue;
+            return std::string("a quoted field has more after its closing quote");
+        }
         if (quoted) {
             if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
                 field += '"';
@@ -66,12 +71,16 @@ bool SplitCsvLine(const std::string& line, std::vector<std::string>& fields) {
         }
     }
     fields.push_back(wasQuoted ? field : Trimmed(field));
-    return !quoted;
+    if (quoted) return std::string("a quoted field is not closed");
+    return std::nullopt;
 }
 
 // One value of parameter k, with the batch tool's checks and texts.
 std::optional<std::string> ParseDesignValue(int k, const std::string& text, double& out) {
+    // A cell is one number: no range, and no list, which a decimal comma ("1,5") would make.
     if (text.find(':') != std::string::npos) return "'" + text + "' is not a number";
+    if (text.find(',') != std::string::npos)
+        return "'" + text + "' is not one number (the decimal point is '.', and a cell holds one value)";
     std::vector<double> reals;
     const auto realError = ParseRealValues(text, reals);
     if (ParamOptions[k].Real) {
@@ -103,6 +112,7 @@ std::optional<std::string> ApplyDesign(TBatchOptions& opt, const bool (&given)[P
     std::vector<std::string> fields;
     std::vector<int> columns;  // the parameter of every field, -1 for the row names
     long lineNo = 0;
+    bool warned[ParamOptionCount] = {};
     opt.Design.clear();
     auto at = [&] { return name + ":" + std::to_string(lineNo) + ": "; };
     while (std::getline(in, line)) {
@@ -110,7 +120,7 @@ std::optional<std::string> ApplyDesign(TBatchOptions& opt, const bool (&given)[P
         if (lineNo == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (Trimmed(line).empty()) continue;
-        if (!SplitCsvLine(line, fields)) return at() + "a quoted field is not closed";
+        if (auto err = SplitCsvLine(line, fields)) return at() + *err;
         if (columns.empty()) {
             for (std::size_t i = 0; i < fields.size(); ++i) {
                 const int k = FindDesignColumn(fields[i]);
@@ -135,6 +145,11 @@ std::optional<std::string> ApplyDesign(TBatchOptions& opt, const bool (&given)[P
             if (k < 0) continue;
             double v = 0;
             if (auto err = ParseDesignValue(k, fields[i], v)) return at() + ParamOptions[k].Column + ": " + *err;
+            if (const std::string range = OutsideMeaning(ParamOptions[k], v); !range.empty() && !warned[k]) {
+                opt.Warnings.push_back(at() + ParamOptions[k].Column + ": " + ShortestDouble(v) +
+                                       " is outside its range (" + range + "); it is played as given");
+                warned[k] = true;
+            }
             SetParam(point, ParamOptions[k], v);
         }
         opt.Design.push_back(point);

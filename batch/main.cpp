@@ -98,7 +98,7 @@ int Single(const TBatchOptions& opt) {
 int Sweep(const TBatchOptions& opt) {
     TOutputFile out{opt.OutPath, "output file"}, summary{opt.SummaryPath, "summary file"};
     const std::vector<TOutputFile*> files{&out, &summary};
-    if (auto err = OpenOutputFiles(files)) return BadInput(*err);
+    if (auto err = OpenOutputFiles(files, {{opt.DesignPath, "design file"}})) return BadInput(*err);
 
     TSweepSetup setup;
     setup.Plan = PlanOf(opt, SeedOf(opt));
@@ -136,6 +136,8 @@ int main(int argc, char** argv) {
     TBatchOptions opt;
     if (auto err = ParseBatchOptions(std::vector<std::string>(argv + 1, argv + argc), opt))
         return BadInput(WithHelpHint(*err, "quorvath-batch"));
+    for (const std::string& warning : opt.Warnings)
+        std::fprintf(stderr, "quorvath-batch: warning: %s\n", warning.c_str());
     if (opt.Help) {
         std::fputs(BatchUsage().c_str(), stdout);
         return 0;

@@ -784,6 +784,8 @@ int MergeShards(const TBatchOptions& opt, std::FILE* messages) {
         for (const std::string& path : opt.MergePaths)
             if (stat(path.c_str(), &fileStat) == 0 && SameFile(targetStat, fileStat))
                 return BadMerge(messages, "the output file '" + target + "' is also one of the files to merge");
+        if (!opt.DesignPath.empty() && stat(opt.DesignPath.c_str(), &fileStat) == 0 && SameFile(targetStat, fileStat))
+            return BadMerge(messages, "the output file '" + target + "' is the design file '" + opt.DesignPath + "'");
         if (char* real = realpath(target.c_str(), nullptr)) {
             written = real;
             std::free(real);

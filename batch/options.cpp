@@ -7,6 +7,7 @@
 
 #include "batch/command_line.h"
 #include "batch/design.h"
+#include "batch/trace.h"
 #include "batch/value_list.h"
 
 namespace quorvath {
@@ -224,6 +225,13 @@ std::optional<std::string> ParseBatchOptions(const std::vector<std::string>& arg
         if (values.empty()) values.push_back(GetParam(out.Params, ParamOptions[k]));
         SetParam(out.Params, ParamOptions[k], values.front());
         if (values.size() > 1) out.Sweep = true;
+        for (double v : values) {
+            const std::string range = paramText[k].empty() ? "" : OutsideMeaning(ParamOptions[k], v);
+            if (range.empty()) continue;
+            out.Warnings.push_back("option " + std::string(ParamOptions[k].Option) + ": " + ShortestDouble(v) +
+                                   " is outside its range (" + range + "); it is played as given");
+            break;
+        }
     }
     if (out.Seeds.size() > 1) out.Sweep = true;
     if (!out.DesignPath.empty()) {

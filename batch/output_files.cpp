@@ -36,7 +36,8 @@ void ReserveStandardDescriptors() {
     }
 }
 
-std::optional<std::string> OpenOutputFiles(const std::vector<TOutputFile*>& files) {
+std::optional<std::string> OpenOutputFiles(const std::vector<TOutputFile*>& files,
+                                           const std::vector<TInputFile>& inputs) {
     struct TOpened {
         TOutputFile* Output;
         int Fd;
@@ -83,6 +84,17 @@ std::optional<std::string> OpenOutputFiles(const std::vector<TOutputFile*>& file
             if (o.Output == f) fd = o.Fd;
         identities.push_back({f, {}});
         fstat(fd, &identities.back().St);
+    }
+    // Nor may an output be an input, which it would empty before it is read again.
+    for (const TInputFile& in : inputs) {
+        struct stat st;
+        if (in.Path.empty() || in.Path == "-" || stat(in.Path.c_str(), &st) != 0) continue;
+        for (const TIdentity& out : identities) {
+            if (out.St.st_dev != st.st_dev || out.St.st_ino != st.st_ino || IsNullDevice(st)) continue;
+            const std::string text = NameOf(*out.Output) + " is the " + in.What + " '" + in.Path + "'";
+            undo();
+            return text;
+        }
     }
     for (std::size_t a = 0; a < identities.size(); ++a)
         for (std::size_t b = a + 1; b < identities.size(); ++b) {

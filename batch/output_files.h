@@ -25,7 +25,14 @@ void ReserveStandardDescriptors();
 // failed, so bad input leaves no trace. Refused too: two outputs that are one file under two names
 // (the same device and inode, standard output included), standard output when it is closed, and a
 // file that another process is writing (each file is held under an advisory lock until closed).
-std::optional<std::string> OpenOutputFiles(const std::vector<TOutputFile*>& files);
+// An input of the run (the design file): an output that is the same file, under any name or
+// through a link, is refused before anything is truncated.
+struct TInputFile {
+    std::string Path;  // empty: none; "-": standard input
+    std::string What;  // "design file"
+};
+std::optional<std::string> OpenOutputFiles(const std::vector<TOutputFile*>& files,
+                                           const std::vector<TInputFile>& inputs = {});
 
 // The first write that failed: its file and errno.
 struct TWriteFailure {

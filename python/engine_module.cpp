@@ -44,10 +44,18 @@ constexpr std::chrono::milliseconds PollInterval{100};
 // Turns a world plays between two looks at Ctrl-C.
 constexpr long TurnsBetweenChecks = 256;
 
+// The batch tool's warnings of values outside their parameters' ranges, as Python warnings.
+void Warn(TBatchOptions& opt) {
+    for (const std::string& warning : opt.Warnings)
+        if (PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 2) != 0) throw py::error_already_set();
+    opt.Warnings.clear();
+}
+
 // The options of the words, or a ValueError with the batch tool's message.
 TBatchOptions OptionsOf(const std::vector<std::string>& args) {
     TBatchOptions opt;
     if (auto err = ParseBatchOptions(args, opt)) throw py::value_error(*err);
+    Warn(opt);
     return opt;
 }
 
@@ -336,6 +344,7 @@ py::tuple Sweep(const std::vector<std::string>& args, const py::object& designNa
         }
         if (auto err = ApplyDesign(opt, given, designName.cast<std::string>(), designText.cast<std::string>()))
             throw py::value_error(*err);
+        Warn(opt);
     }
     TSweepSetup setup;
     setup.Plan = PlanOf(opt, 0);
