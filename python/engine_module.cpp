@@ -146,6 +146,7 @@ class TPyWorld {
     }
 
     py::dict Step() {
+        const auto guard = Lock();
         int statesAfter = 0;
         TStatsLine line;
         std::string error;
@@ -160,6 +161,7 @@ class TPyWorld {
     // Plays up to n turns; the columns of the turns played. Ctrl-C stops it between two turns.
     py::list Run(long n) {
         if (n < 0) throw py::value_error("the number of turns cannot be negative");
+        const auto guard = Lock();  // the n turns in a row, whatever other threads ask of the world
         std::vector<TStatsLine> lines;
         std::vector<int> after;
         lines.reserve(static_cast<std::size_t>(n));
@@ -197,9 +199,15 @@ class TPyWorld {
     }
 
     // The trace's header and rows of the world as it stands.
-    std::string Trace() const { return TraceHeader() + TraceRows(*World_); }
+    std::string Trace() {
+        const auto guard = Lock();
+        return TraceHeader() + TraceRows(*World_);
+    }
 
-    int Turn() const { return World_->TurnCount; }
+    int Turn() {
+        const auto guard = Lock();
+        return World_->TurnCount;
+    }
     std::uint32_t Seed() const { return Seed_; }
 
     py::dict Params() const {
@@ -217,6 +225,19 @@ class TPyWorld {
     TBatchOptions Opt_;
     std::unique_ptr<TWorld> World_;
     std::uint32_t Seed_ = 0;
+    // Held by the call that plays or reads the world: the engine plays without the interpreter
+    // lock, so threads sharing a world take turns at it. Never waited for while holding the
+    // interpreter lock, which the holder may need to take again (for Ctrl-C): no deadlock.
+    std::mutex Mutex_;
+
+    std::unique_lock<std::mutex> Lock() {
+        std::unique_lock lock(Mutex_, std::try_to_lock);
+        if (!lock.owns_lock()) {
+            py::gil_scoped_release release;
+            lock.lock();
+        }
+        return lock;
+    }
 
     [[noreturn]] static void RaiseFloatingPointError(const std::string& text) {
         PyErr_SetString(PyExc_FloatingPointError, text.c_str());

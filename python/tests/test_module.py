@@ -203,3 +203,34 @@ def test_the_progress_bar_is_drawn_in_a_notebook():
     shown = "".join(o.get("text", "") for o in outputs if o["output_type"] == "stream")
     shown += "".join(str(o.get("data", "")) for o in outputs if o["output_type"] != "stream")
     assert "4/4" in shown and "'text/plain': '12'" in shown
+
+
+@pytest.mark.parametrize("threads, call", [(4, "step"), (2, "run")])
+def test_a_world_shared_by_threads_plays_its_turns_one_at_a_time(threads, call):
+    # Every call plays whole turns on the world as the previous call left it: the world ends as
+    # the same number of turns played on one thread leave it, and every turn is played once.
+    calls, turns = (50, 1) if call == "step" else (2, 150)
+    alone = quorvath.World(seed=7)
+    alone.run(threads * calls * turns)
+    shared = quorvath.World(seed=7)
+    results = [[] for _ in range(threads)]
+    start = threading.Barrier(threads)
+
+    def play(k):
+        start.wait()
+        for _ in range(calls):
+            results[k].append(pandas.DataFrame([shared.step()]) if call == "step" else shared.run(turns))
+
+    workers = [threading.Thread(target=play, args=(k,)) for k in range(threads)]
+    for w in workers:
+        w.start()
+    for w in workers:
+        w.join()
+    assert shared.turn == alone.turn
+    pandas.testing.assert_frame_equal(shared.cells(), alone.cells())
+    played = pandas.concat([r for rs in results for r in rs]).sort_values("turn", kind="stable")
+    assert list(played["turn"]) == list(range(1, alone.turn + 1))
+    # A run's turns follow one another: no other thread's turn comes between them.
+    for frames in results:
+        for frame in frames:
+            assert list(frame["turn"]) == list(range(frame["turn"].iloc[0], frame["turn"].iloc[0] + len(frame)))
