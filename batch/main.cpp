@@ -46,16 +46,21 @@ void CatchStopSignals() {
 
 const char* SignalName(int sig) { return sig == SIGINT ? "SIGINT" : "SIGTERM"; }
 
-// What a stopped sweep left, and how to play the rest. Returns 128 + the signal's number.
-int Stopped(const TBatchOptions& opt, const TSweepResult& result, unsigned long long runs) {
-    const int sig = StopSignal.load();
-    std::string text = std::string("stopped by ") + SignalName(sig) + ": " + std::to_string(result.Complete) + " of " +
-                       std::to_string(runs) + " runs are complete, and the files end on the last of them";
+// What a stopped sweep left, and how to play the rest.
+std::string RestText(const TBatchOptions& opt, const TSweepResult& result, unsigned long long runs) {
+    std::string text = std::to_string(result.Complete) + " of " + std::to_string(runs) +
+                       " runs are complete, and the files end on the last of them";
     if (result.Complete < runs)
         text += "; the same options with --from " + std::to_string(result.RestFrom) +
                 (opt.ShardCount > 1 ? " (and the same --shard)" : "") +
                 " and other output files play the rest, and --merge joins the files";
-    std::fprintf(stderr, "quorvath-batch: %s\n", text.c_str());
+    return text;
+}
+
+// A sweep stopped by a signal. Returns 128 + the signal's number.
+int Stopped(const TBatchOptions& opt, const TSweepResult& result, unsigned long long runs) {
+    const int sig = StopSignal.load();
+    std::fprintf(stderr, "quorvath-batch: stopped by %s: %s\n", SignalName(sig), RestText(opt, result, runs).c_str());
     return 128 + sig;
 }
 
@@ -88,6 +93,14 @@ int Single(const TBatchOptions& opt) {
     TWriteFailure failure;
     CatchStopSignals();
     const int played = RunSingle(opt, SeedOf(opt), stats.File, trace.File, &failure, &StopSignal);
+    // A failed write (a full disk, a file-size limit) leaves the files on whole rows.
+    if (failure.File) {
+        bool whole = true;
+        for (TOutputFile* f : files) whole = (!f->File || CutToWholeLines(f->File)) && whole;
+        const std::string text = WriteFailureText(files, failure);
+        CloseOutputFiles(files);
+        return Failed(text + (whole ? "; the files end on whole rows" : ""));
+    }
     const int code = CloseAll(files, failure, played);
     if (code != 0 || StopSignal.load() == 0) return code;
     std::fprintf(stderr, "quorvath-batch: stopped by %s: the files end on the last turn played\n",
@@ -118,6 +131,12 @@ int Sweep(const TBatchOptions& opt) {
     CatchStopSignals();
     const TSweepResult result = RunSweep(setup);
 
+    // A failed write (a full disk, a file-size limit) leaves whole runs, as a signal does.
+    if (result.Write.File && result.Trimmed) {
+        const std::string text = WriteFailureText(files, result.Write);
+        CloseOutputFiles(files);
+        return Failed(text + "; " + RestText(opt, result, SweepRunCount(setup)));
+    }
     const int code = CloseAll(files, result.Write, 0);
     if (code != 0) return code;
     if (result.Interrupted) return Stopped(opt, result, SweepRunCount(setup));
@@ -133,6 +152,9 @@ int main(int argc, char** argv) {
     // A reader that has gone (| head) makes a write fail like a full disk, with its message and
     // exit code, whether or not the shell left SIGPIPE ignored.
     std::signal(SIGPIPE, SIG_IGN);
+    // A file-size limit (ulimit -f, as a batch scheduler may set it) fails a write with EFBIG,
+    // handled as a full disk, instead of killing the program mid-row.
+    std::signal(SIGXFSZ, SIG_IGN);
     TBatchOptions opt;
     if (auto err = ParseBatchOptions(std::vector<std::string>(argv + 1, argv + argc), opt))
         return BadInput(WithHelpHint(*err, "quorvath-batch"));

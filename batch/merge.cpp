@@ -193,6 +193,13 @@ struct EMergeFailure {
     std::string Text;
 };
 
+// Writes to the merge's output; a failed write (a full disk, a file-size limit) ends the merge
+// with its cause, taken when it happens.
+void PutOutput(std::FILE* out, std::string_view text) {
+    if (std::fwrite(text.data(), 1, text.size(), out) != text.size())
+        throw EMergeFailure{std::string("cannot write the merged file: ") + std::strerror(errno)};
+}
+
 // The output, written to an unnamed file in the target's folder (O_TMPFILE) and given its name
 // only when everything checked out, so that a merge killed at any point leaves nothing behind.
 // Where the file system has no unnamed files, a hidden named one is used and removed on the
@@ -235,8 +242,10 @@ class TTempOutput {
 
     // Flushes the file to disk and puts it in the target's place. Returns an error text, or nothing.
     std::optional<std::string> Commit() {
-        bool ok = std::fflush(File) == 0 && !std::ferror(File) && fsync(fileno(File)) == 0;
-        if (!ok) return "writing the merge next to '" + Target_ + "' failed: " + std::strerror(errno);
+        errno = EIO;  // the cause, should the stream have failed without one
+        const bool ok = std::fflush(File) == 0 && !std::ferror(File) && fsync(fileno(File)) == 0;
+        if (!ok)
+            return "cannot write the merge next to '" + Target_ + "': " + std::strerror(errno) + "; nothing merged";
         // Between the name and the rename only SIGKILL can leave the hidden file behind.
         sigset_t stop, old;
         sigemptyset(&stop);
@@ -393,7 +402,7 @@ class TMerger {
     // Reads every file once, writing the rows to `out` until a problem is found, then plays the
     // runs that --verify chose again. Returns whether the files are the sweep's complete set.
     bool Run(std::FILE* out) {
-        std::fwrite(Header_.data(), 1, Header_.size(), out);
+        PutOutput(out, Header_);
         for (std::size_t i = 0; i < Files_.size(); ++i) ReadHeader(i);
 
         using TNext = std::pair<unsigned long long, std::size_t>;  // a file's next run, the file
@@ -616,7 +625,7 @@ class TMerger {
         const std::size_t columns = Commas(Header_) + 1;
         if (!PerTurn_) {
             if (!KeyMatches(f, key, r) || !SummaryFits(f, run)) return;
-            if (out) std::fwrite(f.Row.data(), 1, f.Row.size(), out);
+            if (out) PutOutput(out, f.Row);
             Sample(f, r, Digest(DigestStart, f.Row));
             return ReadRow(i, r);
         }
@@ -637,7 +646,7 @@ class TMerger {
                 return Drop(f, At(f) + "the row has " + std::to_string(fields.size()) + " columns, not " +
                                    std::to_string(columns));
             if (!ValuesFit(f, fields, false)) return;
-            if (out) std::fwrite(f.Row.data(), 1, f.Row.size(), out);
+            if (out) PutOutput(out, f.Row);
             digest = Digest(digest, f.Row);
             ReadRow(i, r);
         }

@@ -2,6 +2,7 @@
 #include "batch/output_files.h"
 
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -145,6 +146,31 @@ std::string WriteFailureText(const std::vector<TOutputFile*>& files, const TWrit
     for (const TOutputFile* f : files)
         if (f->File == failure.File) return "cannot write " + NameOf(*f) + ": " + std::strerror(failure.Error);
     return std::string("cannot write an output file: ") + std::strerror(failure.Error);
+}
+
+bool CutToWholeLines(std::FILE* file) {
+    if (std::fflush(file) != 0) __fpurge(file);
+    struct stat st;
+    const int fd = fileno(file);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    // The file was opened for writing only: its end is read through a descriptor of its own.
+    const int reader = open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
+    if (reader < 0) return false;
+    char buf[4096];
+    off_t cut = 0;
+    for (off_t end = st.st_size; end > 0 && cut == 0;) {
+        const off_t from = end > static_cast<off_t>(sizeof buf) ? end - static_cast<off_t>(sizeof buf) : 0;
+        const ssize_t n = pread(reader, buf, static_cast<std::size_t>(end - from), from);
+        if (n != end - from) {
+            close(reader);
+            return false;
+        }
+        for (ssize_t i = n; i > 0 && cut == 0; --i)
+            if (buf[i - 1] == '\n') cut = from + i;
+        end = from;
+    }
+    close(reader);
+    return cut == st.st_size || ftruncate(fd, cut) == 0;
 }
 
 std::optional<std::string> CloseOutputFiles(const std::vector<TOutputFile*>& files) {

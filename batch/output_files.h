@@ -47,6 +47,10 @@ bool WriteText(std::FILE* file, const std::string& text, TWriteFailure& failure)
 // "cannot write the output file 'o.csv': No space left on device"
 std::string WriteFailureText(const std::vector<TOutputFile*>& files, const TWriteFailure& failure);
 
+// After a failed write: drops what stdio still holds of the file and cuts a regular file back to
+// the end of its last whole line. False when it is not a regular file or cannot be cut.
+bool CutToWholeLines(std::FILE* file);
+
 // Flushes and closes the files; the error text of the first that could not be written.
 std::optional<std::string> CloseOutputFiles(const std::vector<TOutputFile*>& files);
 

@@ -4,6 +4,7 @@
 // SVG and CSV. Needs no display.
 #include <QApplication>
 #include <QtGlobal>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QStri
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A file-size limit (ulimit -f) fails a write with EFBIG, handled as a full disk (the earlier
+    // set kept whole), instead of killing the tool between its files.
+    std::signal(SIGXFSZ, SIG_IGN);
     TPlotOptions opt;
     if (auto err = ParsePlotOptions(std::vector<std::string>(argv + 1, argv + argc), opt)) return Fail(2, *err);
     if (opt.Help) {

@@ -210,6 +210,53 @@ done
 # Both sweeps would take minutes if they played on.
 check "both sweeps stopped at once ($((SECONDS - start)) s)" test $((SECONDS - start)) -lt 30
 
+# ---- A disk that fills up or a file-size limit (ulimit -f, which a scheduler may pass on) ends a
+# sweep as a signal does: the files cut back to the last run written in full, the cause and the
+# run to play the rest from on standard error, exit 1 (a limit is EFBIG, not a SIGXFSZ that kills
+# the tool). A single run's files end on whole rows. Each row: how the room runs out | the cause.
+# A tmpfs of 160 kB is mounted in a mount namespace of the test's own where it can be.
+limited() {  # limited HOW COMMAND...: runs COMMAND in limited/disk with little room, its files copied to limited
+    rm -rf limited && mkdir -p limited/disk
+    if [ "$1" = ulimit ]; then
+        (cd limited/disk && ulimit -f 120 && "${@:2}"; code=$?; cp -- * .. 2> /dev/null; exit $code)
+    else
+        (cd limited && unshare --mount bash -c 'mount -t tmpfs -o size=160k tmpfs disk 2> /dev/null || exit 77
+            cd disk && "$@"; code=$?; cp -- * ..; exit $code' limited-disk "${@:2}") 2> /dev/null
+    fi
+}
+for k in 0 1; do "$BATCH" --seeds 1-20 --turns 100 --shard "$k/2" --out "room$k.csv"; done
+for row in "ulimit|File too large" "tmpfs|No space left on device"; do
+    IFS='|' read -r how cause <<< "$row"
+    limited "$how" bash -c '"$0" --seeds 1-100 --turns 100 --out o.csv --summary s.csv 2> ../err.txt' "$BATCH"
+    code=$?
+    [ "$code" -eq 77 ] && { echo "SKIPPED: no tmpfs can be mounted here"; continue; }
+    check "[$how] a sweep that runs out of room exits with 1 (got $code)" test "$code" -eq 1
+    complete=$(sed -n 's/.*; \([0-9]*\) of 100 runs are complete.*/\1/p' limited/err.txt)
+    check "[$how] names the cause and the runs kept ($(cat limited/err.txt))" \
+        grep -qF "quorvath-batch: cannot write the output file 'o.csv': $cause; $complete of 100 runs" limited/err.txt
+    check "[$how] says how to play the rest" grep -qF -- "--from $complete and other output files" limited/err.txt
+    "$BATCH" --seeds 1-"${complete:-0}" --turns 100 --out kept.csv --summary kept-sum.csv 2> /dev/null
+    check "[$how] the rows are those of the $complete complete runs" cmp -s limited/o.csv kept.csv
+    check "[$how] the summary is that of the $complete complete runs" cmp -s limited/s.csv kept-sum.csv
+    limited "$how" bash -c '"$0" --seed 1 --turns 2000 --stats st.csv --trace tr.csv 2> ../err.txt' "$BATCH"
+    code=$?
+    check "[$how] a single run that runs out of room exits with 1 (got $code)" test "$code" -eq 1
+    check "[$how] a single run names the cause ($(cat limited/err.txt))" grep -qxF \
+        "quorvath-batch: cannot write the trace file 'tr.csv': $cause; the files end on whole rows" limited/err.txt
+    # (Rows still in a buffer when the disk is full are lost: a file may be empty.)
+    for f in tr st; do
+        check "[$how] the file $f.csv ends on a whole row" test "$(tail -c 1 limited/$f.csv | od -An -c | tr -d ' ')" = '\n' \
+            -o ! -s limited/$f.csv
+    done
+    limited "$how" bash -c '"$0" --seeds 1-20 --turns 100 --merge ../../room0.csv ../../room1.csv --out m.csv \
+        2> ../err.txt' "$BATCH"
+    code=$?
+    check "[$how] a merge that runs out of room exits with 1 (got $code)" test "$code" -eq 1
+    check "[$how] a merge names the cause ($(cat limited/err.txt))" grep -qxF \
+        "quorvath-batch: cannot write the merged file: $cause; nothing merged, 'm.csv' not written" limited/err.txt
+    check "[$how] a merge leaves nothing" test -z "$(ls -A limited/disk)"
+done
+
 # ---- SIGINT and SIGTERM stop a sweep between turns: both files end on the last run written in
 # full (the rows of a run under way are taken back), standard error says how many runs are complete
 # and how to play the rest, and the exit code is 128 + the signal's number. The signal is sent once

@@ -203,14 +203,15 @@ plot - --out same < same/states.csv 2> stderr.txt
 check "standard input from an output: refused" test $? -eq 2
 check "standard input: the input kept whole" cmp -s same/states.csv same-before.csv
 
-# ---- A failure part way (a full disk, here a file size limit) leaves the earlier set whole.
+# ---- A failure part way (a full disk, here a file size limit) leaves the earlier set whole. The
+# limit's SIGXFSZ, which a scheduler's limit sends as well, is the tool's to ignore.
 plot stats.csv --out probe
 first_kib=$(( ($(stat -c %s probe/mean_gdp.png) + 1023) / 1024 ))  # the first file it writes
 largest=$(stat -c %s probe/* | sort -n | tail -n 1)
 check "full disk: the limit stops a later file" test "$largest" -gt $((first_kib * 1024))
 plot sweep.csv --out kept
 cp -r kept kept-before
-( ulimit -f "$first_kib"; trap '' XFSZ; plot stats.csv --out kept 2> stderr.txt )
+( ulimit -f "$first_kib"; trap - XFSZ; plot stats.csv --out kept 2> stderr.txt )
 code=$?
 check "full disk: exit 1 (got $code)" test "$code" -eq 1
 check "full disk: says which file: $(cat stderr.txt)" grep -q "^quorvath-plot: cannot write 'kept/[a-z_]*\.[a-z]*': File too large" stderr.txt
