@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "batch/merge.h"
 #include "batch/trace.h"
 #include "batch/value_list.h"
 
@@ -18,6 +19,15 @@ namespace {
 
 // The largest design read; a design of more points is meant for shards of a sweep, not one file.
 constexpr std::size_t MaxDesignBytes = std::size_t{1} << 30;
+
+// The longest line of a design, as of any CSV file the tools read: a point of every parameter
+// with its row name takes a third of it.
+constexpr std::size_t MaxDesignLineBytes = MaxRowBytes;
+
+std::string LineTooLong(const std::string& name, long lineNo) {
+    return name + ":" + std::to_string(lineNo) + ": the line is longer than " + std::to_string(MaxDesignLineBytes) +
+           " bytes";
+}
 
 std::string ParamColumns() {
     std::string s;
@@ -119,6 +129,7 @@ std::optional<std::string> ApplyDesign(TBatchOptions& opt, const bool (&given)[P
         ++lineNo;
         if (lineNo == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() > MaxDesignLineBytes) return LineTooLong(name, lineNo);
         if (Trimmed(line).empty()) continue;
         if (auto err = SplitCsvLine(line, fields)) return at() + *err;
         if (columns.empty()) {
@@ -172,9 +183,14 @@ std::optional<std::string> LoadDesign(TBatchOptions& opt, const bool (&given)[Pa
     if (!file) return "cannot open the design file '" + opt.DesignPath + "': " + std::strerror(errno);
     std::string text;
     char buf[1 << 16];
+    std::size_t lineStart = 0;  // of the line being read, in text
+    long lines = 0;
     while (file.read(buf, sizeof buf) || file.gcount() > 0) {
         text.append(buf, static_cast<std::size_t>(file.gcount()));
         if (text.size() > MaxDesignBytes) return "the design file '" + opt.DesignPath + "' is larger than 1 GiB";
+        // A file without line ends (/dev/zero) is refused as soon as its line is too long.
+        for (std::size_t nl; (nl = text.find('\n', lineStart)) != std::string::npos; lineStart = nl + 1) ++lines;
+        if (text.size() - lineStart > MaxDesignLineBytes) return LineTooLong(opt.DesignPath, lines + 1);
     }
     if (file.bad()) return "cannot read the design file '" + opt.DesignPath + "': " + std::strerror(errno);
     return ApplyDesign(opt, given, opt.DesignPath, text);

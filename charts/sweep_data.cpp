@@ -289,7 +289,14 @@ std::optional<std::string> ReadPlotInput(const std::string& path, TPlotInput& ou
     TLineReader in(path);
     if (!in.IsOpen()) return path + ": cannot open: " + std::strerror(in.OpenError());
     std::string_view first;
-    if (!in.Next(first)) return path + (in.ReadFailed() ? ": cannot read" : ": the file is empty");
+    auto readError = [&]() -> std::optional<std::string> {
+        if (in.ReadFailed()) return path + ": cannot read: " + std::strerror(in.ReadError());
+        if (in.LineTooLong())
+            return At(path, in.LineNumber() + 1) + "the line is longer than " + std::to_string(MaxLineBytes) +
+                   " bytes (twice the longest row of a sweep or statistics file)";
+        return std::nullopt;
+    };
+    if (!in.Next(first)) return readError().value_or(path + ": the file is empty");
     if (first.substr(0, 3) == "\xEF\xBB\xBF") first.remove_prefix(3);  // a byte-order mark
     const std::string header(first);
 
@@ -306,7 +313,7 @@ std::optional<std::string> ReadPlotInput(const std::string& path, TPlotInput& ou
     } else {
         err = At(path, 1) + "neither a sweep file (run,seed,...) nor a statistics file (columns separated by ';')";
     }
-    if (!err && in.ReadFailed()) err = path + ": cannot read";
+    if (!err) err = readError();
     if (err) return err;
     for (int k = 0; k < ParamOptionCount; ++k)
         if (out.IsSweep && Varies(out.Sweep, k)) out.Sweep.Varying.push_back(k);

@@ -110,6 +110,16 @@ for case in "${bad_cases[@]}"; do
     check "design '$text' $extra: one line on stderr" test "$(grep -c '' stderr.txt)" -eq 1
     check "design '$text' $extra: nothing written" test ! -e new.csv -a ! -s stdout.txt -a "$(cat keep.csv)" = keep
 done
+# Lines are bounded as the merge's: a file without line ends is refused at its first kilobyte.
+{ printf 'g\n1\n'; head -c 1025 /dev/zero | tr '\0' 1; echo; } > long.csv
+for row in "/dev/zero|/dev/zero:1" "long.csv|long.csv:3"; do
+    IFS='|' read -r file where <<< "$row"
+    timeout 10 "$BATCH" --design "$file" --seeds 1 --out new.csv 2> stderr.txt
+    code=$?
+    check "[--design $file] exit 2 (got $code)" test "$code" -eq 2 -a ! -e new.csv
+    check "[--design $file] the line is named ($(head -c 300 stderr.txt))" \
+        grep -qF "quorvath-batch: $where: the line is longer than 1024 bytes" stderr.txt
+done
 "$BATCH" --design missing.csv --seeds 1 --out new.csv 2> stderr.txt
 check "a missing design file: exit 2, named" test $? -eq 2 -a ! -e new.csv
 check "a missing design file: the reason" grep -qF "cannot open the design file 'missing.csv': No such file or directory" stderr.txt

@@ -79,7 +79,14 @@ awk -F, -v OFS=, 'NR == 3 { NF = 19 } 1' short.csv > ragged.csv
 sed '1s/mean_gdp/gdp_mean/' short.csv > unknown-column.csv
 sed '1s/,states_after//; s/,[0-9]*$//' short.csv > missing-column.csv
 : > empty.csv
+{ head -n 2 short.csv; head -c 1025 /dev/zero | tr '\0' 7; echo; } > long-line.csv
+truncate -s 2G sparse.csv  # no line end in 2 GiB: refused at its first kilobyte
+mkdir folder.csv
 bad_cases=(
+    "/dev/zero|/dev/zero:1: the line is longer than 1024 bytes"
+    "sparse.csv|sparse.csv:1: the line is longer than 1024 bytes"
+    "long-line.csv|long-line.csv:3: the line is longer than 1024 bytes"
+    "folder.csv|folder.csv: cannot read: Is a directory"
     "not-a-number.csv|not-a-number.csv:4: column 'mean_gdp': 'abc' is not a number"
     "ragged.csv|ragged.csv:3: 19 fields, the header has 20"
     "unknown-column.csv|unknown-column.csv:1: unknown column 'gdp_mean'"
