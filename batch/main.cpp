@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -86,21 +87,28 @@ int CloseAll(const std::vector<TOutputFile*>& files, const TWriteFailure& failur
     return code;
 }
 
+// Ends a single run that could not go on, its files cut back to whole rows.
+int StopSingle(const std::vector<TOutputFile*>& files, const std::string& text) {
+    bool whole = true;
+    for (TOutputFile* f : files) whole = (!f->File || CutToWholeLines(f->File)) && whole;
+    CloseOutputFiles(files);
+    return Failed(text + (whole ? "; the files end on whole rows" : ""));
+}
+
 int Single(const TBatchOptions& opt) {
     TOutputFile stats{opt.StatsPath, "statistics file"}, trace{opt.TracePath, "trace file"};
     const std::vector<TOutputFile*> files{&stats, &trace};
     if (auto err = OpenOutputFiles(files)) return BadInput(*err);
     TWriteFailure failure;
     CatchStopSignals();
-    const int played = RunSingle(opt, SeedOf(opt), stats.File, trace.File, &failure, &StopSignal);
-    // A failed write (a full disk, a file-size limit) leaves the files on whole rows.
-    if (failure.File) {
-        bool whole = true;
-        for (TOutputFile* f : files) whole = (!f->File || CutToWholeLines(f->File)) && whole;
-        const std::string text = WriteFailureText(files, failure);
-        CloseOutputFiles(files);
-        return Failed(text + (whole ? "; the files end on whole rows" : ""));
+    int played = 0;
+    try {
+        played = RunSingle(opt, SeedOf(opt), stats.File, trace.File, &failure, &StopSignal);
+    } catch (const std::bad_alloc&) {
+        return StopSingle(files, "out of memory");
     }
+    // A failed write (a full disk, a file-size limit) leaves the files on whole rows.
+    if (failure.File) return StopSingle(files, WriteFailureText(files, failure));
     const int code = CloseAll(files, failure, played);
     if (code != 0 || StopSignal.load() == 0) return code;
     std::fprintf(stderr, "quorvath-batch: stopped by %s: the files end on the last turn played\n",
@@ -109,12 +117,13 @@ int Single(const TBatchOptions& opt) {
 }
 
 int Sweep(const TBatchOptions& opt) {
+    // The plan first: memory that runs out here leaves no file.
+    TSweepSetup setup;
+    setup.Plan = PlanOf(opt, SeedOf(opt));
     TOutputFile out{opt.OutPath, "output file"}, summary{opt.SummaryPath, "summary file"};
     const std::vector<TOutputFile*> files{&out, &summary};
     if (auto err = OpenOutputFiles(files, {{opt.DesignPath, "design file"}})) return BadInput(*err);
 
-    TSweepSetup setup;
-    setup.Plan = PlanOf(opt, SeedOf(opt));
     setup.Jobs = opt.Jobs > 0 ? opt.Jobs : UsableCores();
     setup.ShardIndex = static_cast<unsigned long long>(opt.ShardIndex);
     setup.ShardCount = static_cast<unsigned long long>(opt.ShardCount);
@@ -131,11 +140,16 @@ int Sweep(const TBatchOptions& opt) {
     CatchStopSignals();
     const TSweepResult result = RunSweep(setup);
 
-    // A failed write (a full disk, a file-size limit) leaves whole runs, as a signal does.
-    if (result.Write.File && result.Trimmed) {
-        const std::string text = WriteFailureText(files, result.Write);
+    // A failed write (a full disk, a file-size limit) or memory that ran out leaves whole runs,
+    // as a signal does.
+    if ((result.Write.File || result.OutOfMemory) && result.Trimmed) {
+        const std::string text = result.OutOfMemory ? "out of memory" : WriteFailureText(files, result.Write);
         CloseOutputFiles(files);
         return Failed(text + "; " + RestText(opt, result, SweepRunCount(setup)));
+    }
+    if (result.OutOfMemory) {
+        CloseOutputFiles(files);
+        return Failed("out of memory");
     }
     const int code = CloseAll(files, result.Write, 0);
     if (code != 0) return code;
@@ -145,9 +159,7 @@ int Sweep(const TBatchOptions& opt) {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
     ReserveStandardDescriptors();
     // A reader that has gone (| head) makes a write fail like a full disk, with its message and
     // exit code, whether or not the shell left SIGPIPE ignored.
@@ -170,4 +182,16 @@ int main(int argc, char** argv) {
     }
     if (!opt.MergePaths.empty()) return MergeShards(opt, stderr);
     return opt.Sweep ? Sweep(opt) : Single(opt);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Main(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // Before any output was opened, or where a part of the tool does not stop on it itself.
+        std::fputs("quorvath-batch: out of memory\n", stderr);
+        return 1;
+    }
 }

@@ -119,6 +119,7 @@ class TSweepRunner {
         Whole_[1].Start(S_.Summary);
         const unsigned long long threads = std::min<unsigned long long>(std::max(S_.Jobs, 1), Count_);
         std::vector<std::thread> workers;
+        workers.reserve(threads);
         {
             // The workers wait here until every thread that could be started is.
             std::lock_guard lock(Mutex_);
@@ -135,7 +136,8 @@ class TSweepRunner {
         Progress_.Finish();
         TSweepResult result{Count_, Failed_, Write_};
         result.Interrupted = Interrupted();
-        if (result.Interrupted || Write_.File) {
+        result.OutOfMemory = OutOfMemory_;
+        if (result.Interrupted || Write_.File || OutOfMemory_) {
             result.Complete = NextWrite_;
             result.RestFrom = RunIndex(NextWrite_);
             result.Trimmed = Whole_[0].Cut() & Whole_[1].Cut();
@@ -160,6 +162,7 @@ class TSweepRunner {
     unsigned long long Failed_ = 0;
     TWriteFailure Write_;
     std::atomic<bool> Stop_{false};  // a write failed or a signal came: no run goes on
+    std::atomic<bool> OutOfMemory_{false};
 
     // Where a regular output file ends after the last run written in full, there on the disk:
     // after a signal or a failed write (a full disk, a file-size limit) the file is cut back to
@@ -199,7 +202,18 @@ class TSweepRunner {
     // The sweep's number of the j-th run played here.
     unsigned long long RunIndex(unsigned long long j) const { return S_.ShardIndex + (Skipped_ + j) * S_.ShardCount; }
 
+    // Plays runs until there are none left; memory running out stops the sweep as a failed
+    // write does.
     void Work() {
+        try {
+            PlayRuns();
+        } catch (const std::bad_alloc&) {
+            OutOfMemory_ = true;
+            StopOn({});
+        }
+    }
+
+    void PlayRuns() {
         auto world = std::make_unique<TWorld>();
         for (;;) {
             unsigned long long j;

@@ -60,6 +60,8 @@ struct TSweepResult {
     // The regular files among Out and Summary were cut back to the last of those runs: they hold
     // whole runs only, and the rest can be played --from RestFrom.
     bool Trimmed = false;
+    // Memory ran out (std::bad_alloc): the sweep stopped as after a failed write.
+    bool OutOfMemory = false;
 };
 
 // Writes the headers, then every run's rows in run order. A run that raises a floating-point error

@@ -6,6 +6,7 @@
 #include <QtGlobal>
 #include <csignal>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,7 @@ void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QStri
     QtDefaultHandler(type, context, message);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
     // A file-size limit (ulimit -f) fails a write with EFBIG, handled as a full disk (the earlier
     // set kept whole), instead of killing the tool between its files.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -63,4 +62,15 @@ int main(int argc, char** argv) {
                                                          InputProvenance(opt.Input, input, turn, "quorvath-plot"));
     if (auto err = WritePlotFiles(opt.OutDir, files)) return Fail(1, *err);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Main(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // The files are written as a set, whole or not at all: nothing is left half written.
+        return Fail(1, "out of memory");
+    }
 }

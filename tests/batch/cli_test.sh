@@ -257,6 +257,28 @@ for row in "ulimit|File too large" "tmpfs|No space left on device"; do
     check "[$how] a merge leaves nothing" test -z "$(ls -A limited/disk)"
 done
 
+# ---- Memory that runs out (ulimit -v) ends the tool with exit 1 and "out of memory", never an
+# abort, and leaves no output behind (the sweep's plan is made before its files are opened). The
+# sanitizers reserve more address space than any such limit allows. Each row: the limit in kB |
+# the options.
+if [ -z "${QUORVATH_SANITIZED:-}" ]; then
+    oom_cases=(
+        "100000|--seeds 1-10000000 --turns 1 --jobs 2 --summary oom.csv"
+        "100000|--seeds 1-10000000 --turns 1 --jobs 2 --out oom.csv --summary oom-sum.csv"
+        "60000|--seeds 1:10000000 --tribute 1,2 --out oom.csv"
+    )
+    for row in "${oom_cases[@]}"; do
+        IFS='|' read -r limit options <<< "$row"
+        rm -f oom.csv oom-sum.csv
+        # shellcheck disable=SC2086
+        (ulimit -v "$limit" && exec "$BATCH" $options 2> oom.err)
+        code=$?
+        check "[$options] out of memory: exit 1 (got $code)" test "$code" -eq 1
+        check "[$options] says so ($(head -c 300 oom.err))" grep -qx "quorvath-batch: out of memory" oom.err
+        check "[$options] leaves no file" test ! -e oom.csv -a ! -e oom-sum.csv
+    done
+fi
+
 # ---- SIGINT and SIGTERM stop a sweep between turns: both files end on the last run written in
 # full (the rows of a run under way are taken back), standard error says how many runs are complete
 # and how to play the rest, and the exit code is 128 + the signal's number. The signal is sent once

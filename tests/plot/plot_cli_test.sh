@@ -225,6 +225,17 @@ check "full disk: says which file: $(cat stderr.txt)" grep -q "^quorvath-plot: c
 check "full disk: the earlier set whole" diff -r kept kept-before
 check "full disk: no temporary file left" test -z "$(find kept -name '.*')"
 
+# ---- Memory that runs out (ulimit -v) while reading or drawing 3,000 combinations: exit 1 and
+# "out of memory", not an abort, and the earlier set whole. Each row: the limit in kB.
+"$BATCH" --seeds 1 --turns 100 --tribute 0:2999 --out many.csv 2> /dev/null
+for limit in 250000 500000; do
+    ( ulimit -v "$limit"; plot many.csv --out kept 2> stderr.txt )
+    code=$?
+    check "out of memory at $limit kB: exit 1 (got $code)" test "$code" -eq 1
+    check "out of memory at $limit kB: says so ($(tail -n 1 stderr.txt))" grep -qx "quorvath-plot: out of memory" stderr.txt
+    check "out of memory at $limit kB: the earlier set whole" diff -r kept kept-before
+done
+
 # ---- Turns far apart cost their rows: turn 2147483647 and a gap of a hundred million.
 { head -n 2 sweep.csv; awk -F, -v OFS=, 'NR == 3 { $13 = 100000000; print; $13 = 2147483647; print }' sweep.csv; } > far.csv
 ( ulimit -v 4000000; plot far.csv --out far 2> stderr.txt )
