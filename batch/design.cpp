@@ -85,6 +85,14 @@ std::optional<std::string> SplitCsvLine(const std::string& line, std::vector<std
     return std::nullopt;
 }
 
+// An error text about a cell, with the cell as a message shows it: cut, control bytes written out.
+std::string Shown(std::string err, const std::string& cell) {
+    const std::string quoted = "'" + cell + "'";
+    if (const std::size_t at = err.find(quoted); at != std::string::npos)
+        err.replace(at, quoted.size(), "'" + VisibleText(cell) + "'");
+    return err;
+}
+
 // One value of parameter k, with the batch tool's checks and texts.
 std::optional<std::string> ParseDesignValue(int k, const std::string& text, double& out) {
     // A cell is one number: no range, and no list, which a decimal comma ("1,5") would make.
@@ -136,7 +144,8 @@ std::optional<std::string> ApplyDesign(TBatchOptions& opt, const bool (&given)[P
             for (std::size_t i = 0; i < fields.size(); ++i) {
                 const int k = FindDesignColumn(fields[i]);
                 if (k < 0 && !(i == 0 && fields[i].empty()))
-                    return at() + "unknown parameter '" + fields[i] + "' (the parameters are " + ParamColumns() + ")";
+                    return at() + "unknown parameter '" + VisibleText(fields[i]) + "' (the parameters are " +
+                           ParamColumns() + ")";
                 for (int c : columns)
                     if (k >= 0 && c == k) return at() + "parameter '" + fields[i] + "' is named twice";
                 if (k >= 0 && given[k])
@@ -155,7 +164,8 @@ std::optional<std::string> ApplyDesign(TBatchOptions& opt, const bool (&given)[P
             const int k = columns[i];
             if (k < 0) continue;
             double v = 0;
-            if (auto err = ParseDesignValue(k, fields[i], v)) return at() + ParamOptions[k].Column + ": " + *err;
+            if (auto err = ParseDesignValue(k, fields[i], v))
+                return at() + ParamOptions[k].Column + ": " + Shown(*err, fields[i]);
             if (const std::string range = OutsideMeaning(ParamOptions[k], v); !range.empty() && !warned[k]) {
                 opt.Warnings.push_back(at() + ParamOptions[k].Column + ": " + ShortestDouble(v) +
                                        " is outside its range (" + range + "); it is played as given");

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <new>
 #include <string>
@@ -27,6 +29,17 @@ namespace {
 int BadInput(const std::string& text) {
     std::fprintf(stderr, "quorvath-batch: %s\n", text.c_str());
     return 2;
+}
+
+// Outputs that could not be opened: bad input, or a failure while working (exit 1, as the merge
+// and quorvath-plot give for a read-only folder).
+int OpenFailed(const std::vector<TOutputFile*>& files, const std::string& text) {
+    for (const TOutputFile* f : files)
+        if (IsWorkingFailure(f->OpenError)) {
+            std::fprintf(stderr, "quorvath-batch: %s\n", text.c_str());
+            return 1;
+        }
+    return BadInput(text);
 }
 
 // The signal that stops a sweep (SIGINT, SIGTERM), 0 until one comes.
@@ -78,6 +91,14 @@ int Failed(const std::string& text) {
     return 1;
 }
 
+// --help and --version: a text that could not be written (a full disk, a closed pipe) fails, as
+// it does in the core utilities.
+int PrintText(const std::string& text) {
+    errno = EIO;
+    if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+    return Failed(std::string("cannot write to standard output: ") + std::strerror(errno));
+}
+
 // Closes the files; the first failed write, else the first failed close, is the error.
 int CloseAll(const std::vector<TOutputFile*>& files, const TWriteFailure& failure, int code) {
     const std::string text = failure.File ? WriteFailureText(files, failure) : "";
@@ -98,7 +119,7 @@ int StopSingle(const std::vector<TOutputFile*>& files, const std::string& text) 
 int Single(const TBatchOptions& opt) {
     TOutputFile stats{opt.StatsPath, "statistics file"}, trace{opt.TracePath, "trace file"};
     const std::vector<TOutputFile*> files{&stats, &trace};
-    if (auto err = OpenOutputFiles(files)) return BadInput(*err);
+    if (auto err = OpenOutputFiles(files)) return OpenFailed(files, *err);
     TWriteFailure failure;
     CatchStopSignals();
     int played = 0;
@@ -122,7 +143,7 @@ int Sweep(const TBatchOptions& opt) {
     setup.Plan = PlanOf(opt, SeedOf(opt));
     TOutputFile out{opt.OutPath, "output file"}, summary{opt.SummaryPath, "summary file"};
     const std::vector<TOutputFile*> files{&out, &summary};
-    if (auto err = OpenOutputFiles(files, {{opt.DesignPath, "design file"}})) return BadInput(*err);
+    if (auto err = OpenOutputFiles(files, {{opt.DesignPath, "design file"}})) return OpenFailed(files, *err);
 
     setup.Jobs = opt.Jobs > 0 ? opt.Jobs : UsableCores();
     setup.ShardIndex = static_cast<unsigned long long>(opt.ShardIndex);
@@ -172,14 +193,7 @@ int Main(int argc, char** argv) {
         return BadInput(WithHelpHint(*err, "quorvath-batch"));
     for (const std::string& warning : opt.Warnings)
         std::fprintf(stderr, "quorvath-batch: warning: %s\n", warning.c_str());
-    if (opt.Help) {
-        std::fputs(BatchUsage().c_str(), stdout);
-        return 0;
-    }
-    if (opt.Version) {
-        std::fputs(VersionText("quorvath-batch").c_str(), stdout);
-        return 0;
-    }
+    if (opt.Help || opt.Version) return PrintText(opt.Help ? BatchUsage() : VersionText("quorvath-batch"));
     if (!opt.MergePaths.empty()) return MergeShards(opt, stderr);
     return opt.Sweep ? Sweep(opt) : Single(opt);
 }

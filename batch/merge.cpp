@@ -772,6 +772,11 @@ class TTargetLock {
 
 }  // namespace
 
+std::string VisibleText(std::string_view text, std::size_t most) {
+    if (text.size() <= most) return Visible(text);
+    return Visible(text.substr(0, most)) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
 int MergeShards(const TBatchOptions& opt, std::FILE* messages) {
     if (!opt.OutPath.empty() && !opt.SummaryPath.empty())
         return BadMergeOptions(messages, "--merge writes one file: --out for rows per turn or --summary for summaries");

@@ -28,6 +28,11 @@ bool IsNullDevice(const struct stat& st) {
 
 }  // namespace
 
+bool IsWorkingFailure(int openError) {
+    return openError == EACCES || openError == EPERM || openError == EROFS || openError == ENOSPC ||
+           openError == EDQUOT || openError == EIO;
+}
+
 void ReserveStandardDescriptors() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
@@ -65,6 +70,7 @@ std::optional<std::string> OpenOutputFiles(const std::vector<TOutputFile*>& file
             fd = open(f->Path.c_str(), O_WRONLY | O_CLOEXEC);
         }
         if (fd < 0) {
+            f->OpenError = errno;
             const std::string reason = std::strerror(errno);
             undo();
             return "cannot create the " + f->What + " '" + f->Path + "': " + reason;

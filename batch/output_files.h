@@ -14,7 +14,12 @@ struct TOutputFile {
     std::string What;  // "statistics file", named in the error text
     std::FILE* File = nullptr;
     bool Owned = false;
+    int OpenError = 0;  // errno of an open that failed
 };
+
+// Whether a file that could not be opened failed while working (a read-only or full file system,
+// no permission: exit 1) rather than by a name that cannot be (bad input: exit 2).
+bool IsWorkingFailure(int openError);
 
 // Opens /dev/null on every one of the descriptors 0-2 that is closed, so that no output file can
 // land there by accident (and standard output, if closed, is refused as an output). Call it first.

@@ -82,8 +82,9 @@ class TSweepReader {
             if (auto err = NewKey(number)) return err;
 
         long long turn;
-        if (!ParseWhole(Fields_[static_cast<std::size_t>(TurnAt_)], turn) || turn < 0 || turn > INT_MAX)
+        if (!ParseWhole(Fields_[static_cast<std::size_t>(TurnAt_)], turn))
             return NotA(number, TurnAt_, "whole number of turns");
+        if (turn < 0 || turn > INT_MAX) return OutOfRange(number, TurnAt_, "a turn");
         if (turn <= Run_->LastTurn)
             return At(Path_, number) + "run " + std::to_string(Run_->Id) + ": turn " + std::to_string(turn) +
                    " after turn " + std::to_string(Run_->LastTurn) + " (turns of a run must increase)";
@@ -132,6 +133,13 @@ class TSweepReader {
     std::string NotA(long number, int column, const char* what) const {
         const std::size_t i = static_cast<std::size_t>(column);
         return At(Path_, number) + "column " + Quoted(Names_[i]) + ": " + Quoted(Fields_[i]) + " is not a " + what;
+    }
+
+    // A whole number too large or negative for what it counts.
+    std::string OutOfRange(long number, int column, const char* what) const {
+        const std::size_t i = static_cast<std::size_t>(column);
+        return At(Path_, number) + "column " + Quoted(Names_[i]) + ": " + Quoted(Fields_[i]) + " is outside 0.." +
+               std::to_string(INT_MAX) + ", the range of " + what;
     }
 
     // Rows of one run repeat its key texts: only a changed key is parsed again.

@@ -4,8 +4,10 @@
 // SVG and CSV. Needs no display.
 #include <QApplication>
 #include <QtGlobal>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -36,13 +38,12 @@ int Main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     TPlotOptions opt;
     if (auto err = ParsePlotOptions(std::vector<std::string>(argv + 1, argv + argc), opt)) return Fail(2, *err);
-    if (opt.Help) {
-        std::fputs(PlotUsage().c_str(), stdout);
-        return 0;
-    }
-    if (opt.Version) {
-        std::fputs(VersionText("quorvath-plot").c_str(), stdout);
-        return 0;
+    if (opt.Help || opt.Version) {
+        // A text that could not be written (a full disk, a closed pipe) fails, as in coreutils.
+        errno = EIO;
+        const std::string text = opt.Help ? PlotUsage() : VersionText("quorvath-plot");
+        if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+        return Fail(1, std::string("cannot write to standard output: ") + std::strerror(errno));
     }
 
     // Everything is read and checked before anything is drawn or written.

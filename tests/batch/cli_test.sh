@@ -102,6 +102,34 @@ for row in "${hint_cases[@]}"; do
 done
 rm -rf ./*
 
+# ---- --help and --version fail when their text cannot be written, as the core utilities' do.
+for option in --help --version; do
+    "$BATCH" "$option" > /dev/full 2> stderr.txt
+    code=$?
+    check "$option >/dev/full: exit 1 (got $code)" test "$code" -eq 1
+    check "$option >/dev/full: says why" \
+        grep -qx 'quorvath-batch: cannot write to standard output: No space left on device' stderr.txt
+done
+
+# ---- An output that cannot be written for want of permission or room is a failure while working
+# (exit 1, as the merge and quorvath-plot give), a name that cannot be is bad input (exit 2).
+mkdir read-only
+if mount -t tmpfs -o ro,size=1m quorvath-test read-only 2> /dev/null; then
+    for options in "--seeds 1-2 --turns 1 --out read-only/o.csv" "--seed 1 --turns 1 --stats read-only/s.csv"; do
+        # shellcheck disable=SC2086
+        "$BATCH" $options 2> stderr.txt
+        code=$?
+        check "[$options] exit 1 (got $code)" test "$code" -eq 1
+        check "[$options] says why" grep -q "Read-only file system" stderr.txt
+    done
+    umount read-only
+else
+    echo "SKIPPED: a read-only file system (no mount here)"
+fi
+"$BATCH" --seeds 1-2 --turns 1 --out no-such-folder/o.csv 2> stderr.txt
+check "an output in a missing folder: exit 2" test $? -eq 2
+rmdir read-only
+
 # ---- --name=value and start:end give the files of --name value and start:end:step.
 "$BATCH" --seeds=1:4 --g=1:2 --turns=6 --out=typed.csv --summary=typed-sum.csv
 "$BATCH" --seeds 1-4 --g 1:2:1 --turns 6 --out spaced.csv --summary spaced-sum.csv

@@ -91,6 +91,10 @@ bad_cases=(
     'g\n"1,5"\n| | bad.csv:2: g: '"'1,5'"' is not one number'
     'g,tribute\n2,"3,4"\n| | bad.csv:2: tribute: '"'3,4'"' is not one number'
     'g\n"1,5"1\n| | bad.csv:2: a quoted field has more after its closing quote'
+    'g\n\033]0;title\007x\n| | bad.csv:2: g: '"'"'\x1B]0;title\x07x'"'"' is not a number'
+    'g\nab\0cd\n| | bad.csv:2: g: '"'"'ab\x00cd'"'"' is not a number'
+    'g\n%0300dx\n| | bad.csv:2: g: '"'$(printf '%060d' 0)... (301 bytes)'"' is not a number'
+    'g\033[31m\n1\n| | bad.csv:1: unknown parameter '"'"'g\x1B[31m'"'"
     'g\n1\n| --g 2 | bad.csv:1: parameter '"'g'"' is also given on the command line (--g)'
     'g\n1\n| --tribute 1,2 | option --tribute: with --design, a parameter the design does not name takes one value'
 )

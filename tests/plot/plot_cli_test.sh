@@ -79,6 +79,7 @@ awk -F, -v OFS=, 'NR == 3 { NF = 19 } 1' short.csv > ragged.csv
 sed '1s/mean_gdp/gdp_mean/' short.csv > unknown-column.csv
 sed '1s/,states_after//; s/,[0-9]*$//' short.csv > missing-column.csv
 : > empty.csv
+awk -F, -v OFS=, 'NR == 3 { $13 = "2147483648" } 1' short.csv > far-turn.csv
 { head -n 2 short.csv; head -c 1025 /dev/zero | tr '\0' 7; echo; } > long-line.csv
 truncate -s 2G sparse.csv  # no line end in 2 GiB: refused at its first kilobyte
 mkdir folder.csv
@@ -87,6 +88,7 @@ bad_cases=(
     "sparse.csv|sparse.csv:1: the line is longer than 1024 bytes"
     "long-line.csv|long-line.csv:3: the line is longer than 1024 bytes"
     "folder.csv|folder.csv: cannot read: Is a directory"
+    "far-turn.csv|far-turn.csv:3: column 'turn': '2147483648' is outside 0..2147483647, the range of a turn"
     "not-a-number.csv|not-a-number.csv:4: column 'mean_gdp': 'abc' is not a number"
     "ragged.csv|ragged.csv:3: 19 fields, the header has 20"
     "unknown-column.csv|unknown-column.csv:1: unknown column 'gdp_mean'"
@@ -183,6 +185,13 @@ plot --version > stdout.txt 2> stderr.txt
 check "--version: exit 0" test $? -eq 0
 check "--version: program and version" grep -qx 'quorvath-plot (Quorvath) [0-9][0-9.]*' <<< "$(head -n 1 stdout.txt)"
 check "--version: nothing on stderr" test ! -s stderr.txt
+# A text that cannot be written fails, as the core utilities' --help does.
+for option in --help --version; do
+    plot "$option" > /dev/full 2> stderr.txt
+    code=$?
+    check "$option >/dev/full: exit 1 (got $code)" test "$code" -eq 1
+    check "$option >/dev/full: says why" grep -qx 'quorvath-plot: cannot write to standard output: No space left on device' stderr.txt
+done
 
 # ==== Hostile files and failures (the plotter's own block) ====
 
