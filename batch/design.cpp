@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <vector>
 
@@ -189,7 +190,12 @@ std::optional<std::string> ApplyDesign(TBatchOptions& opt, const bool (&given)[P
 }
 
 std::optional<std::string> LoadDesign(TBatchOptions& opt, const bool (&given)[ParamOptionCount]) {
-    std::ifstream file(opt.DesignPath, std::ios::binary);
+    // "-": standard input, as a pipe from a sampler gives it.
+    const bool standardInput = opt.DesignPath == "-";
+    const std::string name = standardInput ? "standard input" : opt.DesignPath;
+    std::ifstream named;
+    if (!standardInput) named.open(opt.DesignPath, std::ios::binary);
+    std::istream& file = standardInput ? std::cin : named;
     if (!file) return "cannot open the design file '" + opt.DesignPath + "': " + std::strerror(errno);
     std::string text;
     char buf[1 << 16];
@@ -197,13 +203,13 @@ std::optional<std::string> LoadDesign(TBatchOptions& opt, const bool (&given)[Pa
     long lines = 0;
     while (file.read(buf, sizeof buf) || file.gcount() > 0) {
         text.append(buf, static_cast<std::size_t>(file.gcount()));
-        if (text.size() > MaxDesignBytes) return "the design file '" + opt.DesignPath + "' is larger than 1 GiB";
+        if (text.size() > MaxDesignBytes) return "the design file '" + name + "' is larger than 1 GiB";
         // A file without line ends (/dev/zero) is refused as soon as its line is too long.
         for (std::size_t nl; (nl = text.find('\n', lineStart)) != std::string::npos; lineStart = nl + 1) ++lines;
-        if (text.size() - lineStart > MaxDesignLineBytes) return LineTooLong(opt.DesignPath, lines + 1);
+        if (text.size() - lineStart > MaxDesignLineBytes) return LineTooLong(name, lines + 1);
     }
-    if (file.bad()) return "cannot read the design file '" + opt.DesignPath + "': " + std::strerror(errno);
-    return ApplyDesign(opt, given, opt.DesignPath, text);
+    if (file.bad()) return "cannot read the design file '" + name + "': " + std::strerror(errno);
+    return ApplyDesign(opt, given, name, text);
 }
 
 }  // namespace quorvath

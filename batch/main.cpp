@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // quorvath-batch: the model without a window, for researchers and reproducible runs: one world
 // with its statistics file and trace, or a sweep over seeds and parameter values.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -143,6 +144,15 @@ int Sweep(const TBatchOptions& opt) {
     setup.Plan = PlanOf(opt, SeedOf(opt));
     TOutputFile out{opt.OutPath, "output file"}, summary{opt.SummaryPath, "summary file"};
     const std::vector<TOutputFile*> files{&out, &summary};
+    // The rest of a stopped sweep goes into other files: the stopped one's runs are kept.
+    for (const TOutputFile* f : files) {
+        struct stat st;
+        if (opt.FromRun > 0 && f->Path != "-" && stat(f->Path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            st.st_size > 0)
+            return BadInput("the " + f->What + " '" + f->Path +
+                            "' is not empty: --from plays the rest of a sweep into other files, which --merge "
+                            "joins with the stopped sweep's");
+    }
     if (auto err = OpenOutputFiles(files, {{opt.DesignPath, "design file"}})) return OpenFailed(files, *err);
 
     setup.Jobs = opt.Jobs > 0 ? opt.Jobs : UsableCores();

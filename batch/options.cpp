@@ -250,10 +250,12 @@ std::optional<std::string> ParseBatchOptions(const std::vector<std::string>& arg
             return "--stats and --trace write one run; a sweep writes --out and --summary";
         // assign(1, '-'), not = "-": GCC 12 warns falsely (-Wrestrict) on the literal here.
         if (out.OutPath.empty() && out.SummaryPath.empty()) out.OutPath.assign(1, '-');
-        if (out.OutPath == out.SummaryPath) return "--out and --summary name the same file";
+        if (out.OutPath == out.SummaryPath && out.OutPath != "/dev/null")
+            return "--out and --summary name the same file";
     } else {
         if (out.StatsPath.empty() && out.TracePath.empty()) out.StatsPath.assign(1, '-');
-        if (out.StatsPath == out.TracePath) return "--stats and --trace name the same file";
+        if (out.StatsPath == out.TracePath && out.StatsPath != "/dev/null")
+            return "--stats and --trace name the same file";
     }
     return std::nullopt;
 }

@@ -117,13 +117,22 @@ std::optional<std::string> OpenOutputFiles(const std::vector<TOutputFile*>& file
         // A second sweep writing the same file would interleave its rows with ours. Only regular
         // files are locked: any number of sweeps may write /dev/null, a pipe or a terminal at
         // once. File systems without locks are written unlocked.
-        struct stat st;
+        struct stat st, named;
         if (fstat(o.Fd, &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (flock(o.Fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) continue;
-        o.Foreign = true;
-        const std::string text = NameOf(*o.Output) + " is being written by another process";
-        undo();
-        return text;
+        if (flock(o.Fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            o.Foreign = true;
+            const std::string text = NameOf(*o.Output) + " is being written by another process";
+            undo();
+            return text;
+        }
+        // The name may have been given to another file between the open and the lock (a sweep
+        // that wrote it and renamed it away): the file locked must be the one named.
+        if (stat(o.Output->Path.c_str(), &named) != 0 || named.st_dev != st.st_dev || named.st_ino != st.st_ino) {
+            o.Foreign = true;
+            const std::string text = NameOf(*o.Output) + " was replaced by another file while it was opened";
+            undo();
+            return text;
+        }
     }
     for (const TOpened& o : opened) {
         struct stat st;

@@ -162,10 +162,15 @@ class TPyWorld {
     py::list Run(long n) {
         if (n < 0) throw py::value_error("the number of turns cannot be negative");
         const auto guard = Lock();  // the n turns in a row, whatever other threads ask of the world
+        // The turn counter is an int: more turns than it can count are refused before any is played.
+        if (n > INT_MAX - World_->TurnCount)
+            throw py::value_error("a world plays at most " + std::to_string(INT_MAX) + " turns; this one has played " +
+                                  std::to_string(World_->TurnCount));
         std::vector<TStatsLine> lines;
         std::vector<int> after;
-        lines.reserve(static_cast<std::size_t>(n));
-        after.reserve(static_cast<std::size_t>(n));
+        // Room for the rows as they come: a long run's memory follows the turns played.
+        lines.reserve(static_cast<std::size_t>(std::min(n, 1L << 16)));
+        after.reserve(lines.capacity());
         std::string error;
         for (long done = 0; done < n && error.empty();) {
             {

@@ -234,3 +234,19 @@ def test_a_world_shared_by_threads_plays_its_turns_one_at_a_time(threads, call):
     for frames in results:
         for frame in frames:
             assert list(frame["turn"]) == list(range(frame["turn"].iloc[0], frame["turn"].iloc[0] + len(frame)))
+
+
+@pytest.mark.parametrize("call, error, message", [
+    (lambda: quorvath.sweep(seeds=1, turns=2.9, progress=False), TypeError, "turns 2.9 is not a whole number"),
+    (lambda: quorvath.sweep(seeds=1, turns=2, jobs=1.7, progress=False), TypeError, "jobs 1.7 is not a whole number"),
+    (lambda: quorvath.sweep(seeds=1, turns=2, shard=(0.9, 2), progress=False), TypeError,
+     "shard 0.9 is not a whole number"),
+    (lambda: quorvath.sweep(seeds=range(-3, 2), turns=2, progress=False), ValueError, "seed -3 is negative"),
+    (lambda: quorvath.World(seed=1).run(2.5), TypeError, "turns 2.5 is not a whole number"),
+    (lambda: quorvath.World(seed=1).run(2**40), ValueError, "a world plays at most 2147483647 turns"),
+])
+def test_counts_are_whole_and_within_what_can_be_played(call, error, message):
+    # Refused as they are, never cut to a whole number or played until memory runs out.
+    with pytest.raises(error) as refused:
+        call()
+    assert str(refused.value).startswith(message)

@@ -102,6 +102,23 @@ for row in "${hint_cases[@]}"; do
 done
 rm -rf ./*
 
+# ---- /dev/null may take both outputs; the rest of a stopped sweep (--from) is refused a file
+# that holds rows, which it would empty, and leaves it as it was. Each row: options | exit code.
+printf 'kept rows\n' > kept-rows.csv
+for row in "--seeds 1-3 --turns 2 --out /dev/null --summary /dev/null|0" \
+    "--seed 1 --turns 2 --stats /dev/null --trace /dev/null|0" \
+    "--seeds 1-3 --turns 2 --from 1 --out kept-rows.csv|2" \
+    "--seeds 1-3 --turns 2 --from 1 --out rest.csv --summary kept-rows.csv|2" \
+    "--seeds 1-3 --turns 2 --from 1 --out rest.csv|0"; do
+    IFS='|' read -r options want <<< "$row"
+    # shellcheck disable=SC2086
+    "$BATCH" $options 2> stderr.txt
+    code=$?
+    check "[$options] exit $want (got $code: $(cat stderr.txt))" test "$code" -eq "$want"
+    check "[$options] the kept rows are kept" test "$(cat kept-rows.csv)" = "kept rows"
+done
+check "--from 1: the rest is runs 1 and 2" test "$(cut -d, -f1 rest.csv | sort -u | tr '\n' ' ')" = "1 2 run "
+
 # ---- --help and --version fail when their text cannot be written, as the core utilities' do.
 for option in --help --version; do
     "$BATCH" "$option" > /dev/full 2> stderr.txt

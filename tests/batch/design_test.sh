@@ -41,6 +41,10 @@ for f in r.csv sheet.csv pandas.csv; do
     check "the design as in $f gives the same sweep" cmp -s out.csv "same-$f"
 done
 
+# ---- '--design -' reads the design from standard input, as from a sampler's pipe.
+"$BATCH" --design - --seeds 1-3 --turns 20 --tribute 12 --out piped.csv < points.csv
+check "the design from standard input gives the same sweep" cmp -s out.csv piped.csv
+
 # ---- Shards merged with the same --design are the whole sweep, rows and summaries.
 for k in 0 1; do "$BATCH" "${SWEEP[@]}" --shard "$k/2" --out "shard$k.csv" --summary "sum$k.csv"; done
 "$BATCH" "${SWEEP[@]}" --merge shard1.csv shard0.csv --out merged.csv
