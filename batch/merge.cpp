@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -202,8 +203,9 @@ void PutOutput(std::FILE* out, std::string_view text) {
 
 // The output, written to an unnamed file in the target's folder (O_TMPFILE) and given its name
 // only when everything checked out, so that a merge killed at any point leaves nothing behind.
-// Where the file system has no unnamed files, a hidden named one is used and removed on the
-// usual signals.
+// Where the file system has no unnamed files (FUSE, NFS), a hidden named one is used, removed on
+// the usual signals; its name holds the host and process that made it, so that a later merge
+// into the same folder removes the file of a merge that was killed (SIGKILL, a lost node).
 char SignalTempPath[4096];
 
 void RemoveTempAndDie(int sig) {
@@ -217,8 +219,13 @@ class TTempOutput {
     explicit TTempOutput(std::string target) : Target_(std::move(target)) {
         const std::size_t slash = Target_.rfind('/');
         Dir_ = slash == std::string::npos ? "." : Target_.substr(0, slash + 1);
-        Hidden_ = (slash == std::string::npos ? "" : Dir_) + "." +
-                  (slash == std::string::npos ? Target_ : Target_.substr(slash + 1)) + ".merging-XXXXXX";
+        char host[256] = "";
+        gethostname(host, sizeof host - 1);
+        for (char* c = host; *c; ++c)
+            if (*c == '/' || *c == '-') *c = '_';
+        HiddenPrefix_ =
+            "." + (slash == std::string::npos ? Target_ : Target_.substr(slash + 1)) + ".merging-" + host + "-";
+        Hidden_ = (slash == std::string::npos ? "" : Dir_) + HiddenPrefix_ + std::to_string(getpid()) + "-XXXXXX";
     }
     ~TTempOutput() { Discard(); }
 
@@ -228,6 +235,7 @@ class TTempOutput {
             error = ENAMETOOLONG;
             return "the output path '" + Target_ + "' is too long";
         }
+        RemoveStale();
         // Read and write: should the file have to be copied to be named, it is read back.
         int fd = open(Dir_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
         // File systems without unnamed files answer with one of these.
@@ -276,8 +284,24 @@ class TTempOutput {
 
    private:
     std::string Target_, Dir_, Hidden_;
+    std::string HiddenPrefix_;  // ".NAME.merging-HOST-": the hidden files of merges on this host
     std::string Temp_;    // the hidden name of the file, while it has one
     bool Named_ = false;  // made with a name (no unnamed files here), removed on signals
+
+    // Removes the hidden files of this target left by merges on this host whose process is gone.
+    // A process on another host, or one that runs, keeps its file.
+    void RemoveStale() const {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(Dir_, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.compare(0, HiddenPrefix_.size(), HiddenPrefix_) != 0) continue;
+            long long pid = 0;
+            const char* digits = name.c_str() + HiddenPrefix_.size();
+            const auto res = std::from_chars(digits, name.c_str() + name.size(), pid);
+            if (res.ec != std::errc{} || *res.ptr != '-' || pid <= 0 || pid > INT_MAX) continue;
+            if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) unlink(entry.path().c_str());
+        }
+    }
 
     // A new hidden file next to the target, with the permissions of any new file; -1 on failure.
     int MakeHidden() {

@@ -260,6 +260,44 @@ else
     echo "SKIPPED: a read-only file system (no mount here)"
 fi
 
+# ---- Where the file system has no unnamed files (FUSE, here a bindfs mount the test makes; NFS is
+# the same case), the merge writes a hidden file named with its host and process. The next merge
+# into that folder removes one that a killed merge left; a running merge's file and another host's
+# are kept. Skipped where no bindfs mount can be made.
+mkdir fuse-src fuse
+if command -v bindfs > /dev/null && bindfs fuse-src fuse 2> /dev/null; then
+    trap 'umount "$WORK/fuse" 2> /dev/null; rm -rf "$WORK"' EXIT
+    host=$(uname -n | tr '/-' '__')
+    mkfifo slow.csv
+    exec 8<> slow.csv
+    head -n 30 shards/shard-1.csv >&8
+    # shellcheck disable=SC2086
+    "$BATCH" $SWEEP --merge shards/shard-0.csv slow.csv shards/shard-2.csv --out fuse/target.csv 2> /dev/null &
+    merging=$!
+    for _ in $(seq 200); do [ -n "$(ls -A fuse)" ] && break; sleep 0.05; done
+    check "[bindfs] the merge writes a hidden file named with its host and process ($(ls -A fuse))" \
+        bash -c "ls -A fuse | grep -qx '\.target\.csv\.merging-$host-$merging-......'"
+    kill -9 "$merging"
+    wait "$merging" 2> /dev/null
+    exec 8>&-
+    check "[bindfs] a killed merge leaves its hidden file" test "$(ls -A fuse | wc -l)" -eq 1
+    : > "fuse/.target.csv.merging-$host-$$-abcdef"              # a merge that runs: this shell
+    : > "fuse/.target.csv.merging-other_host-$merging-abcdef"   # a merge on another host
+    # shellcheck disable=SC2086
+    "$BATCH" $SWEEP --merge shards/shard-[0-2].csv --out fuse/target.csv 2> err.txt
+    code=$?
+    check "[bindfs] the next merge exits with 0 ($(cat err.txt))" test "$code" -eq 0
+    check "[bindfs] the next merge is the single-machine file" cmp -s fuse/target.csv single.csv
+    kept=$(printf '%s\n' ".target.csv.merging-$host-$$-abcdef" ".target.csv.merging-other_host-$merging-abcdef" \
+        target.csv | LC_ALL=C sort | tr '\n' ' ')
+    check "[bindfs] the killed merge's file is removed, the others kept ($(ls -A fuse | tr '\n' ' '))" \
+        test "$(ls -A fuse | LC_ALL=C sort | tr '\n' ' ')" = "$kept"
+    umount fuse
+    trap 'rm -rf "$WORK"' EXIT
+else
+    echo "SKIPPED: a file system without unnamed files (no bindfs mount here)"
+fi
+
 # ---- More shards than the merge holds open at once, given in a shuffled order.
 cd "$WORK" || exit 1
 mkdir many
