@@ -245,6 +245,61 @@ for limit in 250000 500000; do
     check "out of memory at $limit kB: the earlier set whole" diff -r kept kept-before
 done
 
+# ---- A run stopped at any point leaves one whole set. SIGINT and SIGTERM wait while the set is
+# written; a SIGKILL's leftovers (hidden files, or a set whose files were all written but not all
+# renamed) are removed or finished by the next run into the folder. The old set is of sweep.csv,
+# the new of a larger sweep that takes about a second to plot; signals come at several delays.
+"$BATCH" --seeds 1-100 --g 1:3:0.5 --turns 200 --out new.csv 2> /dev/null
+rm -rf kill kill-old kill-new
+plot sweep.csv --out kill-old
+plot new.csv --out kill-new
+same_set() {  # same_set DIR REFERENCE: every chart file of DIR is the one in REFERENCE
+    local f
+    for f in $(names ''); do cmp -s "$1/$f" "$2/$f" || return 1; done
+}
+whole_set() { { same_set "$1" kill-old || same_set "$1" kill-new; } && test -z "$(ls -A "$1" | grep '^\.')"; }
+for sig in INT TERM KILL; do
+    for delay in 0.1 0.3 0.5 0.7 0.9 1.1; do
+        rm -rf kill && cp -r kill-old kill
+        plot new.csv --out kill 2> /dev/null &
+        run=$!
+        sleep "$delay"
+        kill -s "$sig" "$run" 2> /dev/null
+        wait "$run"
+        code=$?
+        if [ "$sig" = KILL ]; then
+            # The next run (another set, against g) finishes or removes what the killed one left.
+            plot new.csv --out kill --by g 2> /dev/null
+        fi
+        check "[SIG$sig after $delay s, exit $code] one whole set, no hidden file ($(ls -A kill | grep '^\.' | head -n 3))" \
+            whole_set kill
+    done
+done
+# A killed run whose files were all written but not all renamed (its list of renames named) is
+# finished by the next run; one killed before its list was whole is removed. The run is given a
+# process that has ended.
+host=$(uname -n | tr '/-' '__')
+bash -c 'exit 0' &
+dead=$!
+wait "$dead"
+for list in done .new; do
+    rm -rf kill && cp -r kill-old kill
+    : > listed.txt
+    for f in $(names ''); do
+        cp "kill-new/$f" "kill/.$f.plot-$host-$dead-abcdef"
+        printf '%s\t%s\n' ".$f.plot-$host-$dead-abcdef" "$f" >> listed.txt
+    done
+    name=".quorvath-plot-set-$host-$dead"
+    [ "$list" = .new ] && name="$name.new"
+    cp listed.txt "kill/$name"
+    plot new.csv --out kill --by g 2> /dev/null
+    want=kill-new
+    [ "$list" = .new ] && want=kill-old
+    check "[a dead run's list, $list] the next run leaves the set of $want" same_set kill "$want"
+    check "[a dead run's list, $list] no hidden file left ($(ls -A kill | grep '^\.' | head -n 3))" \
+        test -z "$(ls -A kill | grep '^\.')"
+done
+
 # ---- Turns far apart cost their rows: turn 2147483647 and a gap of a hundred million.
 { head -n 2 sweep.csv; awk -F, -v OFS=, 'NR == 3 { $13 = 100000000; print; $13 = 2147483647; print }' sweep.csv; } > far.csv
 ( ulimit -v 4000000; plot far.csv --out far 2> stderr.txt )
