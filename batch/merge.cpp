@@ -415,7 +415,11 @@ class TMerger {
           OpenBudget_(OpenFileBudget()) {
         for (const std::string& path : opt.MergePaths) Files_.emplace_back().Path = path;
         for (TShardFile& f : Files_) f.Row.reserve(MaxRowBytes + 1);
-        if (Verify_ > 0) Random_.seed(std::random_device{}());
+        if (Verify_ > 0) {
+            VerifySeed_ = opt.VerifySeed ? *opt.VerifySeed
+                                         : (std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
+            Random_.seed(VerifySeed_);
+        }
     }
 
     ~TMerger() {
@@ -475,6 +479,7 @@ class TMerger {
     std::size_t OpenCount_ = 0;
     std::deque<std::size_t> Reopenable_;  // open files that can be closed and reopened, oldest first
     std::mt19937_64 Random_;
+    std::uint64_t VerifySeed_ = 0;  // what Random_ started from
 
     std::string At(const TShardFile& f) const { return f.Path + ":" + std::to_string(f.LineNo) + ": "; }
 
@@ -731,6 +736,14 @@ class TMerger {
 
     // --verify: the chosen runs of every file played again, their rows compared with the file's.
     void VerifySamples() {
+        const unsigned long long before = Report_.Count();
+        VerifyChosen();
+        if (Report_.Count() > before)
+            Report_.Problem("the runs played again were chosen with --verify-seed " + std::to_string(VerifySeed_) +
+                            ", which chooses them again");
+    }
+
+    void VerifyChosen() {
         for (const TShardFile& f : Files_)
             for (const auto& [r, digest] : f.Sample) {
                 std::uint64_t played = 0;

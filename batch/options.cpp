@@ -15,7 +15,8 @@ namespace quorvath {
 namespace {
 
 const char* const ValueOptions[] = {"--seed",  "--seeds", "--turns", "--stats",  "--trace", "--out",
-                                    "--summary", "--jobs", "--shard", "--from", "--verify", "--design"};
+                                    "--summary", "--jobs", "--shard", "--from", "--verify", "--design",
+                                    "--verify-seed"};
 
 // "-0": a zero written with a sign, refused wherever no value can be negative.
 bool IsMinusZero(const std::string& text) {
@@ -130,6 +131,8 @@ std::string BatchUsage() {
            "                       run is there once; nothing is written if one is not\n"
            "  --verify K           with --merge: play K runs of every file again, chosen at random,\n"
            "                       and compare them with the file byte for byte\n"
+           "  --verify-seed S      with --verify: choose the runs from seed S (a failed check\n"
+           "                       names its seed, so that it can be repeated)\n"
            "\n"
            "  --help               this text\n"
            "  --version            the version and the source revision it was built from\n"
@@ -206,6 +209,10 @@ std::optional<std::string> ParseBatchOptions(const std::vector<std::string>& arg
         } else if (name == "--verify") {
             if (value[0] == '-' || !ParseNumber(value, out.VerifyRuns) || out.VerifyRuns < 1)
                 return bad + "a number of runs of at least 1";
+        } else if (name == "--verify-seed") {
+            std::uint64_t seed;
+            if (value[0] == '-' || !ParseNumber(value, seed)) return bad + "a whole number in 0..18446744073709551615";
+            out.VerifySeed = seed;
         } else if (name == "--design") {
             if (value.empty()) return "option --design: the file name is empty";
             out.DesignPath = value;
@@ -217,6 +224,8 @@ std::optional<std::string> ParseBatchOptions(const std::vector<std::string>& arg
     if (seedGiven && !seedsText.empty()) return "give either --seed or --seeds, not both";
     if (out.VerifyRuns > 0 && out.MergePaths.empty())
         return std::string("--verify checks a merge: give it with --merge");
+    if (out.VerifySeed && out.VerifyRuns == 0)
+        return std::string("--verify-seed chooses the runs of --verify: give both");
 
     if (!seedsText.empty()) ParseSeedValues(seedsText, out.Seeds);
     for (int k = 0; k < ParamOptionCount; ++k) {

@@ -65,6 +65,7 @@ bad_cases=(
     "--seeds=1-3 --out=keep.csv --merge a.csv --merge b.csv | option --merge is given twice"
     "--g=1 --g=2 --stats keep.csv | option --g is given twice"
     "--seeds 1-3 --from 3 --out keep.csv | option --from: run 3 is not in the sweep, which has 3 runs"
+    "--seeds 1-3 --verify-seed 5 --out keep.csv | --verify-seed chooses the runs of --verify: give both"
 )
 for row in "${bad_cases[@]}"; do
     args="${row% | *}"

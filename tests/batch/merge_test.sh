@@ -162,6 +162,36 @@ for kind in "--out|shard" "--summary|summary"; do
     rm -f ../verified.csv
 done
 
+# --verify-seed S chooses the same runs each time, and a failed check names the seed that
+# repeats it: with 2 of shard 1's 5 runs played, some seeds catch the changed run and some do not,
+# and each seed gives the same answer twice.
+caught=0
+for seed in 1 2 3 4 5 6; do
+    for attempt in 1 2; do
+        # shellcheck disable=SC2086
+        "$BATCH" $SWEEP --merge shard-0.csv build-1.csv shard-2.csv --out ../seeded.csv --verify 2 \
+            --verify-seed "$seed" > /dev/null 2> "seeded-$attempt.txt"
+        echo $? >> "seeded-$attempt.txt"
+        rm -f ../seeded.csv
+    done
+    check "[--verify-seed $seed] the same runs are checked each time" cmp -s seeded-1.txt seeded-2.txt
+    if [ "$(tail -n 1 seeded-1.txt)" -eq 1 ]; then
+        caught=$((caught + 1))
+        check "[--verify-seed $seed] the failure names its seed" \
+            grep -q "^quorvath-batch: the runs played again were chosen with --verify-seed $seed," seeded-1.txt
+    fi
+done
+check "some seeds catch the changed run and some do not ($caught of 6)" test "$caught" -gt 0 -a "$caught" -lt 6
+# Without a seed, the one chosen is named, and given again it repeats the check.
+# shellcheck disable=SC2086
+"$BATCH" $SWEEP --merge shard-0.csv build-1.csv shard-2.csv --out ../seeded.csv --verify 5 2> err.txt
+seed=$(sed -n 's/.*chosen with --verify-seed \([0-9]*\),.*/\1/p' err.txt)
+check "a failed check without --verify-seed names the seed it used ($(tail -n 1 err.txt))" test -n "$seed"
+# shellcheck disable=SC2086
+"$BATCH" $SWEEP --merge shard-0.csv build-1.csv shard-2.csv --out ../seeded.csv --verify 5 --verify-seed "${seed:-0}" \
+    2> err-again.txt
+check "the named seed repeats the check" cmp -s err.txt err-again.txt
+
 # ---- The rest of a stopped sweep (--from) merges with what it left.
 # shellcheck disable=SC2086
 "$BATCH" $SWEEP --from 9 --out ../rest.csv 2> /dev/null
