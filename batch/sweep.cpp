@@ -140,7 +140,8 @@ class TSweepRunner {
         if (result.Interrupted || Write_.File || OutOfMemory_) {
             result.Complete = NextWrite_;
             result.RestFrom = RunIndex(NextWrite_);
-            result.Trimmed = Whole_[0].Cut() & Whole_[1].Cut();
+            const bool outCut = Whole_[0].Cut(), summaryCut = Whole_[1].Cut();  // both, whatever the first gives
+            result.Trimmed = outCut && summaryCut;
         }
         return result;
     }
