@@ -266,6 +266,7 @@ limited() {  # limited HOW COMMAND...: runs COMMAND in limited/disk with little 
     if [ "$1" = ulimit ]; then
         (cd limited/disk && ulimit -f 120 && "${@:2}"; code=$?; cp -- * .. 2> /dev/null; exit $code)
     else
+        unshare --mount true 2> /dev/null || return 77  # no mount namespace for this user
         (cd limited && unshare --mount bash -c 'mount -t tmpfs -o size=160k tmpfs disk 2> /dev/null || exit 77
             cd disk && "$@"; code=$?; cp -- * ..; exit $code' limited-disk "${@:2}") 2> /dev/null
     fi
