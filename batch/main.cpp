@@ -2,12 +2,16 @@
 // SPDX-FileCopyrightText: 2026 The Quorvath developers
 // quorvath-batch: the model without a window, for researchers and reproducible runs: one world
 // with its statistics file and trace, or a sweep over seeds and parameter values.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -29,6 +33,17 @@ int BadInput(const std::string& text) {
     return 2;
 }
 
+// Outputs that could not be opened: bad input, or a failure while working (exit 1, as the merge
+// and quorvath-plot give for a read-only folder).
+int OpenFailed(const std::vector<TOutputFile*>& files, const std::string& text) {
+    for (const TOutputFile* f : files)
+        if (IsWorkingFailure(f->OpenError)) {
+            std::fprintf(stderr, "quorvath-batch: %s\n", text.c_str());
+            return 1;
+        }
+    return BadInput(text);
+}
+
 // The signal that stops a sweep (SIGINT, SIGTERM), 0 until one comes.
 std::atomic<int> StopSignal{0};
 
@@ -47,16 +62,21 @@ void CatchStopSignals() {
 
 const char* SignalName(int sig) { return sig == SIGINT ? "SIGINT" : "SIGTERM"; }
 
-// What a stopped sweep left, and how to play the rest. Returns 128 + the signal's number.
-int Stopped(const TBatchOptions& opt, const TSweepResult& result, unsigned long long runs) {
-    const int sig = StopSignal.load();
-    std::string text = std::string("stopped by ") + SignalName(sig) + ": " + std::to_string(result.Complete) + " of " +
-                       std::to_string(runs) + " runs are complete, and the files end on the last of them";
+// What a stopped sweep left, and how to play the rest.
+std::string RestText(const TBatchOptions& opt, const TSweepResult& result, unsigned long long runs) {
+    std::string text = std::to_string(result.Complete) + " of " + std::to_string(runs) +
+                       " runs are complete, and the files end on the last of them";
     if (result.Complete < runs)
         text += "; the same options with --from " + std::to_string(result.RestFrom) +
                 (opt.ShardCount > 1 ? " (and the same --shard)" : "") +
                 " and other output files play the rest, and --merge joins the files";
-    std::fprintf(stderr, "quorvath-batch: %s\n", text.c_str());
+    return text;
+}
+
+// A sweep stopped by a signal. Returns 128 + the signal's number.
+int Stopped(const TBatchOptions& opt, const TSweepResult& result, unsigned long long runs) {
+    const int sig = StopSignal.load();
+    std::fprintf(stderr, "quorvath-batch: stopped by %s: %s\n", SignalName(sig), RestText(opt, result, runs).c_str());
     return 128 + sig;
 }
 
@@ -73,6 +93,14 @@ int Failed(const std::string& text) {
     return 1;
 }
 
+// --help and --version: a text that could not be written (a full disk, a closed pipe) fails, as
+// it does in the core utilities.
+int PrintText(const std::string& text) {
+    errno = EIO;
+    if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+    return Failed(std::string("cannot write to standard output: ") + std::strerror(errno));
+}
+
 // Closes the files; the first failed write, else the first failed close, is the error.
 int CloseAll(const std::vector<TOutputFile*>& files, const TWriteFailure& failure, int code) {
     const std::string text = failure.File ? WriteFailureText(files, failure) : "";
@@ -82,15 +110,30 @@ int CloseAll(const std::vector<TOutputFile*>& files, const TWriteFailure& failur
     return code;
 }
 
+// Ends a single run that could not go on, its files cut back to whole rows.
+int StopSingle(const std::vector<TOutputFile*>& files, const std::string& text) {
+    bool whole = true;
+    for (TOutputFile* f : files) whole = (!f->File || CutToWholeLines(f->File)) && whole;
+    CloseOutputFiles(files);
+    return Failed(text + (whole ? "; the files end on whole rows" : ""));
+}
+
 int Single(const TBatchOptions& opt) {
     TOutputFile stats{opt.StatsPath, "statistics file"}, trace{opt.TracePath, "trace file"};
     const std::vector<TOutputFile*> files{&stats, &trace};
-    if (auto err = OpenOutputFiles(files)) return BadInput(*err);
+    if (auto err = OpenOutputFiles(files)) return OpenFailed(files, *err);
     TWriteFailure failure;
     CatchStopSignals();
     // A loaded world goes on with its own generator unless a seed is given.
     const bool continued = opt.Start && opt.Start->World && opt.Seeds.empty();
-    const int played = RunSingle(opt, continued ? 0 : SeedOf(opt), stats.File, trace.File, &failure, &StopSignal);
+    int played = 0;
+    try {
+        played = RunSingle(opt, continued ? 0 : SeedOf(opt), stats.File, trace.File, &failure, &StopSignal);
+    } catch (const std::bad_alloc&) {
+        return StopSingle(files, "out of memory");
+    }
+    // A failed write (a full disk, a file-size limit) leaves the files on whole rows.
+    if (failure.File) return StopSingle(files, WriteFailureText(files, failure));
     const int code = CloseAll(files, failure, played);
     if (code != 0 || StopSignal.load() == 0) return code;
     std::fprintf(stderr, "quorvath-batch: stopped by %s: the files end on the last turn played\n",
@@ -99,12 +142,22 @@ int Single(const TBatchOptions& opt) {
 }
 
 int Sweep(const TBatchOptions& opt) {
-    TOutputFile out{opt.OutPath, "output file"}, summary{opt.SummaryPath, "summary file"};
-    const std::vector<TOutputFile*> files{&out, &summary};
-    if (auto err = OpenOutputFiles(files)) return BadInput(*err);
-
+    // The plan first: memory that runs out here leaves no file.
     TSweepSetup setup;
     setup.Plan = PlanOf(opt, SeedOf(opt));
+    TOutputFile out{opt.OutPath, "output file"}, summary{opt.SummaryPath, "summary file"};
+    const std::vector<TOutputFile*> files{&out, &summary};
+    // The rest of a stopped sweep goes into other files: the stopped one's runs are kept.
+    for (const TOutputFile* f : files) {
+        struct stat st;
+        if (opt.FromRun > 0 && f->Path != "-" && stat(f->Path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            st.st_size > 0)
+            return BadInput("the " + f->What + " '" + f->Path +
+                            "' is not empty: --from plays the rest of a sweep into other files, which --merge "
+                            "joins with the stopped sweep's");
+    }
+    if (auto err = OpenOutputFiles(files, {{opt.DesignPath, "design file"}})) return OpenFailed(files, *err);
+
     setup.Jobs = opt.Jobs > 0 ? opt.Jobs : UsableCores();
     setup.ShardIndex = static_cast<unsigned long long>(opt.ShardIndex);
     setup.ShardCount = static_cast<unsigned long long>(opt.ShardCount);
@@ -121,6 +174,17 @@ int Sweep(const TBatchOptions& opt) {
     CatchStopSignals();
     const TSweepResult result = RunSweep(setup);
 
+    // A failed write (a full disk, a file-size limit) or memory that ran out leaves whole runs,
+    // as a signal does.
+    if ((result.Write.File || result.OutOfMemory) && result.Trimmed) {
+        const std::string text = result.OutOfMemory ? "out of memory" : WriteFailureText(files, result.Write);
+        CloseOutputFiles(files);
+        return Failed(text + "; " + RestText(opt, result, SweepRunCount(setup)));
+    }
+    if (result.OutOfMemory) {
+        CloseOutputFiles(files);
+        return Failed("out of memory");
+    }
     const int code = CloseAll(files, result.Write, 0);
     if (code != 0) return code;
     if (result.Interrupted) return Stopped(opt, result, SweepRunCount(setup));
@@ -129,24 +193,32 @@ int Sweep(const TBatchOptions& opt) {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
     ReserveStandardDescriptors();
     // A reader that has gone (| head) makes a write fail like a full disk, with its message and
     // exit code, whether or not the shell left SIGPIPE ignored.
     std::signal(SIGPIPE, SIG_IGN);
+    // A file-size limit (ulimit -f, as a batch scheduler may set it) fails a write with EFBIG,
+    // handled as a full disk, instead of killing the program mid-row.
+    std::signal(SIGXFSZ, SIG_IGN);
     TBatchOptions opt;
     if (auto err = ParseBatchOptions(std::vector<std::string>(argv + 1, argv + argc), opt))
         return BadInput(WithHelpHint(*err, "quorvath-batch"));
-    if (opt.Help) {
-        std::fputs(BatchUsage().c_str(), stdout);
-        return 0;
-    }
-    if (opt.Version) {
-        std::fputs(VersionText("quorvath-batch").c_str(), stdout);
-        return 0;
-    }
+    for (const std::string& warning : opt.Warnings)
+        std::fprintf(stderr, "quorvath-batch: warning: %s\n", warning.c_str());
+    if (opt.Help || opt.Version) return PrintText(opt.Help ? BatchUsage() : VersionText("quorvath-batch"));
     if (!opt.MergePaths.empty()) return MergeShards(opt, stderr);
     return opt.Sweep ? Sweep(opt) : Single(opt);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Main(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // Before any output was opened, or where a part of the tool does not stop on it itself.
+        std::fputs("quorvath-batch: out of memory\n", stderr);
+        return 1;
+    }
 }

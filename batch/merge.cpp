@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -194,10 +195,18 @@ struct EMergeFailure {
     std::string Text;
 };
 
+// Writes to the merge's output; a failed write (a full disk, a file-size limit) ends the merge
+// with its cause, taken when it happens.
+void PutOutput(std::FILE* out, std::string_view text) {
+    if (std::fwrite(text.data(), 1, text.size(), out) != text.size())
+        throw EMergeFailure{std::string("cannot write the merged file: ") + std::strerror(errno)};
+}
+
 // The output, written to an unnamed file in the target's folder (O_TMPFILE) and given its name
 // only when everything checked out, so that a merge killed at any point leaves nothing behind.
-// Where the file system has no unnamed files, a hidden named one is used and removed on the
-// usual signals.
+// Where the file system has no unnamed files (FUSE, NFS), a hidden named one is used, removed on
+// the usual signals; its name holds the host and process that made it, so that a later merge
+// into the same folder removes the file of a merge that was killed (SIGKILL, a lost node).
 char SignalTempPath[4096];
 
 void RemoveTempAndDie(int sig) {
@@ -211,8 +220,13 @@ class TTempOutput {
     explicit TTempOutput(std::string target) : Target_(std::move(target)) {
         const std::size_t slash = Target_.rfind('/');
         Dir_ = slash == std::string::npos ? "." : Target_.substr(0, slash + 1);
-        Hidden_ = (slash == std::string::npos ? "" : Dir_) + "." +
-                  (slash == std::string::npos ? Target_ : Target_.substr(slash + 1)) + ".merging-XXXXXX";
+        char host[256] = "";
+        gethostname(host, sizeof host - 1);
+        for (char* c = host; *c; ++c)
+            if (*c == '/' || *c == '-') *c = '_';
+        HiddenPrefix_ =
+            "." + (slash == std::string::npos ? Target_ : Target_.substr(slash + 1)) + ".merging-" + host + "-";
+        Hidden_ = (slash == std::string::npos ? "" : Dir_) + HiddenPrefix_ + std::to_string(getpid()) + "-XXXXXX";
     }
     ~TTempOutput() { Discard(); }
 
@@ -222,6 +236,7 @@ class TTempOutput {
             error = ENAMETOOLONG;
             return "the output path '" + Target_ + "' is too long";
         }
+        RemoveStale();
         // Read and write: should the file have to be copied to be named, it is read back.
         int fd = open(Dir_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
         // File systems without unnamed files answer with one of these.
@@ -236,8 +251,10 @@ class TTempOutput {
 
     // Flushes the file to disk and puts it in the target's place. Returns an error text, or nothing.
     std::optional<std::string> Commit() {
-        bool ok = std::fflush(File) == 0 && !std::ferror(File) && fsync(fileno(File)) == 0;
-        if (!ok) return "writing the merge next to '" + Target_ + "' failed: " + std::strerror(errno);
+        errno = EIO;  // the cause, should the stream have failed without one
+        const bool ok = std::fflush(File) == 0 && !std::ferror(File) && fsync(fileno(File)) == 0;
+        if (!ok)
+            return "cannot write the merge next to '" + Target_ + "': " + std::strerror(errno) + "; nothing merged";
         // Between the name and the rename only SIGKILL can leave the hidden file behind.
         sigset_t stop, old;
         sigemptyset(&stop);
@@ -268,8 +285,24 @@ class TTempOutput {
 
    private:
     std::string Target_, Dir_, Hidden_;
+    std::string HiddenPrefix_;  // ".NAME.merging-HOST-": the hidden files of merges on this host
     std::string Temp_;    // the hidden name of the file, while it has one
     bool Named_ = false;  // made with a name (no unnamed files here), removed on signals
+
+    // Removes the hidden files of this target left by merges on this host whose process is gone.
+    // A process on another host, or one that runs, keeps its file.
+    void RemoveStale() const {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(Dir_, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.compare(0, HiddenPrefix_.size(), HiddenPrefix_) != 0) continue;
+            long long pid = 0;
+            const char* digits = name.c_str() + HiddenPrefix_.size();
+            const auto res = std::from_chars(digits, name.c_str() + name.size(), pid);
+            if (res.ec != std::errc{} || *res.ptr != '-' || pid <= 0 || pid > INT_MAX) continue;
+            if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) unlink(entry.path().c_str());
+        }
+    }
 
     // A new hidden file next to the target, with the permissions of any new file; -1 on failure.
     int MakeHidden() {
@@ -383,7 +416,11 @@ class TMerger {
           OpenBudget_(OpenFileBudget()) {
         for (const std::string& path : opt.MergePaths) Files_.emplace_back().Path = path;
         for (TShardFile& f : Files_) f.Row.reserve(MaxRowBytes + 1);
-        if (Verify_ > 0) Random_.seed(std::random_device{}());
+        if (Verify_ > 0) {
+            VerifySeed_ = opt.VerifySeed ? *opt.VerifySeed
+                                         : (std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
+            Random_.seed(VerifySeed_);
+        }
     }
 
     ~TMerger() {
@@ -394,7 +431,7 @@ class TMerger {
     // Reads every file once, writing the rows to `out` until a problem is found, then plays the
     // runs that --verify chose again. Returns whether the files are the sweep's complete set.
     bool Run(std::FILE* out) {
-        std::fwrite(Header_.data(), 1, Header_.size(), out);
+        PutOutput(out, Header_);
         for (std::size_t i = 0; i < Files_.size(); ++i) ReadHeader(i);
 
         using TNext = std::pair<unsigned long long, std::size_t>;  // a file's next run, the file
@@ -443,6 +480,7 @@ class TMerger {
     std::size_t OpenCount_ = 0;
     std::deque<std::size_t> Reopenable_;  // open files that can be closed and reopened, oldest first
     std::mt19937_64 Random_;
+    std::uint64_t VerifySeed_ = 0;  // what Random_ started from
 
     std::string At(const TShardFile& f) const { return f.Path + ":" + std::to_string(f.LineNo) + ": "; }
 
@@ -617,7 +655,7 @@ class TMerger {
         const std::size_t columns = Commas(Header_) + 1;
         if (!PerTurn_) {
             if (!KeyMatches(f, key, r) || !SummaryFits(f, run)) return;
-            if (out) std::fwrite(f.Row.data(), 1, f.Row.size(), out);
+            if (out) PutOutput(out, f.Row);
             Sample(f, r, Digest(DigestStart, f.Row));
             return ReadRow(i, r);
         }
@@ -638,7 +676,7 @@ class TMerger {
                 return Drop(f, At(f) + "the row has " + std::to_string(fields.size()) + " columns, not " +
                                    std::to_string(columns));
             if (!ValuesFit(f, fields, false)) return;
-            if (out) std::fwrite(f.Row.data(), 1, f.Row.size(), out);
+            if (out) PutOutput(out, f.Row);
             digest = Digest(digest, f.Row);
             ReadRow(i, r);
         }
@@ -699,6 +737,14 @@ class TMerger {
 
     // --verify: the chosen runs of every file played again, their rows compared with the file's.
     void VerifySamples() {
+        const unsigned long long before = Report_.Count();
+        VerifyChosen();
+        if (Report_.Count() > before)
+            Report_.Problem("the runs played again were chosen with --verify-seed " + std::to_string(VerifySeed_) +
+                            ", which chooses them again");
+    }
+
+    void VerifyChosen() {
         for (const TShardFile& f : Files_)
             for (const auto& [r, digest] : f.Sample) {
                 std::uint64_t played = 0;
@@ -764,6 +810,11 @@ class TTargetLock {
 
 }  // namespace
 
+std::string VisibleText(std::string_view text, std::size_t most) {
+    if (text.size() <= most) return Visible(text);
+    return Visible(text.substr(0, most)) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
 int MergeShards(const TBatchOptions& opt, std::FILE* messages) {
     if (!opt.OutPath.empty() && !opt.SummaryPath.empty())
         return BadMergeOptions(messages, "--merge writes one file: --out for rows per turn or --summary for summaries");
@@ -785,6 +836,8 @@ int MergeShards(const TBatchOptions& opt, std::FILE* messages) {
         for (const std::string& path : opt.MergePaths)
             if (stat(path.c_str(), &fileStat) == 0 && SameFile(targetStat, fileStat))
                 return BadMerge(messages, "the output file '" + target + "' is also one of the files to merge");
+        if (!opt.DesignPath.empty() && stat(opt.DesignPath.c_str(), &fileStat) == 0 && SameFile(targetStat, fileStat))
+            return BadMerge(messages, "the output file '" + target + "' is the design file '" + opt.DesignPath + "'");
         if (char* real = realpath(target.c_str(), nullptr)) {
             written = real;
             std::free(real);

@@ -16,6 +16,10 @@ namespace quorvath {
 // refused, so that no input can fill the memory.
 constexpr std::size_t MaxRowBytes = 1024;
 
+// Text from a file as a message shows it: control bytes written out (a CR as \r, others as
+// \xNN) and a text longer than `most` bytes cut, with its length.
+std::string VisibleText(std::string_view text, std::size_t most = 60);
+
 // Merges opt.MergePaths into opt.OutPath (rows per turn) or opt.SummaryPath (one row per run),
 // given in any order and any number, regular files or pipes. Every file must start with the header
 // of its kind, and every run of the sweep must be in exactly one file, with its seed and

@@ -8,6 +8,7 @@
 
 #include "batch/command_line.h"
 #include "batch/design.h"
+#include "batch/trace.h"
 #include "batch/value_list.h"
 
 namespace quorvath {
@@ -16,7 +17,7 @@ namespace {
 
 const char* const ValueOptions[] = {"--seed",  "--seeds", "--turns", "--stats",  "--trace", "--out",
                                     "--summary", "--jobs", "--shard", "--from", "--verify", "--design",
-                                    "--ok", "--load-world", "--save-world", "--save-every"};
+                                    "--verify-seed", "--ok", "--load-world", "--save-world", "--save-every"};
 
 // "-0": a zero written with a sign, refused wherever no value can be negative.
 bool IsMinusZero(const std::string& text) {
@@ -168,6 +169,8 @@ std::string BatchUsage() {
            "                       run is there once; nothing is written if one is not\n"
            "  --verify K           with --merge: play K runs of every file again, chosen at random,\n"
            "                       and compare them with the file byte for byte\n"
+           "  --verify-seed S      with --verify: choose the runs from seed S (a failed check\n"
+           "                       names its seed, so that it can be repeated)\n"
            "\n"
            "Worlds kept and changed:\n"
            "  --save-world FILE    one run: save the world at its end, to be continued later\n"
@@ -267,6 +270,10 @@ std::optional<std::string> ParseBatchOptions(const std::vector<std::string>& arg
         } else if (name == "--verify") {
             if (value[0] == '-' || !ParseNumber(value, out.VerifyRuns) || out.VerifyRuns < 1)
                 return bad + "a number of runs of at least 1";
+        } else if (name == "--verify-seed") {
+            std::uint64_t seed;
+            if (value[0] == '-' || !ParseNumber(value, seed)) return bad + "a whole number in 0..18446744073709551615";
+            out.VerifySeed = seed;
         } else if (name == "--load-world") {
             out.LoadWorldPath = value;
         } else if (name == "--save-world") {
@@ -283,11 +290,10 @@ std::optional<std::string> ParseBatchOptions(const std::vector<std::string>& arg
             return std::string("the sweep has more than 2^62 runs");
     }
     if (seedGiven && !seedsText.empty()) return "give either --seed or --seeds, not both";
-    if (out.FromRun > 0 && out.FromRun >= runs)
-        return "option --from: run " + std::to_string(out.FromRun) + " is not in the sweep, which has " +
-               std::to_string(runs) + " runs";
     if (out.VerifyRuns > 0 && out.MergePaths.empty())
         return std::string("--verify checks a merge: give it with --merge");
+    if (out.VerifySeed && out.VerifyRuns == 0)
+        return std::string("--verify-seed chooses the runs of --verify: give both");
 
     if (!seedsText.empty()) ParseSeedValues(seedsText, out.Seeds);
     if (auto err = TakeWorldOptions(out, paramText)) return err;
@@ -297,25 +303,39 @@ std::optional<std::string> ParseBatchOptions(const std::vector<std::string>& arg
         if (values.empty()) values.push_back(GetParam(out.Params, ParamOptions[k]));
         SetParam(out.Params, ParamOptions[k], values.front());
         if (values.size() > 1) out.Sweep = true;
+        for (double v : values) {
+            const std::string range = paramText[k].empty() ? "" : OutsideMeaning(ParamOptions[k], v);
+            if (range.empty()) continue;
+            out.Warnings.push_back("option " + std::string(ParamOptions[k].Option) + ": " + ShortestDouble(v) +
+                                   " is outside its range (" + range + "); it is played as given");
+            break;
+        }
     }
     if (out.Seeds.size() > 1) out.Sweep = true;
     if (!out.DesignPath.empty()) {
         bool given[ParamOptionCount];
         for (int k = 0; k < ParamOptionCount; ++k) given[k] = !paramText[k].empty();
         if (auto err = LoadDesign(out, given)) return err;
+        // A design's points take the place of the lists' combinations.
+        runs = std::max<unsigned long long>(out.Seeds.size(), 1) * out.Design.size();
     }
+    if (out.FromRun > 0 && out.FromRun >= runs)
+        return "option --from: run " + std::to_string(out.FromRun) + " is not in the sweep, which has " +
+               std::to_string(runs) + " runs";
 
     if (out.Sweep) {
         if (!out.StatsPath.empty() || !out.TracePath.empty())
             return "--stats and --trace write one run; a sweep writes --out and --summary";
         // assign(1, '-'), not = "-": GCC 12 warns falsely (-Wrestrict) on the literal here.
         if (out.OutPath.empty() && out.SummaryPath.empty()) out.OutPath.assign(1, '-');
-        if (out.OutPath == out.SummaryPath) return "--out and --summary name the same file";
+        if (out.OutPath == out.SummaryPath && out.OutPath != "/dev/null")
+            return "--out and --summary name the same file";
         if (!out.SaveWorldPath.empty())
             return std::string("--save-world keeps the world of one run; a sweep plays many");
     } else {
         if (out.StatsPath.empty() && out.TracePath.empty()) out.StatsPath.assign(1, '-');
-        if (out.StatsPath == out.TracePath) return "--stats and --trace name the same file";
+        if (out.StatsPath == out.TracePath && out.StatsPath != "/dev/null")
+            return "--stats and --trace name the same file";
         if (!out.SaveWorldPath.empty() && (out.SaveWorldPath == out.StatsPath || out.SaveWorldPath == out.TracePath))
             return "--save-world names the file of " + std::string(out.SaveWorldPath == out.StatsPath ? "--stats" : "--trace");
     }

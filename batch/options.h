@@ -39,6 +39,10 @@ struct TBatchOptions {
     // --merge: the files of the sweep's shards, joined into --out or --summary.
     std::vector<std::string> MergePaths;
     unsigned long long VerifyRuns = 0;  // --verify K: runs per file played again and compared
+    std::optional<std::uint64_t> VerifySeed;  // --verify-seed S: the choice of those runs, repeatable
+    // Values played as given that look like slips (outside where a parameter means something),
+    // each a line for standard error.
+    std::vector<std::string> Warnings;
 
     // Worlds kept and changed: --ok in turn order, --load-world's world (and the --ok options) in
     // Start, --save-world written at the end of a single run and every --save-every turns.

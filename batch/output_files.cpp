@@ -3,6 +3,7 @@
 #include "batch/output_files.h"
 
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +29,11 @@ bool IsNullDevice(const struct stat& st) {
 
 }  // namespace
 
+bool IsWorkingFailure(int openError) {
+    return openError == EACCES || openError == EPERM || openError == EROFS || openError == ENOSPC ||
+           openError == EDQUOT || openError == EIO;
+}
+
 void ReserveStandardDescriptors() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
@@ -37,7 +43,8 @@ void ReserveStandardDescriptors() {
     }
 }
 
-std::optional<std::string> OpenOutputFiles(const std::vector<TOutputFile*>& files) {
+std::optional<std::string> OpenOutputFiles(const std::vector<TOutputFile*>& files,
+                                           const std::vector<TInputFile>& inputs) {
     struct TOpened {
         TOutputFile* Output;
         int Fd;
@@ -64,6 +71,7 @@ std::optional<std::string> OpenOutputFiles(const std::vector<TOutputFile*>& file
             fd = open(f->Path.c_str(), O_WRONLY | O_CLOEXEC);
         }
         if (fd < 0) {
+            f->OpenError = errno;
             const std::string reason = std::strerror(errno);
             undo();
             return "cannot create the " + f->What + " '" + f->Path + "': " + reason;
@@ -85,6 +93,17 @@ std::optional<std::string> OpenOutputFiles(const std::vector<TOutputFile*>& file
         identities.push_back({f, {}});
         fstat(fd, &identities.back().St);
     }
+    // Nor may an output be an input, which it would empty before it is read again.
+    for (const TInputFile& in : inputs) {
+        struct stat st;
+        if (in.Path.empty() || in.Path == "-" || stat(in.Path.c_str(), &st) != 0) continue;
+        for (const TIdentity& out : identities) {
+            if (out.St.st_dev != st.st_dev || out.St.st_ino != st.st_ino || IsNullDevice(st)) continue;
+            const std::string text = NameOf(*out.Output) + " is the " + in.What + " '" + in.Path + "'";
+            undo();
+            return text;
+        }
+    }
     for (std::size_t a = 0; a < identities.size(); ++a)
         for (std::size_t b = a + 1; b < identities.size(); ++b) {
             const struct stat &x = identities[a].St, &y = identities[b].St;
@@ -99,13 +118,22 @@ std::optional<std::string> OpenOutputFiles(const std::vector<TOutputFile*>& file
         // A second sweep writing the same file would interleave its rows with ours. Only regular
         // files are locked: any number of sweeps may write /dev/null, a pipe or a terminal at
         // once. File systems without locks are written unlocked.
-        struct stat st;
+        struct stat st, named;
         if (fstat(o.Fd, &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (flock(o.Fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) continue;
-        o.Foreign = true;
-        const std::string text = NameOf(*o.Output) + " is being written by another process";
-        undo();
-        return text;
+        if (flock(o.Fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            o.Foreign = true;
+            const std::string text = NameOf(*o.Output) + " is being written by another process";
+            undo();
+            return text;
+        }
+        // The name may have been given to another file between the open and the lock (a sweep
+        // that wrote it and renamed it away): the file locked must be the one named.
+        if (stat(o.Output->Path.c_str(), &named) != 0 || named.st_dev != st.st_dev || named.st_ino != st.st_ino) {
+            o.Foreign = true;
+            const std::string text = NameOf(*o.Output) + " was replaced by another file while it was opened";
+            undo();
+            return text;
+        }
     }
     for (const TOpened& o : opened) {
         struct stat st;
@@ -134,6 +162,31 @@ std::string WriteFailureText(const std::vector<TOutputFile*>& files, const TWrit
     for (const TOutputFile* f : files)
         if (f->File == failure.File) return "cannot write " + NameOf(*f) + ": " + std::strerror(failure.Error);
     return std::string("cannot write an output file: ") + std::strerror(failure.Error);
+}
+
+bool CutToWholeLines(std::FILE* file) {
+    if (std::fflush(file) != 0) __fpurge(file);
+    struct stat st;
+    const int fd = fileno(file);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    // The file was opened for writing only: its end is read through a descriptor of its own.
+    const int reader = open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
+    if (reader < 0) return false;
+    char buf[4096];
+    off_t cut = 0;
+    for (off_t end = st.st_size; end > 0 && cut == 0;) {
+        const off_t from = end > static_cast<off_t>(sizeof buf) ? end - static_cast<off_t>(sizeof buf) : 0;
+        const ssize_t n = pread(reader, buf, static_cast<std::size_t>(end - from), from);
+        if (n != end - from) {
+            close(reader);
+            return false;
+        }
+        for (ssize_t i = n; i > 0 && cut == 0; --i)
+            if (buf[i - 1] == '\n') cut = from + i;
+        end = from;
+    }
+    close(reader);
+    return cut == st.st_size || ftruncate(fd, cut) == 0;
 }
 
 std::optional<std::string> CloseOutputFiles(const std::vector<TOutputFile*>& files) {

@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 The Quorvath developers
 #include "batch/parameters.h"
 
+#include <limits>
+
 #include "batch/trace.h"
 
 namespace quorvath {
@@ -32,6 +34,31 @@ void SetParam(TParams& p, const TParamOption& o, double value) {
         p.*o.Real = value;
     else
         p.*o.Whole = static_cast<int>(value);
+}
+
+std::string OutsideMeaning(const TParamOption& o, double value) {
+    struct TMeaning {
+        double Low, High;
+        bool LowExcluded;
+        const char* Text;
+    };
+    constexpr double Inf = std::numeric_limits<double>::infinity();
+    // In the order of ParamOptions. Initial resources and altruism are held to 1..10 when drawn.
+    static const TMeaning Meanings[ParamOptionCount] = {
+        {0, 100, false, "0..100, a percentage"},
+        {0, 1, false, "0..1, a share"},
+        {0, 1, false, "0..1, a probability"},
+        {0, Inf, false, "at least 0, an exponent"},
+        {0, Inf, false, "at least 0, an exponent"},
+        {0, Inf, true, "more than 0, a divisor"},
+        {1, 10, false, "1..10, where the initial resources are held"},
+        {0, Inf, false, "at least 0, a standard deviation"},
+        {1, 10, false, "1..10, where the initial altruism is held"},
+        {0, Inf, false, "at least 0, a standard deviation"},
+    };
+    const TMeaning& m = Meanings[&o - ParamOptions];
+    const bool inside = (m.LowExcluded ? value > m.Low : value >= m.Low) && value <= m.High;
+    return inside ? "" : m.Text;
 }
 
 std::string ParamText(const TParams& p, const TParamOption& o) {

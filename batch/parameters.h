@@ -27,6 +27,11 @@ double GetParam(const TParams& p, const TParamOption& o);
 // A whole-number parameter takes the value as an int; the parser only hands it whole values.
 void SetParam(TParams& p, const TParamOption& o, double value);
 
+// Where a parameter means something ("0..1, a probability"), or "" when the value is inside that
+// range. The model plays any value; one outside is told as a warning, since it is more often a
+// slip (a decimal comma, a percentage as a share) than meant.
+std::string OutsideMeaning(const TParamOption& o, double value);
+
 // The value as CSV text: whole numbers in decimal, reals as the shortest round-trip text.
 std::string ParamText(const TParams& p, const TParamOption& o);
 

@@ -3,6 +3,7 @@
 #include "batch/single_run.h"
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -25,7 +26,7 @@ namespace {
 // writing. After a failed write nothing more is written.
 class TTraceWriter {
    public:
-    explicit TTraceWriter(std::FILE* file) : File_(file), Thread_([this] { Run(); }) {}
+    explicit TTraceWriter(std::FILE* file) : File_(file), Thread_([this] { RunGuarded(); }) {}
     ~TTraceWriter() { Finish(); }
 
     // Queues the rows of the world as it stands; false once a write has failed.
@@ -56,11 +57,27 @@ class TTraceWriter {
     void Hand() {
         if (Filling_.empty()) return;
         std::unique_lock<std::mutex> lock(Mutex_);
-        Changed_.wait(lock, [this] { return Pending_.empty(); });
+        Changed_.wait(lock, [this] { return Pending_.empty() || Gone_; });
+        if (Gone_) return Filling_.clear();
         Pending_.swap(Filling_);
         lock.unlock();
         Changed_.notify_all();
         Filling_.clear();
+    }
+
+    // Memory that runs out while writing is a failed write of the trace (ENOMEM).
+    void RunGuarded() {
+        try {
+            Run();
+        } catch (const std::bad_alloc&) {
+            std::lock_guard<std::mutex> lock(Mutex_);
+            if (!Failure_.File) Failure_ = {File_, ENOMEM};
+            Failed_.store(true, std::memory_order_relaxed);
+            File_ = nullptr;
+            Pending_.clear();
+            Gone_ = true;
+        }
+        Changed_.notify_all();
     }
 
     void Run() {
@@ -93,6 +110,7 @@ class TTraceWriter {
     std::mutex Mutex_;
     std::condition_variable Changed_;
     bool Done_ = false;
+    bool Gone_ = false;  // the writing thread ended on memory that ran out
     TWriteFailure Failure_;
     std::atomic<bool> Failed_{false};  // Failure_ is set: the turns need not take the lock to see it
     std::thread Thread_;

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,9 +116,11 @@ class TSweepRunner {
     TSweepResult Run() {
         if (!WriteText(S_.Out, TurnHeader(S_.Plan), Write_) || !WriteText(S_.Summary, SummaryHeader(S_.Plan), Write_))
             return {Count_, 0, Write_};
-        if (S_.Out) WholeRunsEnd_ = ftello(S_.Out);
+        Whole_[0].Start(S_.Out);
+        Whole_[1].Start(S_.Summary);
         const unsigned long long threads = std::min<unsigned long long>(std::max(S_.Jobs, 1), Count_);
         std::vector<std::thread> workers;
+        workers.reserve(threads);
         {
             // The workers wait here until every thread that could be started is.
             std::lock_guard lock(Mutex_);
@@ -133,11 +136,13 @@ class TSweepRunner {
         for (std::thread& w : workers) w.join();
         Progress_.Finish();
         TSweepResult result{Count_, Failed_, Write_};
-        if (Interrupted()) {
-            result.Interrupted = true;
+        result.Interrupted = Interrupted();
+        result.OutOfMemory = OutOfMemory_;
+        if (result.Interrupted || Write_.File || OutOfMemory_) {
             result.Complete = NextWrite_;
             result.RestFrom = RunIndex(NextWrite_);
-            CutToWholeRuns();
+            const bool outCut = Whole_[0].Cut(), summaryCut = Whole_[1].Cut();  // both, whatever the first gives
+            result.Trimmed = outCut && summaryCut;
         }
         return result;
     }
@@ -159,22 +164,58 @@ class TSweepRunner {
     unsigned long long Failed_ = 0;
     TWriteFailure Write_;
     std::atomic<bool> Stop_{false};  // a write failed or a signal came: no run goes on
-    off_t WholeRunsEnd_ = -1;        // where Out ends after the last run written in full
+    std::atomic<bool> OutOfMemory_{false};
+
+    // Where a regular output file ends after the last run written in full, there on the disk:
+    // after a signal or a failed write (a full disk, a file-size limit) the file is cut back to
+    // it, so that it holds whole runs and the rest can be played from the next one.
+    struct TWholeEnd {
+        std::FILE* File = nullptr;  // null: not a regular file, never cut
+        bool Given = false;         // a file at all
+        off_t End = -1;
+
+        void Start(std::FILE* file) {
+            struct stat st;
+            Given = file != nullptr;
+            if (file && fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode)) File = file;
+            Keep();
+        }
+        // The run just written is whole on the disk; false when it could not be written.
+        bool Keep() {
+            if (!File) return true;
+            if (std::fflush(File) != 0) return false;
+            End = ftello(File);
+            return true;
+        }
+        // Cuts the file back to its last whole run; false when it cannot be (not a regular
+        // file, or the cut failed). What stdio still holds of a failed write is dropped first.
+        bool Cut() {
+            if (!File) return !Given;
+            if (std::fflush(File) != 0) __fpurge(File);
+            struct stat st;
+            if (End < 0 || fstat(fileno(File), &st) != 0) return false;
+            return st.st_size <= End || ftruncate(fileno(File), End) == 0;
+        }
+    };
+    TWholeEnd Whole_[2];  // Out, Summary
 
     bool Interrupted() const { return S_.Interrupt && S_.Interrupt->load(std::memory_order_relaxed) != 0; }
 
     // The sweep's number of the j-th run played here.
     unsigned long long RunIndex(unsigned long long j) const { return S_.ShardIndex + (Skipped_ + j) * S_.ShardCount; }
 
-    // After a signal, the rows of a run that was being written are taken back off a regular
-    // file, so that it holds whole runs and the rest can be played from the next one.
-    void CutToWholeRuns() {
-        struct stat st;
-        if (!S_.Out || std::fflush(S_.Out) != 0 || fstat(fileno(S_.Out), &st) != 0 || !S_ISREG(st.st_mode)) return;
-        if (WholeRunsEnd_ >= 0 && st.st_size > WholeRunsEnd_) (void)!ftruncate(fileno(S_.Out), WholeRunsEnd_);
+    // Plays runs until there are none left; memory running out stops the sweep as a failed
+    // write does.
+    void Work() {
+        try {
+            PlayRuns();
+        } catch (const std::bad_alloc&) {
+            OutOfMemory_ = true;
+            StopOn({});
+        }
     }
 
-    void Work() {
+    void PlayRuns() {
         auto world = std::make_unique<TWorld>();
         for (;;) {
             unsigned long long j;
@@ -224,16 +265,24 @@ class TSweepRunner {
     bool WriteRun(TRunOutput& run, unsigned long long index) {
         TWriteFailure failure;
         if (!run.Spill.CopyTo(S_.Out, failure) || !WriteText(S_.Out, run.Rows, failure) ||
-            !WriteText(S_.Summary, run.Summary, failure)) {
+            !WriteText(S_.Summary, run.Summary, failure) || !KeepWhole(failure)) {
             StopOn(failure);
             return false;
         }
-        if (S_.Out) WholeRunsEnd_ = ftello(S_.Out);
         if (!run.Failure.empty()) {
             ++Failed_;
             Progress_.Message(run.Failure);
         }
         Progress_.Update(index + 1);
+        return true;
+    }
+
+    bool KeepWhole(TWriteFailure& failure) {
+        for (int i = 0; i < 2; ++i)
+            if (!Whole_[i].Keep()) {
+                if (!failure.File) failure = {Whole_[i].File, errno};
+                return false;
+            }
         return true;
     }
 

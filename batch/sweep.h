@@ -42,8 +42,8 @@ struct TSweepSetup {
     std::size_t FlushBytes = 1 << 16;
     // Once this holds a non-zero value (a signal's number, set by its handler or by a caller that
     // gives the sweep up) the sweep stops: no run starts, the runs under way stop after their
-    // current turn and are left out, and Out (when it is a regular file) is cut back to the end of
-    // the last run written in full.
+    // current turn and are left out, and Out and Summary (when they are regular files) are cut
+    // back to the end of the last run written in full, as they are after a failed write.
     const std::atomic<int>* Interrupt = nullptr;
     TSweepSink* Sink = nullptr;
 };
@@ -53,11 +53,16 @@ struct TSweepResult {
     unsigned long long Failed = 0;
     // A write to Out or Summary failed: the sweep stopped there, and no later row was written.
     TWriteFailure Write;
-    // Stopped by *Interrupt: the runs written in full (the shard's first ones, from FromRun on)
-    // and the run number the rest starts at.
+    // Stopped by *Interrupt, or by a failed write: the runs written in full (the shard's first
+    // ones, from FromRun on) and the run number the rest starts at.
     bool Interrupted = false;
     unsigned long long Complete = 0;
     unsigned long long RestFrom = 0;
+    // The regular files among Out and Summary were cut back to the last of those runs: they hold
+    // whole runs only, and the rest can be played --from RestFrom.
+    bool Trimmed = false;
+    // Memory ran out (std::bad_alloc): the sweep stopped as after a failed write.
+    bool OutOfMemory = false;
 };
 
 // Writes the headers, then every run's rows in run order. A run that raises a floating-point error

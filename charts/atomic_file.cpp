@@ -31,14 +31,9 @@ bool WriteAll(int fd, const std::string& bytes) {
     return true;
 }
 
-}  // namespace
-
-std::optional<std::string> WriteFileAtomically(const std::string& path, const std::string& bytes) {
-    return WriteFilesAtomically({{path, bytes}});
-}
-
-std::optional<std::string> WriteFilesAtomically(const std::vector<TFileContents>& files) {
-    std::vector<std::string> temps;
+// The body of WriteFilesAtomically: `temps` holds the temporary files made, for the caller to
+// remove should memory run out on the way.
+std::optional<std::string> WriteFilesInto(const std::vector<TFileContents>& files, std::vector<std::string>& temps) {
     auto removeTemps = [&temps] {
         for (const std::string& t : temps) unlink(t.c_str());
     };
@@ -76,6 +71,23 @@ std::optional<std::string> WriteFilesAtomically(const std::vector<TFileContents>
             return fail(files[i].Path, error);
         }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> WriteFileAtomically(const std::string& path, const std::string& bytes) {
+    return WriteFilesAtomically({{path, bytes}});
+}
+
+std::optional<std::string> WriteFilesAtomically(const std::vector<TFileContents>& files) {
+    std::vector<std::string> temps;
+    temps.reserve(files.size());
+    try {
+        return WriteFilesInto(files, temps);
+    } catch (...) {  // memory that ran out: no temporary file is left either
+        for (const std::string& t : temps) unlink(t.c_str());
+        throw;
+    }
 }
 
 }  // namespace quorvath

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 The Quorvath developers
 #include "charts/csv_input.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -30,19 +31,23 @@ TLineReader::~TLineReader() {
 }
 
 bool TLineReader::Next(std::string_view& line) {
-    if (!File_) return false;
+    if (!File_ || TooLong_) return false;
     for (;;) {
         const char* begin = Buffer_.data() + Begin_;
-        if (const void* nl = std::memchr(begin, '\n', End_ - Begin_)) {
+        const std::size_t look = std::min(End_ - Begin_, MaxLineBytes + 2);  // a line, its CR and LF
+        if (const void* nl = std::memchr(begin, '\n', look)) {
             const char* end = static_cast<const char*>(nl);
             Begin_ = static_cast<std::size_t>(end - Buffer_.data()) + 1;
             if (end > begin && end[-1] == '\r') --end;
+            if (static_cast<std::size_t>(end - begin) > MaxLineBytes) return TooLong_ = true, false;
             line = std::string_view(begin, static_cast<std::size_t>(end - begin));
             ++Line_;
             return true;
         }
+        if (look > MaxLineBytes + 1) return TooLong_ = true, false;
         if (Eof_) {
             if (Begin_ == End_) return false;
+            if (End_ - Begin_ > MaxLineBytes) return TooLong_ = true, false;
             line = std::string_view(begin, End_ - Begin_);  // the last line has no line end
             if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
             Begin_ = End_;
@@ -58,6 +63,7 @@ bool TLineReader::Next(std::string_view& line) {
         End_ += n;
         if (n == 0) {
             Eof_ = true;
+            ReadErrno_ = errno;
             ReadFailed_ = std::ferror(File_) != 0;
             if (ReadFailed_) return false;
         }

@@ -11,6 +11,10 @@
 
 namespace quorvath {
 
+// The longest line read: twice the longest row the programs write, so that a file with no line
+// ends (/dev/zero, a binary file) is refused at once instead of filling memory.
+constexpr std::size_t MaxLineBytes = 1024;
+
 // The lines of a file ("-": standard input), without their LF or CRLF, read in blocks so that a
 // file of any size takes little memory. A line is valid until the next call of Next.
 class TLineReader {
@@ -23,6 +27,9 @@ class TLineReader {
     bool IsOpen() const { return File_ != nullptr; }
     int OpenError() const { return OpenErrno_; }  // errno of a failed open
     bool ReadFailed() const { return ReadFailed_; }
+    int ReadError() const { return ReadErrno_; }  // errno of a failed read
+    // Reading stopped at a line longer than MaxLineBytes, the line after LineNumber().
+    bool LineTooLong() const { return TooLong_; }
 
     // The next line; false at the end of the file (or after a read error).
     bool Next(std::string_view& line);
@@ -33,6 +40,8 @@ class TLineReader {
     bool Owned_ = false;
     int OpenErrno_ = 0;
     bool ReadFailed_ = false;
+    int ReadErrno_ = 0;
+    bool TooLong_ = false;
     bool Eof_ = false;
     std::vector<char> Buffer_;
     std::size_t Begin_ = 0, End_ = 0;

@@ -83,8 +83,9 @@ class TSweepReader {
             if (auto err = NewKey(number)) return err;
 
         long long turn;
-        if (!ParseWhole(Fields_[static_cast<std::size_t>(TurnAt_)], turn) || turn < 0 || turn > INT_MAX)
+        if (!ParseWhole(Fields_[static_cast<std::size_t>(TurnAt_)], turn))
             return NotA(number, TurnAt_, "whole number of turns");
+        if (turn < 0 || turn > INT_MAX) return OutOfRange(number, TurnAt_, "a turn");
         if (turn <= Run_->LastTurn)
             return At(Path_, number) + "run " + std::to_string(Run_->Id) + ": turn " + std::to_string(turn) +
                    " after turn " + std::to_string(Run_->LastTurn) + " (turns of a run must increase)";
@@ -133,6 +134,13 @@ class TSweepReader {
     std::string NotA(long number, int column, const char* what) const {
         const std::size_t i = static_cast<std::size_t>(column);
         return At(Path_, number) + "column " + Quoted(Names_[i]) + ": " + Quoted(Fields_[i]) + " is not a " + what;
+    }
+
+    // A whole number too large or negative for what it counts.
+    std::string OutOfRange(long number, int column, const char* what) const {
+        const std::size_t i = static_cast<std::size_t>(column);
+        return At(Path_, number) + "column " + Quoted(Names_[i]) + ": " + Quoted(Fields_[i]) + " is outside 0.." +
+               std::to_string(INT_MAX) + ", the range of " + what;
     }
 
     // Rows of one run repeat its key texts: only a changed key is parsed again.
@@ -290,7 +298,14 @@ std::optional<std::string> ReadPlotInput(const std::string& path, TPlotInput& ou
     TLineReader in(path);
     if (!in.IsOpen()) return path + ": cannot open: " + std::strerror(in.OpenError());
     std::string_view first;
-    if (!in.Next(first)) return path + (in.ReadFailed() ? ": cannot read" : ": the file is empty");
+    auto readError = [&]() -> std::optional<std::string> {
+        if (in.ReadFailed()) return path + ": cannot read: " + std::strerror(in.ReadError());
+        if (in.LineTooLong())
+            return At(path, in.LineNumber() + 1) + "the line is longer than " + std::to_string(MaxLineBytes) +
+                   " bytes (twice the longest row of a sweep or statistics file)";
+        return std::nullopt;
+    };
+    if (!in.Next(first)) return readError().value_or(path + ": the file is empty");
     if (first.substr(0, 3) == "\xEF\xBB\xBF") first.remove_prefix(3);  // a byte-order mark
     const std::string header(first);
 
@@ -307,7 +322,7 @@ std::optional<std::string> ReadPlotInput(const std::string& path, TPlotInput& ou
     } else {
         err = At(path, 1) + "neither a sweep file (run,seed,...) nor a statistics file (columns separated by ';')";
     }
-    if (!err && in.ReadFailed()) err = path + ": cannot read";
+    if (!err) err = readError();
     if (err) return err;
     for (int k = 0; k < ParamOptionCount; ++k)
         if (out.IsSweep && Varies(out.Sweep, k)) out.Sweep.Varying.push_back(k);

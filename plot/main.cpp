@@ -5,7 +5,11 @@
 // SVG and CSV. Needs no display.
 #include <QApplication>
 #include <QtGlobal>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -29,18 +33,18 @@ void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QStri
     QtDefaultHandler(type, context, message);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
+    // A file-size limit (ulimit -f) fails a write with EFBIG, handled as a full disk (the earlier
+    // set kept whole), instead of killing the tool between its files.
+    std::signal(SIGXFSZ, SIG_IGN);
     TPlotOptions opt;
     if (auto err = ParsePlotOptions(std::vector<std::string>(argv + 1, argv + argc), opt)) return Fail(2, *err);
-    if (opt.Help) {
-        std::fputs(PlotUsage().c_str(), stdout);
-        return 0;
-    }
-    if (opt.Version) {
-        std::fputs(VersionText("quorvath-plot").c_str(), stdout);
-        return 0;
+    if (opt.Help || opt.Version) {
+        // A text that could not be written (a full disk, a closed pipe) fails, as in coreutils.
+        errno = EIO;
+        const std::string text = opt.Help ? PlotUsage() : VersionText("quorvath-plot");
+        if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+        return Fail(1, std::string("cannot write to standard output: ") + std::strerror(errno));
     }
 
     // Everything is read and checked before anything is drawn or written.
@@ -60,4 +64,15 @@ int main(int argc, char** argv) {
                                                          InputProvenance(opt.Input, input, turn, "quorvath-plot"));
     if (auto err = WritePlotFiles(opt.OutDir, files)) return Fail(1, *err);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Main(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // The files are written as a set, whole or not at all: nothing is left half written.
+        return Fail(1, "out of memory");
+    }
 }

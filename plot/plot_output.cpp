@@ -2,10 +2,17 @@
 // SPDX-FileCopyrightText: 2026 The Quorvath developers
 #include "plot/plot_output.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "charts/chart_builder.h"
 
@@ -16,6 +23,148 @@ namespace {
 std::string Bytes(const QByteArray& a) { return std::string(a.constData(), static_cast<std::size_t>(a.size())); }
 
 const char* const Extensions[] = {".png", ".svg", ".csv"};
+
+// The hidden files of a set being written carry the host and process that write them: a file
+// ".NAME.plot-HOST-PID-XXXXXX" per chart file, and once all of them are written a list of the
+// renames still to do, ".quorvath-plot-set-HOST-PID" (first written as "...PID.new").
+std::string HostTag() {
+    char host[256] = "";
+    gethostname(host, sizeof host - 1);
+    for (char* c = host; *c; ++c)
+        if (*c == '/' || *c == '-') *c = '_';
+    return host;
+}
+
+const std::string SetListPrefix = ".quorvath-plot-set-";
+
+// The process of a hidden file of this host ("...-HOST-PID..." after `prefix`), or 0.
+long long OwnerOf(const std::string& name, const std::string& prefix) {
+    if (name.compare(0, prefix.size(), prefix) != 0) return 0;
+    long long pid = 0;
+    const auto res = std::from_chars(name.data() + prefix.size(), name.data() + name.size(), pid);
+    return res.ec == std::errc{} && pid > 0 && pid <= INT_MAX ? pid : 0;
+}
+
+bool Gone(long long pid) { return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
+
+// What a run of this host that was killed left in `dir`: a set whose files were all written is
+// renamed into place as it would have been (so the folder holds one whole set), and hidden files
+// of a set still being written are removed. Runs that go on, and other hosts' runs, are left be.
+void FinishDeadRuns(const std::string& dir) {
+    const std::string host = HostTag();
+    const std::string listPrefix = SetListPrefix + host + "-";
+    std::error_code ec;
+    std::vector<std::filesystem::path> lists, temps;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (const long long pid = OwnerOf(name, listPrefix); pid > 0 && Gone(pid)) {
+            lists.push_back(entry.path());
+            continue;
+        }
+        const std::size_t tag = name.rfind(".plot-" + host + "-");
+        if (name[0] == '.' && tag != std::string::npos) {
+            const long long pid = OwnerOf(name.substr(tag), ".plot-" + host + "-");
+            if (pid > 0 && Gone(pid)) temps.push_back(entry.path());
+        }
+    }
+    for (const auto& list : lists) {
+        if (list.extension() != ".new") {
+            std::ifstream in(list);
+            std::string temp, target;
+            while (std::getline(in, temp, '\t') && std::getline(in, target))
+                std::rename((dir + "/" + temp).c_str(), (dir + "/" + target).c_str());
+        }
+        unlink(list.c_str());
+    }
+    for (const auto& temp : temps) unlink(temp.c_str());
+}
+
+bool WriteAllTo(int fd, const std::string& bytes) {
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Blocks the signals that end a run (Ctrl-C, a scheduler's SIGTERM) from its construction to its
+// end: one that comes meanwhile ends the program only once the set is whole again.
+class TSignalsHeld {
+   public:
+    TSignalsHeld() {
+        sigset_t stop;
+        sigemptyset(&stop);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&stop, sig);
+        sigprocmask(SIG_BLOCK, &stop, &Old_);
+    }
+    ~TSignalsHeld() { sigprocmask(SIG_SETMASK, &Old_, nullptr); }
+
+   private:
+    sigset_t Old_;
+};
+
+// The files as one set in `dir`, safe against a kill at any point: each to a hidden file, then
+// the list of renames (itself written whole, then named), then the renames. A run killed before
+// the list is named leaves the earlier set and hidden files the next run removes; one killed
+// after has its renames done by the next run.
+std::optional<std::string> WriteSet(const std::string& dir, const std::vector<TPlotFile>& files) {
+    FinishDeadRuns(dir);
+    const TSignalsHeld held;
+    const std::string tag = ".plot-" + HostTag() + "-" + std::to_string(getpid()) + "-XXXXXX";
+    const std::string list = dir + "/" + SetListPrefix + HostTag() + "-" + std::to_string(getpid());
+    std::vector<std::string> temps;
+    auto fail = [&](const std::string& path, int error) {
+        for (const std::string& t : temps) unlink(t.c_str());
+        unlink((list + ".new").c_str());
+        return "cannot write '" + path + "': " + std::strerror(error);
+    };
+    try {
+        const mode_t mask = umask(0);
+        umask(mask);
+        std::string listText;
+        for (const TPlotFile& f : files) {
+            const std::filesystem::path target(f.Path);
+            std::string temp = (target.parent_path() / ("." + target.filename().string() + tag)).string();
+            const int fd = mkstemp(temp.data());
+            if (fd < 0) return fail(f.Path, errno);
+            temps.push_back(temp);
+            errno = 0;
+            if (fchmod(fd, 0666 & ~mask) != 0 || !WriteAllTo(fd, f.Bytes)) {
+                const int error = errno ? errno : EIO;
+                close(fd);
+                return fail(f.Path, error);
+            }
+            if (close(fd) != 0) return fail(f.Path, errno);
+            listText += std::filesystem::path(temp).filename().string() + "\t" + target.filename().string() + "\n";
+        }
+        // A folder in the way would stop the renames halfway: found before any.
+        for (const TPlotFile& f : files) {
+            struct stat st;
+            if (stat(f.Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return fail(f.Path, EISDIR);
+        }
+        const int fd = open((list + ".new").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0) return fail(list, errno);
+        const bool listed = WriteAllTo(fd, listText);
+        const int error = errno;
+        if (close(fd) != 0 || !listed) return fail(list, listed ? errno : error);
+        if (std::rename((list + ".new").c_str(), list.c_str()) != 0) return fail(list, errno);
+    } catch (...) {  // memory that ran out: the earlier set stays, no hidden file either
+        fail("", 0);
+        throw;
+    }
+    // From here the set is as good as renamed: a run killed now has it finished by the next.
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (std::rename(temps[i].c_str(), files[i].Path.c_str()) != 0) {
+            const int error = errno;
+            temps.erase(temps.begin(), temps.begin() + static_cast<std::ptrdiff_t>(i));
+            unlink(list.c_str());
+            return fail(files[i].Path, error);
+        }
+    unlink(list.c_str());
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -61,7 +210,7 @@ std::optional<std::string> WritePlotFiles(const std::string& dir, const std::vec
     std::filesystem::create_directories(dir, ec);
     if (!std::filesystem::is_directory(dir))
         return "cannot make the folder '" + dir + "'" + (ec ? ": " + ec.message() : std::string());
-    return WriteFilesAtomically(files);
+    return WriteSet(dir, files);
 }
 
 }  // namespace quorvath

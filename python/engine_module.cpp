@@ -47,10 +47,18 @@ constexpr std::chrono::milliseconds PollInterval{100};
 // Turns a world plays between two looks at Ctrl-C.
 constexpr long TurnsBetweenChecks = 256;
 
+// The batch tool's warnings of values outside their parameters' ranges, as Python warnings.
+void Warn(TBatchOptions& opt) {
+    for (const std::string& warning : opt.Warnings)
+        if (PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 2) != 0) throw py::error_already_set();
+    opt.Warnings.clear();
+}
+
 // The options of the words, or a ValueError with the batch tool's message.
 TBatchOptions OptionsOf(const std::vector<std::string>& args) {
     TBatchOptions opt;
     if (auto err = ParseBatchOptions(args, opt)) throw py::value_error(*err);
+    Warn(opt);
     return opt;
 }
 
@@ -212,9 +220,13 @@ class TPyWorld {
         return w;
     }
 
-    py::bytes Text() const { return py::bytes(WorldFileText(*World_, Origin_, VersionLine("quorvath (Python)"))); }
+    py::bytes Text() const {
+        const auto guard = Lock();
+        return py::bytes(WorldFileText(*World_, Origin_, VersionLine("quorvath (Python)")));
+    }
 
     void Save(const std::string& path) const {
+        const auto guard = Lock();
         if (const auto err = SaveWorldFile(path, *World_, Origin_, VersionLine("quorvath (Python)"))) {
             PyErr_SetString(PyExc_OSError, err->c_str());
             throw py::error_already_set();
@@ -224,6 +236,7 @@ class TPyWorld {
     // "Ок" now: the seed given, or the world's seed plus the turn as quorvath-batch --ok derives it,
     // and the parameters named in `values` (the rest keep their values). Returns the seed used.
     std::uint32_t Ok(std::optional<std::uint32_t> seed, const py::dict& values) {
+        const auto guard = Lock();
         TOkPress press;
         press.Turn = World_->TurnCount;
         press.Seed = seed ? *seed : DerivedOkSeed(Origin_.Seed, World_->TurnCount);
@@ -240,12 +253,14 @@ class TPyWorld {
 
     // Every press of "Ок" since the world was built: (turn, seed, parameters).
     py::list Presses() const {
+        const auto guard = Lock();
         py::list out;
         for (const TOkPress& p : Origin_.Presses) out.append(py::make_tuple(p.Turn, p.Seed, ParamsDict(p.Params)));
         return out;
     }
 
     py::dict Step() {
+        const auto guard = Lock();
         int statesAfter = 0;
         TStatsLine line;
         std::string error;
@@ -259,6 +274,7 @@ class TPyWorld {
 
     // The cells as they stand, in the trace's columns.
     py::list Cells() const {
+        const auto guard = Lock();
         std::vector<TTraceCells> taken(1);
         TakeTraceCells(*World_, taken.front());
         return CellColumns(taken);
@@ -268,11 +284,17 @@ class TPyWorld {
     // after every turn. Ctrl-C stops it between two turns.
     py::object Run(long n, bool cells) {
         if (n < 0) throw py::value_error("the number of turns cannot be negative");
+        const auto guard = Lock();  // the n turns in a row, whatever other threads ask of the world
+        // The turn counter is an int: more turns than it can count are refused before any is played.
+        if (n > INT_MAX - World_->TurnCount)
+            throw py::value_error("a world plays at most " + std::to_string(INT_MAX) + " turns; this one has played " +
+                                  std::to_string(World_->TurnCount));
         std::vector<TStatsLine> lines;
         std::vector<int> after;
         std::vector<TTraceCells> taken;
-        lines.reserve(static_cast<std::size_t>(n));
-        after.reserve(static_cast<std::size_t>(n));
+        // Room for the rows as they come: a long run's memory follows the turns played.
+        lines.reserve(static_cast<std::size_t>(std::min(n, 1L << 16)));
+        after.reserve(lines.capacity());
         std::string error;
         for (long done = 0; done < n && error.empty();) {
             {
@@ -312,13 +334,22 @@ class TPyWorld {
     }
 
     // The trace's header and rows of the world as it stands.
-    std::string Trace() const { return TraceHeader() + TraceRows(*World_); }
+    std::string Trace() {
+        const auto guard = Lock();
+        return TraceHeader() + TraceRows(*World_);
+    }
 
-    int Turn() const { return World_->TurnCount; }
+    int Turn() {
+        const auto guard = Lock();
+        return World_->TurnCount;
+    }
     std::uint32_t Seed() const { return Seed_; }
 
     // The parameters in force (after any "Ок").
-    py::dict Params() const { return ParamsDict(World_->Params); }
+    py::dict Params() const {
+        const auto guard = Lock();
+        return ParamsDict(World_->Params);
+    }
 
    private:
     TBatchOptions Opt_;
@@ -336,6 +367,23 @@ class TPyWorld {
         }
         return d;
     }
+
+    // Held by the call that plays or reads the world: the engine plays without the interpreter
+    // lock, so threads sharing a world take turns at it. Never waited for while holding the
+    // interpreter lock, which the holder may need to take again (for Ctrl-C): no deadlock.
+    mutable std::mutex Mutex_;
+
+   public:
+    std::unique_lock<std::mutex> Lock() const {
+        std::unique_lock lock(Mutex_, std::try_to_lock);
+        if (!lock.owns_lock()) {
+            py::gil_scoped_release release;
+            lock.lock();
+        }
+        return lock;
+    }
+
+   private:
 
     [[noreturn]] static void RaiseFloatingPointError(const std::string& text) {
         PyErr_SetString(PyExc_FloatingPointError, text.c_str());
@@ -362,7 +410,11 @@ void RegisterWorld(py::module_& m) {
         .def("run", &TPyWorld::Run, py::arg("turns"), py::arg("cells") = false)
         .def("cells", &TPyWorld::Cells)
         .def("trace", &TPyWorld::Trace)
-        .def("copy", [](const TPyWorld& w) { return TPyWorld(w); })
+        .def("copy",
+             [](const TPyWorld& w) {
+                 const auto guard = w.Lock();
+                 return TPyWorld(w);
+             })
         .def("text", &TPyWorld::Text)
         .def_static("from_text", &TPyWorld::FromText, py::arg("text"), py::arg("name"))
         .def("save", &TPyWorld::Save, py::arg("path"))
@@ -471,6 +523,7 @@ py::tuple Sweep(const std::vector<std::string>& args, const py::object& designNa
         }
         if (auto err = ApplyDesign(opt, given, designName.cast<std::string>(), designText.cast<std::string>()))
             throw py::value_error(*err);
+        Warn(opt);
     }
     TSweepSetup setup;
     setup.Plan = PlanOf(opt, 0);

@@ -74,10 +74,20 @@ def _values_text(name, value):
     return ",".join(_value_text(name, v, whole) for v in values)
 
 
+def _whole(what, value):
+    """A whole number given as one (an int or numpy integer); a float such as 2.9 is refused rather
+    than cut, as a seed is."""
+    if isinstance(value, (bool, numpy.bool_)) or not isinstance(value, numbers.Integral):
+        raise TypeError(f"{what} {value!r} is not a whole number")
+    return int(value)
+
+
 def _seeds_text(seeds):
     if isinstance(seeds, str):
         return seeds
     if isinstance(seeds, range) and seeds.step == 1 and len(seeds) > 0:
+        if seeds.start < 0:  # "-3-1" would say nothing of the cause
+            raise ValueError(f"seed {seeds.start} is negative: seeds are whole numbers in 0..4294967295")
         return f"{seeds.start}-{seeds.stop - 1}"
     if numpy.ndim(seeds) == 0:
         seeds = [seeds]
@@ -137,9 +147,9 @@ class World:
         of cells(). Ctrl-C stops it between two turns (the turns played so far stay played) and
         raises KeyboardInterrupt."""
         if cells:
-            stats, cell_columns = self._world.run(int(turns), True)
+            stats, cell_columns = self._world.run(_whole("turns", turns), True)
             return _frame(stats), _cells_frame(cell_columns)
-        return _frame(self._world.run(int(turns)))
+        return _frame(self._world.run(_whole("turns", turns)))
 
     def cells(self):
         """The 37 cells as they stand, one row each, with the trace's columns; the yes/no
@@ -300,14 +310,14 @@ def sweep(seeds, turns=300, jobs=None, progress=True, summary=False, design=None
         from . import distributed
         return distributed.sweep(client, seeds=seeds, turns=turns, jobs=jobs, progress=progress, summary=summary,
                                  design=design, shard=shard, ok=ok, **params)
-    args = ["--seeds", _seeds_text(seeds), "--turns", str(int(turns))] + _param_args(params)
+    args = ["--seeds", _seeds_text(seeds), "--turns", str(_whole("turns", turns))] + _param_args(params)
     if ok:
         args += _ok_args(ok)
     if shard is not None:
         k, n = shard
-        args += ["--shard", f"{int(k)}/{int(n)}"]
+        args += ["--shard", f"{_whole('shard', k)}/{_whole('shard count', n)}"]
     if jobs is not None:
-        args += ["--jobs", str(int(jobs))]
+        args += ["--jobs", str(_whole("jobs", jobs))]
     design_text = None if design is None else _design_text(design)
 
     bar = _ProgressBar() if progress else None

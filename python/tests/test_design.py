@@ -45,6 +45,7 @@ def test_the_shards_of_a_design_make_the_whole_design():
 @pytest.mark.parametrize("design, extra, message", [
     (pandas.DataFrame({"g": [1.0, float("nan")]}), {}, "design:3: g: 'nan' is not a number"),
     (pandas.DataFrame({"resource_mean": [7.5]}), {}, "design:2: resource_mean: '7.5' is not a whole number"),
+    ('g\n"1,5"\n', {}, "design:2: g: '1,5' is not one number"),  # CSV text with a decimal comma
     (pandas.DataFrame({"g": [1.0]}), {"g": 2}, "design:1: parameter 'g' is also given on the command line (--g)"),
     (pandas.DataFrame({"g": [1.0]}), {"tribute": [1, 2]}, "option --tribute: with --design, a parameter the design"),
     (pandas.DataFrame({"g": []}), {}, "design: the design has no points, only its header"),
@@ -54,3 +55,14 @@ def test_a_bad_design_is_a_value_error_naming_its_row(design, extra, message):
     with pytest.raises(ValueError) as refused:
         quorvath.sweep(design=design, seeds=1, turns=1, progress=False, **extra)
     assert str(refused.value).startswith(message)
+
+
+@pytest.mark.parametrize("kwargs, message", [
+    (dict(catastrophe=[0, 4]), "option --catastrophe: 4 is outside its range (0..1, a probability)"),
+    (dict(design={"catastrophe": [0.5, 2, 3]}), "design:3: catastrophe: 2 is outside its range (0..1, a probability)"),
+])
+def test_a_value_outside_its_range_is_played_with_a_warning(kwargs, message):
+    with pytest.warns(UserWarning) as warned:
+        frame = quorvath.sweep(seeds=1, turns=2, progress=False, summary=True, **kwargs)
+    assert [str(w.message) for w in warned] == [message + "; it is played as given"]
+    assert len(frame) == len(kwargs.get("design", {"catastrophe": [0, 4]})["catastrophe"])

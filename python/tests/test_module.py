@@ -204,3 +204,50 @@ def test_the_progress_bar_is_drawn_in_a_notebook():
     shown = "".join(o.get("text", "") for o in outputs if o["output_type"] == "stream")
     shown += "".join(str(o.get("data", "")) for o in outputs if o["output_type"] != "stream")
     assert "4/4" in shown and "'text/plain': '12'" in shown
+
+
+@pytest.mark.parametrize("threads, call", [(4, "step"), (2, "run")])
+def test_a_world_shared_by_threads_plays_its_turns_one_at_a_time(threads, call):
+    # Every call plays whole turns on the world as the previous call left it: the world ends as
+    # the same number of turns played on one thread leave it, and every turn is played once.
+    calls, turns = (50, 1) if call == "step" else (2, 150)
+    alone = quorvath.World(seed=7)
+    alone.run(threads * calls * turns)
+    shared = quorvath.World(seed=7)
+    results = [[] for _ in range(threads)]
+    start = threading.Barrier(threads)
+
+    def play(k):
+        start.wait()
+        for _ in range(calls):
+            results[k].append(pandas.DataFrame([shared.step()]) if call == "step" else shared.run(turns))
+
+    workers = [threading.Thread(target=play, args=(k,)) for k in range(threads)]
+    for w in workers:
+        w.start()
+    for w in workers:
+        w.join()
+    assert shared.turn == alone.turn
+    pandas.testing.assert_frame_equal(shared.cells(), alone.cells())
+    played = pandas.concat([r for rs in results for r in rs]).sort_values("turn", kind="stable")
+    assert list(played["turn"]) == list(range(1, alone.turn + 1))
+    # A run's turns follow one another: no other thread's turn comes between them.
+    for frames in results:
+        for frame in frames:
+            assert list(frame["turn"]) == list(range(frame["turn"].iloc[0], frame["turn"].iloc[0] + len(frame)))
+
+
+@pytest.mark.parametrize("call, error, message", [
+    (lambda: quorvath.sweep(seeds=1, turns=2.9, progress=False), TypeError, "turns 2.9 is not a whole number"),
+    (lambda: quorvath.sweep(seeds=1, turns=2, jobs=1.7, progress=False), TypeError, "jobs 1.7 is not a whole number"),
+    (lambda: quorvath.sweep(seeds=1, turns=2, shard=(0.9, 2), progress=False), TypeError,
+     "shard 0.9 is not a whole number"),
+    (lambda: quorvath.sweep(seeds=range(-3, 2), turns=2, progress=False), ValueError, "seed -3 is negative"),
+    (lambda: quorvath.World(seed=1).run(2.5), TypeError, "turns 2.5 is not a whole number"),
+    (lambda: quorvath.World(seed=1).run(2**40), ValueError, "a world plays at most 2147483647 turns"),
+])
+def test_counts_are_whole_and_within_what_can_be_played(call, error, message):
+    # Refused as they are, never cut to a whole number or played until memory runs out.
+    with pytest.raises(error) as refused:
+        call()
+    assert str(refused.value).startswith(message)

@@ -66,6 +66,7 @@ bad_cases=(
     "--seeds=1-3 --out=keep.csv --merge a.csv --merge b.csv | option --merge is given twice"
     "--g=1 --g=2 --stats keep.csv | option --g is given twice"
     "--seeds 1-3 --from 3 --out keep.csv | option --from: run 3 is not in the sweep, which has 3 runs"
+    "--seeds 1-3 --verify-seed 5 --out keep.csv | --verify-seed chooses the runs of --verify: give both"
 )
 for row in "${bad_cases[@]}"; do
     args="${row% | *}"
@@ -102,6 +103,51 @@ for row in "${hint_cases[@]}"; do
     fi
 done
 rm -rf ./*
+
+# ---- /dev/null may take both outputs; the rest of a stopped sweep (--from) is refused a file
+# that holds rows, which it would empty, and leaves it as it was. Each row: options | exit code.
+printf 'kept rows\n' > kept-rows.csv
+for row in "--seeds 1-3 --turns 2 --out /dev/null --summary /dev/null|0" \
+    "--seed 1 --turns 2 --stats /dev/null --trace /dev/null|0" \
+    "--seeds 1-3 --turns 2 --from 1 --out kept-rows.csv|2" \
+    "--seeds 1-3 --turns 2 --from 1 --out rest.csv --summary kept-rows.csv|2" \
+    "--seeds 1-3 --turns 2 --from 1 --out rest.csv|0"; do
+    IFS='|' read -r options want <<< "$row"
+    # shellcheck disable=SC2086
+    "$BATCH" $options 2> stderr.txt
+    code=$?
+    check "[$options] exit $want (got $code: $(cat stderr.txt))" test "$code" -eq "$want"
+    check "[$options] the kept rows are kept" test "$(cat kept-rows.csv)" = "kept rows"
+done
+check "--from 1: the rest is runs 1 and 2" test "$(cut -d, -f1 rest.csv | sort -u | tr '\n' ' ')" = "1 2 run "
+
+# ---- --help and --version fail when their text cannot be written, as the core utilities' do.
+for option in --help --version; do
+    "$BATCH" "$option" > /dev/full 2> stderr.txt
+    code=$?
+    check "$option >/dev/full: exit 1 (got $code)" test "$code" -eq 1
+    check "$option >/dev/full: says why" \
+        grep -qx 'quorvath-batch: cannot write to standard output: No space left on device' stderr.txt
+done
+
+# ---- An output that cannot be written for want of permission or room is a failure while working
+# (exit 1, as the merge and quorvath-plot give), a name that cannot be is bad input (exit 2).
+mkdir read-only
+if mount -t tmpfs -o ro,size=1m quorvath-test read-only 2> /dev/null; then
+    for options in "--seeds 1-2 --turns 1 --out read-only/o.csv" "--seed 1 --turns 1 --stats read-only/s.csv"; do
+        # shellcheck disable=SC2086
+        "$BATCH" $options 2> stderr.txt
+        code=$?
+        check "[$options] exit 1 (got $code)" test "$code" -eq 1
+        check "[$options] says why" grep -q "Read-only file system" stderr.txt
+    done
+    umount read-only
+else
+    echo "SKIPPED: a read-only file system (no mount here)"
+fi
+"$BATCH" --seeds 1-2 --turns 1 --out no-such-folder/o.csv 2> stderr.txt
+check "an output in a missing folder: exit 2" test $? -eq 2
+rmdir read-only
 
 # ---- --name=value and start:end give the files of --name value and start:end:step.
 "$BATCH" --seeds=1:4 --g=1:2 --turns=6 --out=typed.csv --summary=typed-sum.csv
@@ -210,6 +256,76 @@ for pipe_signal in "trap '' PIPE" "trap - PIPE"; do
 done
 # Both sweeps would take minutes if they played on.
 check "both sweeps stopped at once ($((SECONDS - start)) s)" test $((SECONDS - start)) -lt 30
+
+# ---- A disk that fills up or a file-size limit (ulimit -f, which a scheduler may pass on) ends a
+# sweep as a signal does: the files cut back to the last run written in full, the cause and the
+# run to play the rest from on standard error, exit 1 (a limit is EFBIG, not a SIGXFSZ that kills
+# the tool). A single run's files end on whole rows. Each row: how the room runs out | the cause.
+# A tmpfs of 160 kB is mounted in a mount namespace of the test's own where it can be.
+limited() {  # limited HOW COMMAND...: runs COMMAND in limited/disk with little room, its files copied to limited
+    rm -rf limited && mkdir -p limited/disk
+    if [ "$1" = ulimit ]; then
+        (cd limited/disk && ulimit -f 120 && "${@:2}"; code=$?; cp -- * .. 2> /dev/null; exit $code)
+    else
+        unshare --mount true 2> /dev/null || return 77  # no mount namespace for this user
+        (cd limited && unshare --mount bash -c 'mount -t tmpfs -o size=160k tmpfs disk 2> /dev/null || exit 77
+            cd disk && "$@"; code=$?; cp -- * ..; exit $code' limited-disk "${@:2}") 2> /dev/null
+    fi
+}
+for k in 0 1; do "$BATCH" --seeds 1-20 --turns 100 --shard "$k/2" --out "room$k.csv"; done
+for row in "ulimit|File too large" "tmpfs|No space left on device"; do
+    IFS='|' read -r how cause <<< "$row"
+    limited "$how" bash -c '"$0" --seeds 1-100 --turns 100 --out o.csv --summary s.csv 2> ../err.txt' "$BATCH"
+    code=$?
+    [ "$code" -eq 77 ] && { echo "SKIPPED: no tmpfs can be mounted here"; continue; }
+    check "[$how] a sweep that runs out of room exits with 1 (got $code)" test "$code" -eq 1
+    complete=$(sed -n 's/.*; \([0-9]*\) of 100 runs are complete.*/\1/p' limited/err.txt)
+    check "[$how] names the cause and the runs kept ($(cat limited/err.txt))" \
+        grep -qF "quorvath-batch: cannot write the output file 'o.csv': $cause; $complete of 100 runs" limited/err.txt
+    check "[$how] says how to play the rest" grep -qF -- "--from $complete and other output files" limited/err.txt
+    "$BATCH" --seeds 1-"${complete:-0}" --turns 100 --out kept.csv --summary kept-sum.csv 2> /dev/null
+    check "[$how] the rows are those of the $complete complete runs" cmp -s limited/o.csv kept.csv
+    check "[$how] the summary is that of the $complete complete runs" cmp -s limited/s.csv kept-sum.csv
+    limited "$how" bash -c '"$0" --seed 1 --turns 2000 --stats st.csv --trace tr.csv 2> ../err.txt' "$BATCH"
+    code=$?
+    check "[$how] a single run that runs out of room exits with 1 (got $code)" test "$code" -eq 1
+    check "[$how] a single run names the cause ($(cat limited/err.txt))" grep -qxF \
+        "quorvath-batch: cannot write the trace file 'tr.csv': $cause; the files end on whole rows" limited/err.txt
+    # (Rows still in a buffer when the disk is full are lost: a file may be empty.)
+    for f in tr st; do
+        check "[$how] the file $f.csv ends on a whole row" test "$(tail -c 1 limited/$f.csv | od -An -c | tr -d ' ')" = '\n' \
+            -o ! -s limited/$f.csv
+    done
+    limited "$how" bash -c '"$0" --seeds 1-20 --turns 100 --merge ../../room0.csv ../../room1.csv --out m.csv \
+        2> ../err.txt' "$BATCH"
+    code=$?
+    check "[$how] a merge that runs out of room exits with 1 (got $code)" test "$code" -eq 1
+    check "[$how] a merge names the cause ($(cat limited/err.txt))" grep -qxF \
+        "quorvath-batch: cannot write the merged file: $cause; nothing merged, 'm.csv' not written" limited/err.txt
+    check "[$how] a merge leaves nothing" test -z "$(ls -A limited/disk)"
+done
+
+# ---- Memory that runs out (ulimit -v) ends the tool with exit 1 and "out of memory", never an
+# abort, and leaves no output behind (the sweep's plan is made before its files are opened). The
+# sanitizers reserve more address space than any such limit allows. Each row: the limit in kB |
+# the options.
+if [ -z "${QUORVATH_SANITIZED:-}" ]; then
+    oom_cases=(
+        "100000|--seeds 1-10000000 --turns 1 --jobs 2 --summary oom.csv"
+        "100000|--seeds 1-10000000 --turns 1 --jobs 2 --out oom.csv --summary oom-sum.csv"
+        "60000|--seeds 1:10000000 --tribute 1,2 --out oom.csv"
+    )
+    for row in "${oom_cases[@]}"; do
+        IFS='|' read -r limit options <<< "$row"
+        rm -f oom.csv oom-sum.csv
+        # shellcheck disable=SC2086
+        (ulimit -v "$limit" && exec "$BATCH" $options 2> oom.err)
+        code=$?
+        check "[$options] out of memory: exit 1 (got $code)" test "$code" -eq 1
+        check "[$options] says so ($(head -c 300 oom.err))" grep -qx "quorvath-batch: out of memory" oom.err
+        check "[$options] leaves no file" test ! -e oom.csv -a ! -e oom-sum.csv
+    done
+fi
 
 # ---- SIGINT and SIGTERM stop a sweep between turns: both files end on the last run written in
 # full (the rows of a run under way are taken back), standard error says how many runs are complete

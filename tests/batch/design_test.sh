@@ -42,6 +42,10 @@ for f in r.csv sheet.csv pandas.csv; do
     check "the design as in $f gives the same sweep" cmp -s out.csv "same-$f"
 done
 
+# ---- '--design -' reads the design from standard input, as from a sampler's pipe.
+"$BATCH" --design - --seeds 1-3 --turns 20 --tribute 12 --out piped.csv < points.csv
+check "the design from standard input gives the same sweep" cmp -s out.csv piped.csv
+
 # ---- Shards merged with the same --design are the whole sweep, rows and summaries.
 for k in 0 1; do "$BATCH" "${SWEEP[@]}" --shard "$k/2" --out "shard$k.csv" --summary "sum$k.csv"; done
 "$BATCH" "${SWEEP[@]}" --merge shard1.csv shard0.csv --out merged.csv
@@ -53,6 +57,24 @@ printf 'g,resource_mean,catastrophe\n1.5,5,0.2\n2.5,9,0.4\n2,8,0.3\n' > other.cs
     2> merge.err
 check "shards of another design are refused" test $? -eq 1 -a ! -e bad-merge.csv
 check "the refusal names the run whose parameters differ" grep -q 'run 6 has the seed and parameters' merge.err
+
+# ---- --from plays the rest of a stopped design sweep: its runs are numbered over the points, so
+# it takes run numbers beyond the seeds' count (here 3 points × 20 seeds = 60 runs). Each row:
+# --from N | --shard K/3 or nothing.
+"$BATCH" --design points.csv --seeds 1-20 --turns 4 --out whole.csv
+for row in "51|" "14|1/3" "52|1/3" "59|2/3"; do
+    IFS='|' read -r from shard <<< "$row"
+    rm -f rest.csv
+    "$BATCH" --design points.csv --seeds 1-20 --turns 4 --from "$from" ${shard:+--shard "$shard"} --out rest.csv \
+        2> rest.err
+    code=$?
+    check "--from $from ${shard:+--shard $shard }in a design sweep exits with 0 ($(cat rest.err))" test "$code" -eq 0
+    check "--from $from ${shard:+--shard $shard }plays the sweep's runs from $from on" cmp -s rest.csv \
+        <(awk -F, -v from="$from" -v k="${shard%/*}" 'NR == 1 || ($1 >= from && (k == "" || $1 % 3 == k))' whole.csv)
+done
+"$BATCH" --design points.csv --seeds 1-20 --turns 4 --from 60 --out rest.csv 2> rest.err
+check "--from past a design sweep's runs is refused" \
+    grep -qF "option --from: run 60 is not in the sweep, which has 60 runs" rest.err
 
 # ---- Bad design files: exit 2, one line naming the file and line, nothing written. Each row: the
 # file's text (printf) | extra options | a fragment of the message.
@@ -71,6 +93,13 @@ bad_cases=(
     '\n\n| | bad.csv: the design is empty'
     'g\n| | bad.csv: the design has no points, only its header'
     'g\n"1\n| | bad.csv:2: a quoted field is not closed'
+    'g\n"1,5"\n| | bad.csv:2: g: '"'1,5'"' is not one number'
+    'g,tribute\n2,"3,4"\n| | bad.csv:2: tribute: '"'3,4'"' is not one number'
+    'g\n"1,5"1\n| | bad.csv:2: a quoted field has more after its closing quote'
+    'g\n\033]0;title\007x\n| | bad.csv:2: g: '"'"'\x1B]0;title\x07x'"'"' is not a number'
+    'g\nab\0cd\n| | bad.csv:2: g: '"'"'ab\x00cd'"'"' is not a number'
+    'g\n%0300dx\n| | bad.csv:2: g: '"'$(printf '%060d' 0)... (301 bytes)'"' is not a number'
+    'g\033[31m\n1\n| | bad.csv:1: unknown parameter '"'"'g\x1B[31m'"'"
     'g\n1\n| --g 2 | bad.csv:1: parameter '"'g'"' is also given on the command line (--g)'
     'g\n1\n| --tribute 1,2 | option --tribute: with --design, a parameter the design does not name takes one value'
 )
@@ -90,9 +119,79 @@ for case in "${bad_cases[@]}"; do
     check "design '$text' $extra: one line on stderr" test "$(grep -c '' stderr.txt)" -eq 1
     check "design '$text' $extra: nothing written" test ! -e new.csv -a ! -s stdout.txt -a "$(cat keep.csv)" = keep
 done
+# Lines are bounded as the merge's: a file without line ends is refused at its first kilobyte.
+{ printf 'g\n1\n'; head -c 1025 /dev/zero | tr '\0' 1; echo; } > long.csv
+for row in "/dev/zero|/dev/zero:1" "long.csv|long.csv:3"; do
+    IFS='|' read -r file where <<< "$row"
+    timeout 10 "$BATCH" --design "$file" --seeds 1 --out new.csv 2> stderr.txt
+    code=$?
+    check "[--design $file] exit 2 (got $code)" test "$code" -eq 2 -a ! -e new.csv
+    check "[--design $file] the line is named ($(head -c 300 stderr.txt))" \
+        grep -qF "quorvath-batch: $where: the line is longer than 1024 bytes" stderr.txt
+done
 "$BATCH" --design missing.csv --seeds 1 --out new.csv 2> stderr.txt
 check "a missing design file: exit 2, named" test $? -eq 2 -a ! -e new.csv
 check "a missing design file: the reason" grep -qF "cannot open the design file 'missing.csv': No such file or directory" stderr.txt
+
+# ---- The design is never an output, under its own name, through a symbolic or a hard link, for
+# a sweep or a merge: exit 2, named, the design as it was. Each row: the output options | the message.
+cp points.csv design.csv
+ln -s design.csv design-link.csv
+ln design.csv design-hard.csv
+own_cases=(
+    "--out design.csv|the output file 'design.csv' is the design file 'design.csv'"
+    "--summary design.csv|the summary file 'design.csv' is the design file 'design.csv'"
+    "--out o.csv --summary design-link.csv|the summary file 'design-link.csv' is the design file 'design.csv'"
+    "--out design-hard.csv|the output file 'design-hard.csv' is the design file 'design.csv'"
+    "--merge shard0.csv shard1.csv --out design-link.csv|the output file 'design-link.csv' is the design file 'design.csv'"
+)
+for case in "${own_cases[@]}"; do
+    IFS='|' read -r outputs want <<< "$case"
+    cp points.csv design.csv  # in place: the links stay links to it
+    # shellcheck disable=SC2086
+    "$BATCH" --design design.csv --seeds 1-3 --turns 20 --tribute 12 $outputs 2> own.err
+    code=$?
+    check "[$outputs] refused with exit 2 (got $code)" test "$code" -eq 2
+    check "[$outputs] says '$want' ($(cat own.err))" grep -qxF "quorvath-batch: $want" own.err
+    check "[$outputs] leaves the design as it was" cmp -s design.csv points.csv
+    check "[$outputs] leaves the link a link" test -L design-link.csv
+done
+
+# ---- A value outside where its parameter means something is played, with a warning naming the
+# range: the first such value of each parameter, on the command line or in a design. Each row: the
+# design's text (empty: none) | options | the warning, or nothing.
+warn_cases=(
+    '| --catastrophe 0,4 | option --catastrophe: 4 is outside its range (0..1, a probability); it is played as given'
+    '| --tribute 150 | option --tribute: 150 is outside its range (0..100, a percentage)'
+    '| --lambda1 -0.5 | option --lambda1: -0.5 is outside its range (at least 0, an exponent)'
+    '| --resource-mean 11 | option --resource-mean: 11 is outside its range (1..10, where the initial resources are held)'
+    '| --catastrophe 0,1 --g 0.5 --tribute 100 |'
+    'catastrophe,g\n0.2,1\n1.5,2\n7,3\n| | warn.csv:3: catastrophe: 1.5 is outside its range (0..1, a probability)'
+    'g\n1\n| --depreciation -0.5 | option --depreciation: -0.5 is outside its range (0..1, a share)'
+)
+for case in "${warn_cases[@]}"; do
+    text="${case%%|*}"
+    rest="${case#*|}"
+    extra="${rest%%|*}"
+    want="${rest#*|}"
+    want="${want# }"
+    design=()
+    if [ -n "$text" ]; then
+        # shellcheck disable=SC2059
+        printf "$text" > warn.csv
+        design=(--design warn.csv)
+    fi
+    # shellcheck disable=SC2086
+    "$BATCH" "${design[@]}" --seeds 1 --turns 2 $extra --summary warn-sum.csv 2> warn.err
+    code=$?
+    check "[$extra $text] is played (exit $code)" test "$code" -eq 0 -a "$(wc -l < warn-sum.csv)" -ge 2
+    if [ -n "$want" ]; then
+        check "[$extra $text] warns once: '$want' ($(cat warn.err))" \
+            test "$(grep -c '' warn.err)" -eq 1 -a "$(grep -cF "quorvath-batch: warning: $want" warn.err)" -eq 1
+    else
+        check "[$extra $text] says nothing ($(cat warn.err))" test ! -s warn.err
+    fi
+done
 
 # ---- The plotter reads a design sweep, its runs grouped point by point.
 if [ -n "$PLOT" ]; then

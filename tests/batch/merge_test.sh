@@ -163,6 +163,36 @@ for kind in "--out|shard" "--summary|summary"; do
     rm -f ../verified.csv
 done
 
+# --verify-seed S chooses the same runs each time, and a failed check names the seed that
+# repeats it: with 2 of shard 1's 5 runs played, some seeds catch the changed run and some do not,
+# and each seed gives the same answer twice.
+caught=0
+for seed in 1 2 3 4 5 6; do
+    for attempt in 1 2; do
+        # shellcheck disable=SC2086
+        "$BATCH" $SWEEP --merge shard-0.csv build-1.csv shard-2.csv --out ../seeded.csv --verify 2 \
+            --verify-seed "$seed" > /dev/null 2> "seeded-$attempt.txt"
+        echo $? >> "seeded-$attempt.txt"
+        rm -f ../seeded.csv
+    done
+    check "[--verify-seed $seed] the same runs are checked each time" cmp -s seeded-1.txt seeded-2.txt
+    if [ "$(tail -n 1 seeded-1.txt)" -eq 1 ]; then
+        caught=$((caught + 1))
+        check "[--verify-seed $seed] the failure names its seed" \
+            grep -q "^quorvath-batch: the runs played again were chosen with --verify-seed $seed," seeded-1.txt
+    fi
+done
+check "some seeds catch the changed run and some do not ($caught of 6)" test "$caught" -gt 0 -a "$caught" -lt 6
+# Without a seed, the one chosen is named, and given again it repeats the check.
+# shellcheck disable=SC2086
+"$BATCH" $SWEEP --merge shard-0.csv build-1.csv shard-2.csv --out ../seeded.csv --verify 5 2> err.txt
+seed=$(sed -n 's/.*chosen with --verify-seed \([0-9]*\),.*/\1/p' err.txt)
+check "a failed check without --verify-seed names the seed it used ($(tail -n 1 err.txt))" test -n "$seed"
+# shellcheck disable=SC2086
+"$BATCH" $SWEEP --merge shard-0.csv build-1.csv shard-2.csv --out ../seeded.csv --verify 5 --verify-seed "${seed:-0}" \
+    2> err-again.txt
+check "the named seed repeats the check" cmp -s err.txt err-again.txt
+
 # ---- The rest of a stopped sweep (--from) merges with what it left.
 # shellcheck disable=SC2086
 "$BATCH" $SWEEP --from 9 --out ../rest.csv 2> /dev/null
@@ -259,6 +289,44 @@ if mount -t tmpfs -o ro,size=1m quorvath-test read-only 2> /dev/null; then
     trap 'rm -rf "$WORK"' EXIT
 else
     echo "SKIPPED: a read-only file system (no mount here)"
+fi
+
+# ---- Where the file system has no unnamed files (FUSE, here a bindfs mount the test makes; NFS is
+# the same case), the merge writes a hidden file named with its host and process. The next merge
+# into that folder removes one that a killed merge left; a running merge's file and another host's
+# are kept. Skipped where no bindfs mount can be made.
+mkdir fuse-src fuse
+if command -v bindfs > /dev/null && bindfs fuse-src fuse 2> /dev/null; then
+    trap 'umount "$WORK/fuse" 2> /dev/null; rm -rf "$WORK"' EXIT
+    host=$(uname -n | tr '/-' '__')
+    mkfifo slow.csv
+    exec 8<> slow.csv
+    head -n 30 shards/shard-1.csv >&8
+    # shellcheck disable=SC2086
+    "$BATCH" $SWEEP --merge shards/shard-0.csv slow.csv shards/shard-2.csv --out fuse/target.csv 2> /dev/null &
+    merging=$!
+    for _ in $(seq 200); do [ -n "$(ls -A fuse)" ] && break; sleep 0.05; done
+    check "[bindfs] the merge writes a hidden file named with its host and process ($(ls -A fuse))" \
+        bash -c "ls -A fuse | grep -qx '\.target\.csv\.merging-$host-$merging-......'"
+    kill -9 "$merging"
+    wait "$merging" 2> /dev/null
+    exec 8>&-
+    check "[bindfs] a killed merge leaves its hidden file" test "$(ls -A fuse | wc -l)" -eq 1
+    : > "fuse/.target.csv.merging-$host-$$-abcdef"              # a merge that runs: this shell
+    : > "fuse/.target.csv.merging-other_host-$merging-abcdef"   # a merge on another host
+    # shellcheck disable=SC2086
+    "$BATCH" $SWEEP --merge shards/shard-[0-2].csv --out fuse/target.csv 2> err.txt
+    code=$?
+    check "[bindfs] the next merge exits with 0 ($(cat err.txt))" test "$code" -eq 0
+    check "[bindfs] the next merge is the single-machine file" cmp -s fuse/target.csv single.csv
+    kept=$(printf '%s\n' ".target.csv.merging-$host-$$-abcdef" ".target.csv.merging-other_host-$merging-abcdef" \
+        target.csv | LC_ALL=C sort | tr '\n' ' ')
+    check "[bindfs] the killed merge's file is removed, the others kept ($(ls -A fuse | tr '\n' ' '))" \
+        test "$(ls -A fuse | LC_ALL=C sort | tr '\n' ' ')" = "$kept"
+    umount fuse
+    trap 'rm -rf "$WORK"' EXIT
+else
+    echo "SKIPPED: a file system without unnamed files (no bindfs mount here)"
 fi
 
 # ---- More shards than the merge holds open at once, given in a shuffled order.

@@ -80,7 +80,16 @@ awk -F, -v OFS=, 'NR == 3 { NF = 19 } 1' short.csv > ragged.csv
 sed '1s/mean_gdp/gdp_mean/' short.csv > unknown-column.csv
 sed '1s/,states_after//; s/,[0-9]*$//' short.csv > missing-column.csv
 : > empty.csv
+awk -F, -v OFS=, 'NR == 3 { $13 = "2147483648" } 1' short.csv > far-turn.csv
+{ head -n 2 short.csv; head -c 1025 /dev/zero | tr '\0' 7; echo; } > long-line.csv
+truncate -s 2G sparse.csv  # no line end in 2 GiB: refused at its first kilobyte
+mkdir folder.csv
 bad_cases=(
+    "/dev/zero|/dev/zero:1: the line is longer than 1024 bytes"
+    "sparse.csv|sparse.csv:1: the line is longer than 1024 bytes"
+    "long-line.csv|long-line.csv:3: the line is longer than 1024 bytes"
+    "folder.csv|folder.csv: cannot read: Is a directory"
+    "far-turn.csv|far-turn.csv:3: column 'turn': '2147483648' is outside 0..2147483647, the range of a turn"
     "not-a-number.csv|not-a-number.csv:4: column 'mean_gdp': 'abc' is not a number"
     "ragged.csv|ragged.csv:3: 19 fields, the header has 20"
     "unknown-column.csv|unknown-column.csv:1: unknown column 'gdp_mean'"
@@ -177,6 +186,13 @@ plot --version > stdout.txt 2> stderr.txt
 check "--version: exit 0" test $? -eq 0
 check "--version: program and version" grep -qx 'quorvath-plot (Quorvath) [0-9][0-9.]*' <<< "$(head -n 1 stdout.txt)"
 check "--version: nothing on stderr" test ! -s stderr.txt
+# A text that cannot be written fails, as the core utilities' --help does.
+for option in --help --version; do
+    plot "$option" > /dev/full 2> stderr.txt
+    code=$?
+    check "$option >/dev/full: exit 1 (got $code)" test "$code" -eq 1
+    check "$option >/dev/full: says why" grep -qx 'quorvath-plot: cannot write to standard output: No space left on device' stderr.txt
+done
 
 # ==== Hostile files and failures (the plotter's own block) ====
 
@@ -204,19 +220,86 @@ plot - --out same < same/states.csv 2> stderr.txt
 check "standard input from an output: refused" test $? -eq 2
 check "standard input: the input kept whole" cmp -s same/states.csv same-before.csv
 
-# ---- A failure part way (a full disk, here a file size limit) leaves the earlier set whole.
+# ---- A failure part way (a full disk, here a file size limit) leaves the earlier set whole. The
+# limit's SIGXFSZ, which a scheduler's limit sends as well, is the tool's to ignore.
 plot stats.csv --out probe
 first_kib=$(( ($(stat -c %s probe/mean_gdp.png) + 1023) / 1024 ))  # the first file it writes
 largest=$(stat -c %s probe/* | sort -n | tail -n 1)
 check "full disk: the limit stops a later file" test "$largest" -gt $((first_kib * 1024))
 plot sweep.csv --out kept
 cp -r kept kept-before
-( ulimit -f "$first_kib"; trap '' XFSZ; plot stats.csv --out kept 2> stderr.txt )
+( ulimit -f "$first_kib"; trap - XFSZ; plot stats.csv --out kept 2> stderr.txt )
 code=$?
 check "full disk: exit 1 (got $code)" test "$code" -eq 1
 check "full disk: says which file: $(cat stderr.txt)" grep -q "^quorvath-plot: cannot write 'kept/[a-z_]*\.[a-z]*': File too large" stderr.txt
 check "full disk: the earlier set whole" diff -r kept kept-before
 check "full disk: no temporary file left" test -z "$(find kept -name '.*')"
+
+# ---- Memory that runs out (ulimit -v) while reading or drawing 3,000 combinations: exit 1 and
+# "out of memory", not an abort, and the earlier set whole. Each row: the limit in kB.
+"$BATCH" --seeds 1 --turns 100 --tribute 0:2999 --out many.csv 2> /dev/null
+for limit in 250000 500000; do
+    ( ulimit -v "$limit"; plot many.csv --out kept 2> stderr.txt )
+    code=$?
+    check "out of memory at $limit kB: exit 1 (got $code)" test "$code" -eq 1
+    check "out of memory at $limit kB: says so ($(tail -n 1 stderr.txt))" grep -qx "quorvath-plot: out of memory" stderr.txt
+    check "out of memory at $limit kB: the earlier set whole" diff -r kept kept-before
+done
+
+# ---- A run stopped at any point leaves one whole set. SIGINT and SIGTERM wait while the set is
+# written; a SIGKILL's leftovers (hidden files, or a set whose files were all written but not all
+# renamed) are removed or finished by the next run into the folder. The old set is of sweep.csv,
+# the new of a larger sweep that takes about a second to plot; signals come at several delays.
+"$BATCH" --seeds 1-100 --g 1:3:0.5 --turns 200 --out new.csv 2> /dev/null
+rm -rf kill kill-old kill-new
+plot sweep.csv --out kill-old
+plot new.csv --out kill-new
+same_set() {  # same_set DIR REFERENCE: every chart file of DIR is the one in REFERENCE
+    local f
+    for f in $(names ''); do cmp -s "$1/$f" "$2/$f" || return 1; done
+}
+whole_set() { { same_set "$1" kill-old || same_set "$1" kill-new; } && test -z "$(ls -A "$1" | grep '^\.')"; }
+for sig in INT TERM KILL; do
+    for delay in 0.1 0.3 0.5 0.7 0.9 1.1; do
+        rm -rf kill && cp -r kill-old kill
+        plot new.csv --out kill 2> /dev/null &
+        run=$!
+        sleep "$delay"
+        kill -s "$sig" "$run" 2> /dev/null
+        wait "$run"
+        code=$?
+        if [ "$sig" = KILL ]; then
+            # The next run (another set, against g) finishes or removes what the killed one left.
+            plot new.csv --out kill --by g 2> /dev/null
+        fi
+        check "[SIG$sig after $delay s, exit $code] one whole set, no hidden file ($(ls -A kill | grep '^\.' | head -n 3))" \
+            whole_set kill
+    done
+done
+# A killed run whose files were all written but not all renamed (its list of renames named) is
+# finished by the next run; one killed before its list was whole is removed. The run is given a
+# process that has ended.
+host=$(uname -n | tr '/-' '__')
+bash -c 'exit 0' &
+dead=$!
+wait "$dead"
+for list in done .new; do
+    rm -rf kill && cp -r kill-old kill
+    : > listed.txt
+    for f in $(names ''); do
+        cp "kill-new/$f" "kill/.$f.plot-$host-$dead-abcdef"
+        printf '%s\t%s\n' ".$f.plot-$host-$dead-abcdef" "$f" >> listed.txt
+    done
+    name=".quorvath-plot-set-$host-$dead"
+    [ "$list" = .new ] && name="$name.new"
+    cp listed.txt "kill/$name"
+    plot new.csv --out kill --by g 2> /dev/null
+    want=kill-new
+    [ "$list" = .new ] && want=kill-old
+    check "[a dead run's list, $list] the next run leaves the set of $want" same_set kill "$want"
+    check "[a dead run's list, $list] no hidden file left ($(ls -A kill | grep '^\.' | head -n 3))" \
+        test -z "$(ls -A kill | grep '^\.')"
+done
 
 # ---- Turns far apart cost their rows: turn 2147483647 and a gap of a hundred million.
 { head -n 2 sweep.csv; awk -F, -v OFS=, 'NR == 3 { $13 = 100000000; print; $13 = 2147483647; print }' sweep.csv; } > far.csv
