@@ -126,7 +126,10 @@ check "shard 1's job is killed while it plays" test $? -eq 0
 wait "$RECIPE_PID"
 check "the recipe with a killed shard fails" test $? -ne 0
 check "the merge after the kill writes no file" test ! -e sweep.csv
-check "the merge names the cut file of shard 1" grep -q 'quorvath-batch: shard-1.csv' ../killed.log
+# Killed within a row, the file is cut and the merge names it; killed between runs (a sweep flushes
+# after every run), the file is whole and the merge names the runs of shard 1 that are missing.
+check "the merge names the cut file of shard 1, or its missing runs" \
+    grep -qE "quorvath-batch: shard-1.csv|the runs of --shard 1/4 from run [0-9]+ on" ../killed.log
 rm -f shard-1.csv
 # shellcheck disable=SC2086
 quorvath-batch $SWEEP --merge shard-*.csv --out sweep.csv 2> ../without.log
