@@ -289,8 +289,11 @@ for row in "ulimit|File too large" "tmpfs|No space left on device"; do
     limited "$how" bash -c '"$0" --seed 1 --turns 2000 --stats st.csv --trace tr.csv 2> ../err.txt' "$BATCH"
     code=$?
     check "[$how] a single run that runs out of room exits with 1 (got $code)" test "$code" -eq 1
-    check "[$how] a single run names the cause ($(cat limited/err.txt))" grep -qxF \
-        "quorvath-batch: cannot write the trace file 'tr.csv': $cause; the files end on whole rows" limited/err.txt
+    # The trace fills the room first, but its rows go out on a thread of their own, so the
+    # statistics file's write may be the first to fail.
+    check "[$how] a single run names the cause ($(cat limited/err.txt))" grep -qxE \
+        "quorvath-batch: cannot write the (trace file 'tr|statistics file 'st)\.csv': $cause; the files end on whole rows" \
+        limited/err.txt
     # (Rows still in a buffer when the disk is full are lost: a file may be empty.)
     for f in tr st; do
         check "[$how] the file $f.csv ends on a whole row" test "$(tail -c 1 limited/$f.csv | od -An -c | tr -d ' ')" = '\n' \

@@ -127,9 +127,10 @@ wait "$RECIPE_PID"
 check "the recipe with a killed shard fails" test $? -ne 0
 check "the merge after the kill writes no file" test ! -e sweep.csv
 # Killed within a row, the file is cut and the merge names it; killed between runs (a sweep flushes
-# after every run), the file is whole and the merge names the runs of shard 1 that are missing.
+# after every run), the file is whole and the merge names the runs of shard 1 that are missing
+# (all of them when it was killed before its first run ended).
 check "the merge names the cut file of shard 1, or its missing runs" \
-    grep -qE "quorvath-batch: shard-1.csv|the runs of --shard 1/4 from run [0-9]+ on" ../killed.log
+    grep -qE "quorvath-batch: shard-1.csv|the runs of --shard 1/4" ../killed.log
 rm -f shard-1.csv
 # shellcheck disable=SC2086
 quorvath-batch $SWEEP --merge shard-*.csv --out sweep.csv 2> ../without.log
