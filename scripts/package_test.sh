@@ -85,8 +85,9 @@ check "the installed README names the installed programs, not the build's" \
         grep -e 'build/batch/' -e 'build/app/' -e 'build/plot/')"
 batch_depends="$(dpkg-deb -f "$batch_deb" Depends)"
 echo "quorvath-batch: $(du -k "$batch_deb" | cut -f1) KiB, Depends: $batch_depends"
-check "quorvath-batch depends on libc and libstdc++ alone ($batch_depends)" \
-    test -z "$(tr ',' '\n' <<< "$batch_depends" | sed 's/^ *//; s/ .*//' | grep -vx 'libc6\|libstdc++6\|libgcc-s1')"
+# zlib (the world file's checksum) is one of Debian's required packages, in every root.
+check "quorvath-batch depends on libc, libstdc++ and zlib alone ($batch_depends)" \
+    test -z "$(tr ',' '\n' <<< "$batch_depends" | sed 's/^ *//; s/ .*//' | grep -vx 'libc6\|libstdc++6\|libgcc-s1\|zlib1g')"
 if $with_window; then
     contents "$window_deb" > "$WORK/window.contents"
     for f in /usr/bin/quorvath /usr/bin/quorvath-plot /usr/share/man/man1/quorvath.1.gz \
