@@ -21,15 +21,15 @@ touch run.csv sweep.csv
 
 # complete LINE: the words the completion offers at the end of LINE, split as bash splits them.
 complete_line() {
-    local line="$1" spec
+    local line="$1" handler
     COMP_LINE="$line"
     COMP_POINT=${#line}
     read -r -a COMP_WORDS <<< "${line//=/ = }"
     [[ $line == *" " || $line == *= ]] && COMP_WORDS+=("")
     COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
     COMPREPLY=()
-    spec="$(complete -p "${COMP_WORDS[0]}")"
-    "$(awk '{ print $3 }' <<< "$spec")" "${COMP_WORDS[0]}" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+    handler="$(complete -p "${COMP_WORDS[0]}")"
+    "$(awk '{ print $3 }' <<< "$handler")" "${COMP_WORDS[0]}" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
     printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' ' | sed 's/ $//'
 }
 
