@@ -37,6 +37,7 @@ int Main(int argc, char** argv) {
     // A file-size limit (ulimit -f) fails a write with EFBIG, handled as a full disk (the earlier
     // set kept whole), instead of killing the tool between its files.
     std::signal(SIGXFSZ, SIG_IGN);
+    RouteStopSignals();
     TPlotOptions opt;
     if (auto err = ParsePlotOptions(std::vector<std::string>(argv + 1, argv + argc), opt)) return Fail(2, *err);
     if (opt.Help || opt.Version) {

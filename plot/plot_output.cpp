@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include "charts/chart_builder.h"
 
@@ -89,20 +92,66 @@ bool WriteAllTo(int fd, const std::string& bytes) {
     return true;
 }
 
-// Blocks the signals that end a run (Ctrl-C, a scheduler's SIGTERM) from its construction to its
-// end: one that comes meanwhile ends the program only once the set is whole again.
+const int StopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// The routing of RouteStopSignals: whether a set is being written, and the first stop signal
+// that came meanwhile.
+struct TStopRoute {
+    std::mutex Lock;
+    bool Routed = false;
+    bool Writing = false;
+    int Pending = 0;
+};
+TStopRoute StopRoute;
+
+sigset_t StopSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : StopSignals) sigaddset(&set, sig);
+    return set;
+}
+
+// Ends the program by `sig` with its default action, so the caller sees the usual status.
+[[noreturn]] void EndBySignal(int sig) {
+    std::signal(sig, SIG_DFL);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, sig);
+    pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    raise(sig);
+    _exit(128 + sig);
+}
+
+// Holds the signals that end a run from its construction to its end: one that comes meanwhile
+// ends the program only once the set is whole again. Where the signals are routed, it marks the
+// set as being written; elsewhere it blocks them in the calling thread.
 class TSignalsHeld {
    public:
     TSignalsHeld() {
-        sigset_t stop;
-        sigemptyset(&stop);
-        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&stop, sig);
-        sigprocmask(SIG_BLOCK, &stop, &Old_);
+        const std::lock_guard lock(StopRoute.Lock);
+        if (StopRoute.Routed) {
+            StopRoute.Writing = true;
+            return;
+        }
+        const sigset_t stop = StopSet();
+        pthread_sigmask(SIG_BLOCK, &stop, &Old_);
+        Blocked_ = true;
     }
-    ~TSignalsHeld() { sigprocmask(SIG_SETMASK, &Old_, nullptr); }
+    ~TSignalsHeld() {
+        if (Blocked_) {
+            pthread_sigmask(SIG_SETMASK, &Old_, nullptr);
+            return;
+        }
+        const std::lock_guard lock(StopRoute.Lock);
+        StopRoute.Writing = false;
+        if (StopRoute.Pending != 0) EndBySignal(StopRoute.Pending);
+    }
+    TSignalsHeld(const TSignalsHeld&) = delete;
+    TSignalsHeld& operator=(const TSignalsHeld&) = delete;
 
    private:
     sigset_t Old_;
+    bool Blocked_ = false;
 };
 
 // The files as one set in `dir`, safe against a kill at any point: each to a hidden file, then
@@ -203,6 +252,32 @@ std::vector<TPlotFile> RenderPlotFiles(const std::vector<TPlotChart>& charts, QS
             files.push_back({SidecarPath(paths[3 * i + 2]), ProvenanceJson(provenance, charts[i].Name + ".csv")});
     }
     return files;
+}
+
+void RouteStopSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : StopSignals) {
+        struct sigaction now {};
+        if (sigaction(sig, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) sigaddset(&set, sig);
+    }
+    if (sigisemptyset(&set)) return;
+    // Blocked here, before any other thread exists, the signals stay blocked in every thread
+    // started later (a thread inherits its creator's mask) and reach only the waiting one.
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    {
+        const std::lock_guard lock(StopRoute.Lock);
+        StopRoute.Routed = true;
+    }
+    std::thread([set] {
+        for (;;) {
+            int sig = 0;
+            if (sigwait(&set, &sig) != 0) continue;
+            const std::lock_guard lock(StopRoute.Lock);
+            if (!StopRoute.Writing) EndBySignal(sig);
+            if (StopRoute.Pending == 0) StopRoute.Pending = sig;
+        }
+    }).detach();
 }
 
 std::optional<std::string> WritePlotFiles(const std::string& dir, const std::vector<TPlotFile>& files) {

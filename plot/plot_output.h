@@ -30,6 +30,12 @@ std::optional<std::string> CheckInputKept(const std::string& input, const std::v
 std::vector<TPlotFile> RenderPlotFiles(const std::vector<TPlotChart>& charts, QSize size, const std::string& dir,
                                        const TProvenance& provenance = {});
 
+// Sends the signals that end a run (Ctrl-C, a scheduler's SIGTERM, SIGHUP, SIGQUIT) to one
+// thread of their own, so that one coming while a set is written ends the program only once the
+// set is whole, whichever thread the kernel would have chosen (Qt starts threads of its own).
+// Called first in main, before any thread starts; signals the caller ignores stay ignored.
+void RouteStopSignals();
+
 // Makes the folder if missing and writes the files as one set (see WriteFilesAtomically); the
 // text of the failure.
 std::optional<std::string> WritePlotFiles(const std::string& dir, const std::vector<TPlotFile>& files);

@@ -301,6 +301,28 @@ for list in done .new; do
         test -z "$(ls -A kill | grep '^\.')"
 done
 
+# A stop signal that comes while the files are renamed waits for the last rename, whichever of the
+# tool's threads (Qt starts some) the kernel would give it to. The renames are slowed by strace, and
+# the signal is sent once the list of renames exists.
+for sig in INT TERM; do
+    rm -rf kill && cp -r kill-old kill
+    strace -f -qq -o /dev/null -e trace=rename -e inject=rename:delay_enter=200000 \
+        env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$PLOT" new.csv --out kill 2> /dev/null &
+    tracer=$!
+    list=""
+    for _ in $(seq 600); do
+        list=$(cd kill && ls -A | grep '^\.quorvath-plot-set-.*-[0-9]*$' | head -n 1)
+        [ -n "$list" ] && break
+        sleep 0.05
+    done
+    check "[SIG$sig while renaming] the renames began" test -n "$list"
+    [ -n "$list" ] && kill -s "$sig" "${list##*-}"
+    wait "$tracer"
+    check "[SIG$sig while renaming] the new set whole" same_set kill kill-new
+    check "[SIG$sig while renaming] no hidden file left ($(ls -A kill | grep '^\.' | head -n 3))" \
+        test -z "$(ls -A kill | grep '^\.')"
+done
+
 # ---- Turns far apart cost their rows: turn 2147483647 and a gap of a hundred million.
 { head -n 2 sweep.csv; awk -F, -v OFS=, 'NR == 3 { $13 = 100000000; print; $13 = 2147483647; print }' sweep.csv; } > far.csv
 ( ulimit -v 4000000; plot far.csv --out far 2> stderr.txt )
