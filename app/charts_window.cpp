@@ -368,8 +368,8 @@ void TChartsWindow::TurnPlayed(const TStatsLine& line) {
     ScheduleRefresh();
 }
 
-void TChartsWindow::WorldOpened(const TWorldOrigin& origin, int turn) {
-    StartOpenedHistory(History_, origin, turn);
+void TChartsWindow::WorldOpened(const TWorldOrigin& origin, int turn, const std::vector<TStatsLine>& lines) {
+    StartOpenedHistory(History_, origin, turn, lines);
     ScheduleRefresh();
 }
 
@@ -474,7 +474,7 @@ QString TChartsWindow::WorldText() const {
     const long turn = History_.FirstTurn + static_cast<long>(History_.Lines.size());
     QString text = QStringLiteral("Зерно: %1    сыграно ходов: %2\n").arg(History_.Seed).arg(turn);
     if (History_.FirstTurn > 0)
-        text += QStringLiteral("Мир открыт из файла на ходу %1: графики начинаются с него\n").arg(History_.FirstTurn);
+        text += QStringLiteral("Мир открыт из файла: графики начинаются после хода %1\n").arg(History_.FirstTurn);
     for (const TOkPress& press : History_.Presses)
         text += QStringLiteral("«Ок» после хода %1 (зерно %2)\n").arg(press.Turn).arg(press.Seed);
     for (int k = 0; k < ParamOptionCount; ++k) {

@@ -42,7 +42,7 @@ class TChartsWindow : public QWidget {
     // What the main window tells: a new world, a world opened at its turn, a turn played to its
     // end, a press of "Ок" (once its values are in force).
     void WorldBuilt(std::uint32_t seed, const TParams& params);
-    void WorldOpened(const TWorldOrigin& origin, int turn);
+    void WorldOpened(const TWorldOrigin& origin, int turn, const std::vector<TStatsLine>& lines = {});
     void TurnPlayed(const TStatsLine& line);
     void OkPressed(const TOkPress& press);
 

@@ -30,6 +30,8 @@
 #include "app/conversions.h"
 #include "app/dialogs.h"
 #include "app/image.h"
+#include "app/world_history.h"
+#include "charts/atomic_file.h"
 #include "display/board.h"
 #include "display/inspect.h"
 #include "display/qt_canvas.h"
@@ -449,6 +451,11 @@ void TMainWindow::SaveWorld(const QString& path) {
     std::erase_if(origin.Presses, [&](const TOkPress& p) { return p.Turn > World->TurnCount; });
     if (auto err = SaveWorldFile(path.toStdString(), *World, origin, VersionLine("quorvath")))
         throw std::runtime_error("Не могу сохранить мир: " + *err);
+    // Its statistics beside it, so that opening it rebuilds its charts.
+    const std::string stats = WorldStatsText(Charts->History(), World->TurnCount);
+    if (stats.empty()) return;
+    if (auto err = WriteFileAtomically(StatsSiblingPath(path.toStdString()), stats))
+        throw std::runtime_error("Мир сохранён без статистики: " + *err);
 }
 
 void TMainWindow::OpenWorld(const QString& path) {
@@ -457,6 +464,10 @@ void TMainWindow::OpenWorld(const QString& path) {
     // A file that fails a check changes nothing.
     if (auto err = LoadWorldFile(path.toStdString(), *opened, origin))
         throw std::runtime_error("Не могу открыть мир: " + *err);
+    // Its charts come back from the statistics kept beside it, when they end at its turn.
+    std::string why;
+    const std::optional<std::vector<TStatsLine>> lines =
+        ReadWorldStats(StatsSiblingPath(path.toStdString()), opened->TurnCount, why);
     *World = *opened;
     Latest_.reset();
     Timeline_.Start(*World);
@@ -470,7 +481,7 @@ void TMainWindow::OpenWorld(const QString& path) {
     Stats_.StartNewFile();
     ShowStatsFile(QStringLiteral("Статистика: новый файл со следующего хода"));
     ShownStatsFile_.clear();
-    Charts->WorldOpened(origin, World->TurnCount);
+    Charts->WorldOpened(origin, World->TurnCount, lines.value_or(std::vector<TStatsLine>{}));
     turnNumberLabel->setText(IntToStr(World->TurnCount));
     DrawBoard();
     ShowNewState();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,21 @@ void StartHistory(TWorldHistory& h, std::uint32_t seed, const TParams& params);
 // A turn that was played to its end (a rolled-back turn never gets here).
 void AddTurn(TWorldHistory& h, const TStatsLine& line);
 
-// A world opened from a file at its turn: its origin, and no lines yet.
-void StartOpenedHistory(TWorldHistory& h, const TWorldOrigin& origin, int turn);
+// A world opened from a file at its turn: its origin, and the lines of its statistics up to that
+// turn when they were found (ReadWorldStats), else none: its charts then start at that turn.
+void StartOpenedHistory(TWorldHistory& h, const TWorldOrigin& origin, int turn,
+                        const std::vector<TStatsLine>& lines = {});
+
+// The statistics file kept beside a world file: "mir.qworld" -> "mir.stats.csv".
+std::string StatsSiblingPath(const std::string& worldPath);
+
+// The statistics file of the history's turns up to `lastTurn` (a world saved at an earlier turn
+// keeps the lines up to it), as the window's TMPn.csv writes them; "" when there are none.
+std::string WorldStatsText(const TWorldHistory& h, int lastTurn);
+
+// Reads the statistics file of a world opened at turn `turn`: its lines when the file holds
+// consecutive turns ending at that turn, else nothing and in `why` the reason.
+std::optional<std::vector<TStatsLine>> ReadWorldStats(const std::string& path, int turn, std::string& why);
 
 // "Ок" was pressed: the press joins the world's history.
 void AddPress(TWorldHistory& h, const TOkPress& press);

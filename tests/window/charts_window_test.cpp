@@ -219,8 +219,9 @@ TEST_F(ChartsWindowTest, TheReplayCommandPlaysTheSameLinesWithEveryOk) {
     EXPECT_TRUE(window.readAll() == replay.readAll());
 }
 
-// A world saved from the window and opened again, in another window, plays on to the same lines,
-// into a statistics file of its own; a damaged file changes nothing.
+// A world saved from the window and opened again plays on to the same lines, into a statistics
+// file of its own, its charts rebuilt from the statistics kept beside it (or starting at its turn
+// when those do not end there); a damaged file changes nothing.
 TEST_F(ChartsWindowTest, AWorldSavedAndOpenedPlaysOnAsIfItHadNotStopped) {
     QTest::mouseClick(Form->newWorldButton, Qt::LeftButton);
     for (int t = 0; t < 12; ++t) Turn();
@@ -232,6 +233,12 @@ TEST_F(ChartsWindowTest, AWorldSavedAndOpenedPlaysOnAsIfItHadNotStopped) {
     QFile first(Dir.filePath("TMP1.csv"));
     ASSERT_TRUE(first.open(QIODevice::ReadOnly));
     const QList<QByteArray> played = first.readAll().split('\n');
+    QFile kept(Dir.filePath("w.stats.csv"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    const QList<QByteArray> keptLines = kept.readAll().split('\n');
+    kept.close();
+    ASSERT_EQ(keptLines.size(), 14);  // header, turns 1 to 12, the empty rest
+    for (int k = 0; k <= 12; ++k) EXPECT_EQ(keptLines[k], played[k]) << "kept line " << k;
 
     // The same window opens it again: the board at turn 12, a new statistics file from turn 13.
     Form->OpenWorld(path);
@@ -245,8 +252,21 @@ TEST_F(ChartsWindowTest, AWorldSavedAndOpenedPlaysOnAsIfItHadNotStopped) {
     ASSERT_EQ(replayed.size(), 11);  // header, 9 lines, the empty rest after the last line end
     for (int k = 1; k <= 9; ++k) EXPECT_EQ(replayed[k], played[12 + k]) << "line " << k;
     Charts->RefreshNow();
-    EXPECT_TRUE(Charts->WorldText().contains(QStringLiteral("открыт из файла на ходу 12")));
+    EXPECT_FALSE(Charts->WorldText().contains(QStringLiteral("открыт из файла"))) << Charts->WorldText().toStdString();
     EXPECT_TRUE(Charts->WorldText().contains(" --turns 21 ")) << Charts->WorldText().toStdString();
+    ASSERT_EQ(Charts->History().Lines.size(), 21u);
+    EXPECT_EQ(Charts->History().Lines.front().Turn, 1);
+    EXPECT_EQ(FormatStatsLine(Charts->History().Lines[20]), (replayed[9] + '\n').toStdString());
+
+    // Statistics that stop short of the world's turn are not taken: the charts start at it.
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    kept.write(keptLines.mid(0, 12).join('\n') + '\n');
+    kept.close();
+    Form->OpenWorld(path);
+    Charts->RefreshNow();
+    EXPECT_TRUE(Charts->History().Lines.empty());
+    EXPECT_TRUE(Charts->WorldText().contains(QStringLiteral("графики начинаются после хода 12")))
+        << Charts->WorldText().toStdString();
 
     QFile damaged(Dir.filePath("bad.qworld"));
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
