@@ -230,6 +230,22 @@ class World:
     def __repr__(self):
         return f"quorvath.World(seed={self.seed}, turn={self.turn})"
 
+    def board(self, turn=None, path=None, labels=False, histograms=False):
+        """The board as the window paints it, as PNG bytes; with `path`, also written there. An
+        earlier `turn` is played again from the world's seed and its presses of "Ок" (a world
+        whose generator a sweep reseeded cannot be). `labels` and `histograms` are the window's
+        "Показать параметры в клетках" and "Показывать гистограммы"."""
+        from . import board
+        data = board.png(self, turn, labels, histograms)
+        if path is not None:
+            board.write(path, data)
+        return data
+
+    def _repr_png_(self):
+        # A notebook shows a world as its board.
+        from . import board
+        return board.png(self)
+
 
 def _design_text(design):
     """A design as CSV text: a DataFrame (or a mapping of columns), or the text itself."""

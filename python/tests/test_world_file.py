@@ -100,3 +100,30 @@ def test_an_intervention_sweep_is_the_batch_tools(batch, tmp_path):
     assert_same_values(frame, read_exact(tmp_path / "ok.csv"))
     with pytest.raises(TypeError, match="unknown parameter 'colour'"):
         quorvath.sweep(seeds=1, turns=2, ok={1: {"colour": 2}}, progress=False)
+
+
+def test_the_board_is_a_picture_of_the_world_at_any_of_its_turns(tmp_path):
+    w = quorvath.World(seed=3)
+    w.run(20)
+    w.ok(seed=5, g=1.5)
+    w.run(10)
+    now = w.board(path=tmp_path / "now.png")
+    assert now.startswith(b"\x89PNG\r\n\x1a\n")
+    assert (tmp_path / "now.png").read_bytes() == now
+    assert w._repr_png_() == now
+    assert w.turn == 30, "drawing an earlier turn leaves the world where it is"
+
+    # An earlier turn is the world played again to it, its press of "Ок" included or not.
+    for turn, pressed in [(25, True), (12, False), (0, False)]:
+        same = quorvath.World(seed=3)
+        same.run(min(turn, 20))
+        if pressed:
+            same.ok(seed=5, g=1.5)
+            same.run(turn - 20)
+        assert w.board(turn=turn, labels=True) == same.board(labels=True), turn
+    assert w.board(turn=25) != w.board(turn=26)
+    assert w.board(labels=True, histograms=True) != now
+
+    for turn in (-1, 31):
+        with pytest.raises(ValueError, match="outside 0..30"):
+            w.board(turn=turn)
