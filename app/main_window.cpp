@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 The Quorvath developers
 #include "app/main_window.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -25,6 +26,7 @@
 
 #include "app/application.h"
 #include "app/batch_progress.h"
+#include "app/board_animation.h"
 #include "app/board_export.h"
 #include "app/charts_window.h"
 #include "app/conversions.h"
@@ -140,6 +142,32 @@ void TMainWindow::BindEvents() {
     // The picture gets the window's size; its paint event, which follows, paints it afresh.
     boardImage->OnPaint = [this] { BoardPaintEvent(); };
     AddBoardExport(boardImage, this, [this] { return boardImage->Picture; }, [this] { return Charts->WorldSource(); });
+    auto* animation = new QAction(QStringLiteral("Экспорт анимации…"), boardImage);
+    animation->setObjectName("ExportAnimation");
+    connect(animation, &QAction::triggered, this, [this] {
+        RunAfterBatch([this] {
+            if (!FirstWorldBuilt_) return;
+            AskAnimationExport(this, Timeline_.FirstTurn(), Timeline_.LastTurn(),
+                               [this](int turn) { return AnimationFrame(turn); });
+        });
+    });
+    boardImage->addAction(animation);
+}
+
+TAnimationFrame TMainWindow::AnimationFrame(int turn) const {
+    TAnimationFrame f;
+    auto w = std::make_unique<TWorld>();
+    Timeline_.WorldAt(turn, *w);
+    const TBoardView view = CurrentView(StrToInt(cellSizeEdit->text()));
+    f.Board = QImage(view.Width, view.Height, QImage::Format_RGB32);
+    {
+        TQtCanvas canvas(f.Board, font());
+        PaintBoard(canvas, *w, view);
+    }
+    f.Provenance = Charts->WorldSource();
+    for (TProvenanceField& field : f.Provenance.Fields)
+        if (field.Key == "turn") field.Value = std::to_string(turn);
+    return f;
 }
 
 void TMainWindow::ShowOnStart() {

@@ -16,6 +16,7 @@
 #include "ui_main_window.h"
 #include "world/world.h"
 #include "world/world_file.h"
+#include "app/board_animation.h"
 #include "app/world_timeline.h"
 
 class QShortcut;
@@ -61,6 +62,9 @@ class TMainWindow : public QMainWindow, public Ui::MainWindow {
     void ShowCellData();                // the data view's cell number changed
     void WriteStatsLine();              // the statistics line of the turn just played
     void SaveWorld(const QString& path);  // "Сохранить мир…" to the chosen file
+    // A frame of "Экспорт анимации…": the board at `turn` of this world, as the window paints it,
+    // with the caption of the board's picture at that turn.
+    TAnimationFrame AnimationFrame(int turn) const;
     void OpenWorld(const QString& path);  // "Открыть мир…": the world of the file, at its turn
     void ShowTurn(int turn);              // "К ходу:": the board, hover panel and data view at that turn
     void ShowLatestTurn();                // "Последний": back to the world's latest turn

@@ -41,15 +41,19 @@ def engine_world_ns(engine_bench):
 
 def worlds_ns(count):
     """Processor nanoseconds per turn of worlds of 300 turns at the default parameters, played in
-    turn by the engine alone (in C++, in this process) and by World(seed).run(300), a DataFrame of
-    its rows included: the medians over `count` worlds each."""
-    engine, python = [], []
+    turn by the engine alone (in C++, in this process), by World(seed).run(300), a DataFrame of
+    its rows included, and by World(seed).run(300, cells=True), the 37 cells of every turn
+    included: the medians over `count` worlds each."""
+    engine, python, cells = [], [], []
     for seed in range(1, count + 1):
         engine.append(quorvath._engine._bench_world(seed, TURNS))
         start = time.process_time()
         quorvath.World(seed=seed).run(TURNS)
         python.append(time.process_time() - start)
-    return statistics.median(engine) * 1e9 / TURNS, statistics.median(python) * 1e9 / TURNS
+        start = time.process_time()
+        quorvath.World(seed=seed).run(TURNS, cells=True)
+        cells.append(time.process_time() - start)
+    return tuple(statistics.median(x) * 1e9 / TURNS for x in (engine, python, cells))
 
 
 def play_worlds(side, count):
@@ -114,10 +118,11 @@ def main():
     print(f"load average {' '.join(f'{x:.1f}' for x in os.getloadavg())}", flush=True)
 
     bench_before = engine_world_ns(args.engine_bench)
-    engine_world, python_world = worlds_ns(args.worlds)
+    engine_world, python_world, cells_world = worlds_ns(args.worlds)
     bench_after = engine_world_ns(args.engine_bench)
-    print(f"world: engine {engine_world:.0f} ns, python {python_world:.0f} ns per turn "
-          f"(BM_World300 {bench_before:.0f} ns before, {bench_after:.0f} ns after)", flush=True)
+    print(f"world: engine {engine_world:.0f} ns, python {python_world:.0f} ns, with the cells "
+          f"{cells_world:.0f} ns per turn (BM_World300 {bench_before:.0f} ns before, {bench_after:.0f} ns after)",
+          flush=True)
 
     sweeps = {"engine": [], "python": []}
     for r in range(args.rounds):
@@ -134,7 +139,7 @@ def main():
     print(f"\nper turn, processor time ({args.worlds} worlds of {TURNS} turns; {args.rounds} rounds of "
           f"{args.runs} runs × {TURNS} turns on {args.jobs} threads); load average now "
           f"{' '.join(f'{x:.1f}' for x in os.getloadavg())}:")
-    rows = [("world", engine_world, python_world)]
+    rows = [("world", engine_world, python_world), ("cells", engine_world, cells_world)]
     for k, what in ((0, "sweep"), (1, "sweep wall")):
         rows.append((what, statistics.median(x[k] for x in sweeps["engine"]),
                      statistics.median(x[k] for x in sweeps["python"])))

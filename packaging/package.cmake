@@ -54,6 +54,8 @@ which draws charts of sweeps and statistics files as PNG and SVG.")
 # The window cannot start without a Qt platform plugin, which no library links to; its layout is
 # measured for the font of fonts-liberation; Qt's own dialogs speak Russian with its translations.
 set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation, qt6-translations-l10n")
+# "Экспорт анимации…" runs ffmpeg, found at run time.
+set(CPACK_DEBIAN_WINDOW_PACKAGE_SUGGESTS "ffmpeg")
 
 set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-quorvath)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
@@ -67,7 +69,8 @@ pandas DataFrames, and sensitivity analysis.")
 # The extension is built for Debian's Python 3.11; the module converts at the edge with numpy and
 # pandas and shows progress with tqdm.
 set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3 (>= 3.11~), python3 (<< 3.12), python3-numpy, python3-pandas, python3-tqdm")
-set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS "python3-scipy, python3-matplotlib")
+# The board's pictures (World.board) are drawn in the window's font.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS "python3-scipy, python3-matplotlib, fonts-liberation")
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "python3-distributed")
 # Bytecode compiled on install and removed on removal, as dh_python3 has it.
 set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA

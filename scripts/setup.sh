@@ -17,7 +17,7 @@ PACKAGES="$PACKAGES python3-scipy python3-matplotlib python3-distributed"
 # With --tests (scripts/test.sh): the servers the cluster recipe tests start on their own: sshd,
 # and a one-node Slurm with munge; clang and its sanitizer and libFuzzer runtimes for the
 # sanitizer build; bindfs for a file system without unnamed files (the merge's fallback).
-TEST_PACKAGES="openssh-server openssh-client rsync munge slurm-wlm clang-14 libclang-rt-14-dev bindfs strace"
+TEST_PACKAGES="openssh-server openssh-client rsync munge slurm-wlm clang-14 libclang-rt-14-dev bindfs strace ffmpeg"
 # The Python module's tests.
 TEST_PACKAGES="$TEST_PACKAGES python3-pytest"
 # The example notebook's test runs it with nbclient on the ipykernel kernel.

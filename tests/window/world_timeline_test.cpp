@@ -2,15 +2,20 @@
 // SPDX-FileCopyrightText: 2026 The Quorvath developers
 // Going back in a world: every earlier turn shown again to the same bits, "Ок" presses included,
 // whether its world was kept or is played again from the one before; in the window, the board and
-// its turn at the chosen turn, and turns played on from the latest.
+// its turn at the chosen turn, turns played on from the latest, and the board over a range of
+// turns as an animation.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 #include <functional>
 #include <random>
 
+#include "app/board_animation.h"
 #include "app/main_window.h"
 #include "app/world_timeline.h"
 #include "batch/parameters.h"
@@ -109,4 +114,66 @@ TEST_F(WorldHistoryTest, AnEarlierTurnIsShownAndTurnsGoOnFromTheLatest) {
     EXPECT_EQ(Form->World->TurnCount, 31);
     EXPECT_EQ(Form->historySpin->maximum(), 31);
     EXPECT_EQ(Form->historySpin->value(), 31);
+}
+
+// "Экспорт анимации…": a frame per turn, each the board the window shows at that turn, encoded by
+// ffmpeg into each kind of file; a cancelled or failed export leaves the earlier file as it was.
+TEST_F(WorldHistoryTest, AnAnimationHasTheBoardOfEveryTurnOfItsRange) {
+    for (int t = 0; t < 12; ++t) Turn();
+    Form->historySpin->setValue(5);
+    const TAnimationFrame five = Form->AnimationFrame(5);
+    EXPECT_TRUE(five.Board == Form->boardImage->Picture) << "the frame is the board the window shows";
+    QTest::mouseClick(Form->latestTurnButton, Qt::LeftButton);
+    EXPECT_TRUE(Form->AnimationFrame(5).Board == five.Board);
+    bool namesTurn = false;
+    for (const TProvenanceField& f : five.Provenance.Fields) namesTurn |= f.Key == "turn" && f.Value == "5";
+    EXPECT_TRUE(namesTurn) << "its caption names its turn";
+
+    const QString encoder = FindAnimationEncoder();
+    ASSERT_FALSE(encoder.isEmpty()) << "ffmpeg, one of the test packages, is not on PATH";
+    const auto frame = [this](int turn) { return Form->AnimationFrame(turn); };
+    const auto on = [](int, int) { return true; };
+    for (const char* suffix : {"gif", "mp4", "webm"}) {
+        const QString path = Dir.filePath(QStringLiteral("board.%1").arg(suffix));
+        const auto err = ExportAnimation({3, 10, 5, path}, encoder, frame, on);
+        ASSERT_FALSE(err) << suffix << ": " << *err;
+        QProcess probe;
+        probe.start(QStringLiteral("ffprobe"), {"-v", "error", "-count_frames", "-select_streams", "v:0",
+                                                "-show_entries", "stream=width,height,nb_read_frames", "-of",
+                                                "default=noprint_wrappers=1", path});
+        ASSERT_TRUE(probe.waitForFinished(30000));
+        const QString info = QString::fromUtf8(probe.readAllStandardOutput());
+        EXPECT_TRUE(info.contains("nb_read_frames=8\n")) << suffix << ":\n" << info.toStdString();
+        EXPECT_TRUE(info.contains(QStringLiteral("width=%1\n").arg((five.Board.width() + 1) & ~1)))
+            << suffix << ":\n" << info.toStdString();
+    }
+
+    // What cannot be written leaves the earlier file and no hidden file.
+    const QString kept = Dir.filePath("board.gif");
+    QFile before(kept);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray earlier = before.readAll();
+    before.close();
+    struct TCase {
+        const char* Name;
+        TAnimation Animation;
+        QString Encoder;
+        std::function<bool(int, int)> Progress;
+        const char* Says;
+    };
+    const TCase cases[] = {
+        {"cancelled at the third frame", {0, 12, 5, kept}, encoder, [](int done, int) { return done < 3; }, "отменён"},
+        {"an encoder that fails", {0, 12, 5, kept}, QStringLiteral("/bin/false"), on, "ffmpeg не записал"},
+        {"no encoder", {0, 12, 5, kept}, QString(), on, "установите пакет ffmpeg"},
+        {"an unknown kind of file", {0, 12, 5, Dir.filePath("board.avi")}, encoder, on, ".mp4, .webm или .gif"},
+    };
+    for (const TCase& c : cases) {
+        const auto err = ExportAnimation(c.Animation, c.Encoder, frame, c.Progress);
+        ASSERT_TRUE(err) << c.Name;
+        EXPECT_NE(err->find(c.Says), std::string::npos) << c.Name << ": " << *err;
+        QFile after(kept);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(after.readAll() == earlier) << c.Name;
+        EXPECT_TRUE(QDir(Dir.path()).entryList({".board*"}, QDir::Hidden | QDir::Files).isEmpty()) << c.Name;
+    }
 }
