@@ -16,6 +16,8 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -75,15 +77,23 @@ std::optional<std::string> ExportAnimation(const TAnimation& a, const QString& e
     QTemporaryFile temp(target.absoluteDir().filePath("." + target.fileName() + ".XXXXXX"));
     temp.setAutoRemove(true);
     if (!temp.open()) return "«" + file + "»: " + temp.errorString().toStdString();
+    // The mode of any new file (the temporary one is private).
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(temp.handle(), 0666 & ~mask);
     temp.close();
 
     const TAnimationFrame first = frame(a.From);
+    // The file's own description names its range of turns.
+    TProvenance whole = first.Provenance;
+    for (TProvenanceField& f : whole.Fields)
+        if (f.Key == "turn") f.Value = std::to_string(a.From) + "–" + std::to_string(a.To);
     // Video codecs take whole pairs of pixels.
     const int width = (first.Board.width() + 1) & ~1;
     const int height = (first.Board.height() + CaptionHeight(first.Provenance, width) + 1) & ~1;
     QStringList args{"-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgra", "-s",
                      QStringLiteral("%1x%2").arg(width).arg(height), "-framerate", QString::number(a.FramesPerSecond),
-                     "-i", "-", "-metadata", "title=Quorvath", "-metadata", "comment=" + CaptionText(first.Provenance)};
+                     "-i", "-", "-metadata", "title=Quorvath", "-metadata", "comment=" + CaptionText(whole)};
     args += *format;
     args += temp.fileName();
     QProcess ffmpeg;
@@ -125,6 +135,7 @@ void AskAnimationExport(QWidget* window, int first, int last, const std::functio
     QDialog dialog(window);
     dialog.setObjectName("animationDialog");
     dialog.setWindowTitle(QStringLiteral("Экспорт анимации"));
+    dialog.setMinimumWidth(360);  // the title whole
     auto* from = new QSpinBox(&dialog);
     auto* to = new QSpinBox(&dialog);
     auto* rate = new QSpinBox(&dialog);

@@ -5,9 +5,11 @@
 // its turn at the chosen turn, turns played on from the latest, and the board over a range of
 // turns as an animation.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
@@ -133,6 +135,7 @@ TEST_F(WorldHistoryTest, AnAnimationHasTheBoardOfEveryTurnOfItsRange) {
     ASSERT_FALSE(encoder.isEmpty()) << "ffmpeg, one of the test packages, is not on PATH";
     const auto frame = [this](int turn) { return Form->AnimationFrame(turn); };
     const auto on = [](int, int) { return true; };
+    const mode_t mask = umask(022);
     for (const char* suffix : {"gif", "mp4", "webm"}) {
         const QString path = Dir.filePath(QStringLiteral("board.%1").arg(suffix));
         const auto err = ExportAnimation({3, 10, 5, path}, encoder, frame, on);
@@ -146,6 +149,7 @@ TEST_F(WorldHistoryTest, AnAnimationHasTheBoardOfEveryTurnOfItsRange) {
         EXPECT_TRUE(info.contains("nb_read_frames=8\n")) << suffix << ":\n" << info.toStdString();
         EXPECT_TRUE(info.contains(QStringLiteral("width=%1\n").arg((five.Board.width() + 1) & ~1)))
             << suffix << ":\n" << info.toStdString();
+        EXPECT_TRUE(QFileInfo(path).permissions() & QFileDevice::ReadOther) << suffix << ": the mode of a new file";
     }
 
     // What cannot be written leaves the earlier file and no hidden file.
@@ -176,4 +180,5 @@ TEST_F(WorldHistoryTest, AnAnimationHasTheBoardOfEveryTurnOfItsRange) {
         EXPECT_TRUE(after.readAll() == earlier) << c.Name;
         EXPECT_TRUE(QDir(Dir.path()).entryList({".board*"}, QDir::Hidden | QDir::Files).isEmpty()) << c.Name;
     }
+    umask(mask);
 }
