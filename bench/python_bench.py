@@ -64,6 +64,8 @@ def play_worlds(side, count):
     for seed in range(1, count + 1):
         if side == "engine":
             quorvath._engine._bench_world(seed, TURNS)
+        elif side == "cells":
+            quorvath.World(seed=seed).run(TURNS, cells=True)
         else:
             quorvath.World(seed=seed).run(TURNS)
 
@@ -146,9 +148,11 @@ def main():
     for what, engine, python in rows:
         print(f"  {what:10}  engine {engine:8.0f} ns   python {python:8.0f} ns   python/engine {python / engine:.3f}")
     if args.instructions:
-        engine, python = instructions_per_turn("engine"), instructions_per_turn("python")
+        engine, python, cells = (instructions_per_turn(side) for side in ("engine", "python", "cells"))
         print(f"  world, instructions (callgrind, 3 worlds)  engine {engine:.0f}   python {python:.0f}   "
               f"python/engine {python / engine:.4f}")
+        print(f"  cells, instructions (callgrind, 3 worlds)  engine {engine:.0f}   python {cells:.0f}   "
+              f"python/engine {cells / engine:.4f}")
 
 
 if __name__ == "__main__":

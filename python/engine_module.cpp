@@ -137,48 +137,84 @@ py::dict LineDict(const TStatsLine& s, int statesAfter) {
     return d;
 }
 
-// The cells' columns of the turns taken, one row per turn and cell, in the trace's columns; the
-// yes/no columns as bool.
-py::list CellColumns(const std::vector<TTraceCells>& taken) {
-    const auto n = static_cast<py::ssize_t>(taken.size() * CellCount);
-    py::list columns;
-    auto add = [&](const char* name, auto value) {
-        using T = decltype(value(taken.front(), 1));
-        py::array_t<T> a(n);
-        T* out = a.mutable_data();
-        for (const TTraceCells& t : taken)
-            for (int c = 1; c < CellSlots; ++c) *out++ = value(t, c);
-        columns.append(py::make_tuple(name, a));
-    };
-    if (taken.empty()) return columns;
+// The cells' columns of a run, one row per turn and cell, in the trace's columns (the yes/no
+// columns as bool), written turn by turn straight into arrays made for all its turns: no copy of
+// the cells in between, whose memory would cost as much as the turns themselves.
+class TCellColumns {
+   public:
+    // Made with the interpreter's lock held; Add needs it not.
+    explicit TCellColumns(std::size_t turns) {
+        const auto rows = static_cast<py::ssize_t>(turns * CellCount);
+        for (const TColumn& c : Columns) {
+            if (c.Whole) Arrays_.push_back(py::array_t<long long>(rows));
+            if (c.Real) Arrays_.push_back(py::array_t<double>(rows));
+            if (c.Flag) Arrays_.push_back(py::array_t<bool>(rows));
+            Data_.push_back(Arrays_.back().mutable_data());
+        }
+    }
+
+    void Add(const TTraceCells& t) {
+        const std::size_t first = Rows_;
+        for (std::size_t k = 0; k < std::size(Columns); ++k) {
+            const TColumn& c = Columns[k];
+            std::size_t row = first;
+            for (int cell = 1; cell < CellSlots; ++cell, ++row) {
+                if (c.Whole) static_cast<long long*>(Data_[k])[row] = c.Whole(t, cell);
+                if (c.Real) static_cast<double*>(Data_[k])[row] = c.Real(t, cell);
+                if (c.Flag) static_cast<bool*>(Data_[k])[row] = c.Flag(t, cell);
+            }
+        }
+        Rows_ += CellCount;
+    }
+
+    // The columns of the turns added: (name, array) pairs, in the trace's order.
+    py::list Take() {
+        py::list columns;
+        for (std::size_t k = 0; k < std::size(Columns); ++k)
+            columns.append(py::make_tuple(Columns[k].Name,
+                                          Arrays_[k][py::slice(0, static_cast<py::ssize_t>(Rows_), 1)]));
+        return columns;
+    }
+
+   private:
     using C = const TTraceCells&;
-    add("turn", [](C t, int) -> long long { return t.Turn; });
-    add("cell", [](C, int c) -> long long { return c; });
-    add("capital", [](C t, int c) -> long long { return t.Cell[c].Capital; });
-    add("resources", [](C t, int c) -> long long { return t.Cell[c].Resources; });
-    add("reserve", [](C t, int c) { return t.Cell[c].Reserve; });
-    add("altruism", [](C t, int c) { return t.Cell[c].Altruism; });
-    add("cruelty", [](C t, int c) -> long long { return t.Cell[c].Cruelty; });
-    add("marker", [](C t, int c) -> long long { return t.Cell[c].Marker; });
-    add("influence", [](C t, int c) { return t.Cell[c].Influence; });
-    add("population", [](C t, int c) { return t.Cell[c].Population; });
-    add("gdp", [](C t, int c) { return t.Cell[c].Gdp; });
-    add("in_alliance", [](C t, int c) { return t.Cell[c].InAlliance; });
-    add("is_vassal", [](C t, int c) { return t.Cell[c].IsVassal; });
-    add("has_vassals", [](C t, int c) { return t.Cell[c].HasVassals; });
-    add("vassal_count", [](C t, int c) -> long long { return t.Cell[c].VassalCount; });
-    add("ally_count", [](C t, int c) -> long long { return t.Cell[c].AllyCount; });
-    add("conquered", [](C t, int c) { return t.Cell[c].Conquered; });
-    add("at_war", [](C t, int c) { return t.Cell[c].AtWar; });
-    add("action", [](C t, int c) -> long long { return t.Cell[c].Action; });
-    add("war_utility", [](C t, int c) { return t.Cell[c].WarUtility; });
-    add("war_target", [](C t, int c) -> long long { return t.Cell[c].WarTarget; });
-    add("alliance_utility", [](C t, int c) { return t.Cell[c].AllianceUtility; });
-    add("alliance_target", [](C t, int c) -> long long { return t.Cell[c].AllianceTarget; });
-    add("idle_utility", [](C t, int c) { return t.Cell[c].IdleUtility; });
-    add("discontent", [](C t, int c) { return t.Cell[c].Discontent; });
-    return columns;
-}
+    struct TColumn {
+        const char* Name;
+        long long (*Whole)(C, int);
+        double (*Real)(C, int);
+        bool (*Flag)(C, int);
+    };
+    static constexpr TColumn Columns[] = {
+        {"turn", [](C t, int) -> long long { return t.Turn; }, nullptr, nullptr},
+        {"cell", [](C, int c) -> long long { return c; }, nullptr, nullptr},
+        {"capital", [](C t, int c) -> long long { return t.Cell[c].Capital; }, nullptr, nullptr},
+        {"resources", [](C t, int c) -> long long { return t.Cell[c].Resources; }, nullptr, nullptr},
+        {"reserve", nullptr, [](C t, int c) { return t.Cell[c].Reserve; }, nullptr},
+        {"altruism", nullptr, [](C t, int c) { return t.Cell[c].Altruism; }, nullptr},
+        {"cruelty", [](C t, int c) -> long long { return t.Cell[c].Cruelty; }, nullptr, nullptr},
+        {"marker", [](C t, int c) -> long long { return t.Cell[c].Marker; }, nullptr, nullptr},
+        {"influence", nullptr, [](C t, int c) { return t.Cell[c].Influence; }, nullptr},
+        {"population", nullptr, [](C t, int c) { return t.Cell[c].Population; }, nullptr},
+        {"gdp", nullptr, [](C t, int c) { return t.Cell[c].Gdp; }, nullptr},
+        {"in_alliance", nullptr, nullptr, [](C t, int c) { return t.Cell[c].InAlliance; }},
+        {"is_vassal", nullptr, nullptr, [](C t, int c) { return t.Cell[c].IsVassal; }},
+        {"has_vassals", nullptr, nullptr, [](C t, int c) { return t.Cell[c].HasVassals; }},
+        {"vassal_count", [](C t, int c) -> long long { return t.Cell[c].VassalCount; }, nullptr, nullptr},
+        {"ally_count", [](C t, int c) -> long long { return t.Cell[c].AllyCount; }, nullptr, nullptr},
+        {"conquered", nullptr, nullptr, [](C t, int c) { return t.Cell[c].Conquered; }},
+        {"at_war", nullptr, nullptr, [](C t, int c) { return t.Cell[c].AtWar; }},
+        {"action", [](C t, int c) -> long long { return t.Cell[c].Action; }, nullptr, nullptr},
+        {"war_utility", nullptr, [](C t, int c) { return t.Cell[c].WarUtility; }, nullptr},
+        {"war_target", [](C t, int c) -> long long { return t.Cell[c].WarTarget; }, nullptr, nullptr},
+        {"alliance_utility", nullptr, [](C t, int c) { return t.Cell[c].AllianceUtility; }, nullptr},
+        {"alliance_target", [](C t, int c) -> long long { return t.Cell[c].AllianceTarget; }, nullptr, nullptr},
+        {"idle_utility", nullptr, [](C t, int c) { return t.Cell[c].IdleUtility; }, nullptr},
+        {"discontent", nullptr, [](C t, int c) { return t.Cell[c].Discontent; }, nullptr},
+    };
+    std::vector<py::array> Arrays_;
+    std::vector<void*> Data_;
+    std::size_t Rows_ = 0;
+};
 
 class TPyWorld {
    public:
@@ -275,9 +311,11 @@ class TPyWorld {
     // The cells as they stand, in the trace's columns.
     py::list Cells() const {
         const auto guard = Lock();
-        std::vector<TTraceCells> taken(1);
-        TakeTraceCells(*World_, taken.front());
-        return CellColumns(taken);
+        TTraceCells taken;
+        TakeTraceCells(*World_, taken);
+        TCellColumns columns(1);
+        columns.Add(taken);
+        return columns.Take();
     }
 
     // Plays up to n turns; the columns of the turns played, and with `cells` the cells' columns
@@ -291,7 +329,8 @@ class TPyWorld {
                                   std::to_string(World_->TurnCount));
         std::vector<TStatsLine> lines;
         std::vector<int> after;
-        std::vector<TTraceCells> taken;
+        std::optional<TCellColumns> cellColumns;
+        if (cells) cellColumns.emplace(static_cast<std::size_t>(n));
         // Room for the rows as they come: a long run's memory follows the turns played.
         lines.reserve(static_cast<std::size_t>(std::min(n, 1L << 16)));
         after.reserve(lines.capacity());
@@ -307,8 +346,9 @@ class TPyWorld {
                     lines.push_back(line);
                     after.push_back(statesAfter);
                     if (cells) {
-                        taken.emplace_back();
-                        TakeTraceCells(*World_, taken.back());
+                        TTraceCells taken;
+                        TakeTraceCells(*World_, taken);
+                        cellColumns->Add(taken);
                     }
                 }
             }
@@ -330,7 +370,7 @@ class TPyWorld {
                 return v;
             });
         if (!cells) return stats;
-        return py::make_tuple(stats, CellColumns(taken));
+        return py::make_tuple(stats, cellColumns->Take());
     }
 
     // The trace's header and rows of the world as it stands.
