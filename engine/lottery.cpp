@@ -512,6 +512,20 @@ typedef std::int64_t TLaneMask __attribute__((vector_size(8 * Lanes)));
     return __builtin_convertvector(firm, TLaneMask);
 }
 
+// Outcome k's utility in each lane for StepwiseLanes: the float of quick[pattern of its class c]
+// times c's probability, or zero where that is not finite. A function of its own, inlined, and
+// not a lambda: a lambda is one function for the SSE2 and the AVX2 lanes, compiled for SSE2, and
+// where the compiler does not inline it (clang's sanitizer build), the AVX2 lanes would read its
+// four doubles from a register that holds only two.
+template <int U>
+[[gnu::always_inline]] inline TLaneD StepValue(const TLaneD* quick, const TOutcomeClasses& classes, int k) {
+    constexpr std::int64_t Exponent = 0x7FF0000000000000;
+    const int c = classes.Of[U][k];
+    const TLaneF f = __builtin_convertvector(quick[classes.Pattern[U][c]] * classes.Probability[U][c], TLaneF);
+    const TLaneD d = __builtin_convertvector(f, TLaneD);
+    return (float_log::Bits<TLaneMask>(d) & Exponent) != Exponent ? d : TLaneD{};
+}
+
 // The rule's sum of the 32 outcomes' utilities in its order, step by step in doubles, outcome k
 // having the utility of its class c, the float of quick[pattern of c] times c's probability, as
 // LotteryLanes takes it; firm marks the lanes where every step surely gives the rule's double (as
@@ -521,16 +535,10 @@ template <int U>
 [[gnu::always_inline]] inline TLaneD StepwiseLanes(const TLaneD* quick, const TOutcomeClasses& classes,
                                                    TLaneMask& firm) {
     constexpr std::int64_t Exponent = 0x7FF0000000000000, Lowest = std::int64_t{63} << 52;
-    auto value = [&](int k) {
-        const int c = classes.Of[U][k];
-        const TLaneF f = __builtin_convertvector(quick[classes.Pattern[U][c]] * classes.Probability[U][c], TLaneF);
-        const TLaneD d = __builtin_convertvector(f, TLaneD);
-        return (float_log::Bits<TLaneMask>(d) & Exponent) != Exponent ? d : TLaneD{};
-    };
-    TLaneD sum = TLaneD{} + value(0);
+    TLaneD sum = TLaneD{} + StepValue<U>(quick, classes, 0);
     firm = TLaneMask{} == TLaneMask{};
     for (int k = 1; k < OutcomeCount; ++k) {
-        const TLaneD a = sum, b = value(k);
+        const TLaneD a = sum, b = StepValue<U>(quick, classes, k);
         sum = a + b;
         const TLaneD bb = sum - a;
         const TLaneD e = (a - (sum - bb)) + (b - bb);

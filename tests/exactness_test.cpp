@@ -281,18 +281,27 @@ TEST(Exactness, LotteryRowsEqualThePlainRules) {
     const double reserves[] = {0, 1e-30, -1e-5, 1e35, -1e35, 1e300};
     // Small probabilities too, whose outcomes' utilities lie too far apart to add up exactly.
     const double catastrophes[] = {0.4, 0, 1, 0.05, 0.5, 0.93, 0.01, 0.001, 1e-5};
-    // The batch of a table's trials, by both kinds of lanes.
+    // The batch of a table's trials, by both kinds of lanes. Where the rule raises no
+    // invalid-operation flag for any lottery of the batch, neither may the lanes: a turn would be
+    // voided by it.
     std::vector<TLotteryInput> batch;
     std::vector<double> expected;
+    bool ruleInvalid = false;
+    int quietBatches = 0;
     auto rateBatch = [&](int trial) {
         for (bool avx2 : {true, false}) {
             UseAvx2Lanes(avx2);
             std::vector<double> utility(batch.size());
+            std::feclearexcept(FE_ALL_EXCEPT);
             LotteryUtilities(*w, batch.data(), static_cast<int>(batch.size()), OutcomeClassesOf(*w), utility.data());
+            const bool invalid = std::fetestexcept(FE_INVALID) != 0;
+            ASSERT_TRUE(ruleInvalid || !invalid) << "batch before trial " << trial << (avx2 ? ", AVX2" : ", SSE2");
             for (std::size_t k = 0; k < batch.size(); ++k)
                 ASSERT_TRUE(SameBits(utility[k], expected[k])) << "batch before trial " << trial << ", lottery " << k;
         }
         UseAvx2Lanes(true);
+        quietBatches += !batch.empty() && !ruleInvalid;
+        ruleInvalid = false;
         batch.clear();
         expected.clear();
     };
@@ -334,9 +343,12 @@ TEST(Exactness, LotteryRowsEqualThePlainRules) {
         ClearLotterySlots(*w);
         const int partner = trial % 3 == 0 ? 0 : 1 + static_cast<int>(g() % 37);
         if (partner == cell || (partner != 0 && w->Cells[partner].Capital == cell)) continue;
+        std::feclearexcept(FE_ALL_EXCEPT);
         EvaluateLottery(*w, cell, partner);
+        const double rule = ExpectedUtility(*w, cell);
+        ruleInvalid |= std::fetestexcept(FE_INVALID) != 0;
         ASSERT_TRUE(RowsOfThePlainRules(*w, cell)) << "trial " << trial << " slots " << w->Lottery.SlotCount;
-        ASSERT_TRUE(SameBits(QuickLotteryUtility(*w, cell, partner), ExpectedUtility(*w, cell))) << "trial " << trial;
+        ASSERT_TRUE(SameBits(QuickLotteryUtility(*w, cell, partner), rule)) << "trial " << trial;
         // Kept for a batch: the trials of one outcome table rated together, many to a vector.
         TAllianceIndex index;
         BuildAllianceIndex(*w, index);
@@ -344,9 +356,10 @@ TEST(Exactness, LotteryRowsEqualThePlainRules) {
         BuildSlotYields(*w, yields);
         batch.emplace_back();
         FillLotteryInput(*w, yields, cell, partner, index.Members[C.Capital], batch.back());
-        expected.push_back(ExpectedUtility(*w, cell));
+        expected.push_back(rule);
     }
     rateBatch(40000);
+    EXPECT_GT(quietBatches, 10) << "too few batches where the rule raises no invalid-operation flag";
 }
 
 // Incomes and wealths near halfway points between two floats, where the sums and quotients in
