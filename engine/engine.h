@@ -32,6 +32,9 @@ double GdpOf(double R, double P, double l1, double l2);
 // Whether population growth and the GDP take their double paths with FMA (by default where the
 // processor has FMA) or the extended rule alone; both give the same bits. For the tests.
 void UseFmaGrowth(bool use);
+// Whether Gdp for exponents other than 0.5 first takes the powers in doubles (the default) or
+// the extended rule alone; both give the same bits. For the tests.
+void UseDoublePowers(bool use);
 
 // Evaluations
 void EvaluateWars(TWorld& w);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -26,6 +27,9 @@
 namespace quorvath {
 
 namespace {
+
+// Whether the sums of utilities far apart in size are taken step by step in doubles.
+std::atomic<bool> StepwiseSums{true};
 
 // Slot s is struck in outcome k when bit (4 - s) of k is set.
 constexpr bool Struck(int k, int s) { return (k >> (SlotMax - 1 - s)) & 1; }
@@ -331,6 +335,26 @@ double ExactSum(const float* utility, const double* weight, int n) {
     return _mm_cvtsd_f64(_mm_add_sd(a, _mm_unpackhi_pd(a, a)));
 }
 
+// Whether the rule's step (double)((long double)a + b) gives the double sum s = a + b of finite
+// doubles. The error e of s is exact (Knuth's two-sum). Where it is a multiple of 2^(E-63), E
+// being s's exponent (taken as -960 at least, which only asks more of e), the exact sum has at
+// most 64 significant bits: the extended sum is exact and rounds to s. Otherwise
+// the extended sum, the exact one rounded to 64 bits, lies within 2^-63 |s| <= 2^-10 u of it, u
+// being the unit of s's last place, and rounds to s as the exact one does unless that lies
+// within 2^-10 u of a halfway point next to s, e then being more than (0.5 - 2^-9) u away from
+// 0. s must be off powers of two there, where the unit below is finer.
+[[gnu::always_inline]] inline bool FirmSum(double a, double b, double s) {
+    const double bb = s - a;
+    const double e = (a - (s - bb)) + (b - bb);
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(s);
+    const std::uint64_t field = bits & 0x7FF0000000000000;
+    // e times 2^(63-E), below 2^10 in size, rounded to a whole number.
+    const double t = e * std::bit_cast<double>((std::uint64_t{2109} << 52) - std::max(field, std::uint64_t{63} << 52));
+    // 0 for a zero or subnormal s, whose error is 0.
+    const double half = std::bit_cast<double>(field) * (0x1p-53 * (1 - 0x1p-8));
+    return (t + 0x1.8p52) - 0x1.8p52 == t || (std::fabs(e) < half && (bits & 0x000FFFFFFFFFFFFF) != 0);
+}
+
 constexpr double Ones[OutcomeCount] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
                                        1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 
@@ -345,6 +369,7 @@ double StepwiseSum(const float* utility) {
         partial[k - 1] = sum;
         sum += utility[k];
     }
+    partial[OutcomeCount - 1] = sum;
     // The steps k = 1..31 two at a time: 1 and 2, ..., 29 and 30, then 30 and 31.
     auto exactSteps = [&](int k) {
         const __m128 f = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(utility + k)));
@@ -352,6 +377,13 @@ double StepwiseSum(const float* utility) {
     };
     bool exact = exactSteps(OutcomeCount - 2);
     for (int k = 1; k < OutcomeCount - 1; k += 2) exact &= exactSteps(k);
+    // Otherwise each step where the sum's rounding is firm. A finite sum had finite partial sums
+    // only, so that the check raises no flag.
+    if (!exact && StepwiseSums.load(std::memory_order_relaxed) &&
+        (std::bit_cast<std::uint64_t>(sum) & 0x7FF0000000000000) != 0x7FF0000000000000) {
+        exact = true;
+        for (int k = 1; k < OutcomeCount; ++k) exact &= FirmSum(partial[k - 1], utility[k], partial[k]);
+    }
     if (!exact) {
         sum = 0;
         for (int k = 0; k < OutcomeCount; ++k) sum = static_cast<double>(static_cast<ld>(sum) + utility[k]);
@@ -480,10 +512,50 @@ typedef std::int64_t TLaneMask __attribute__((vector_size(8 * Lanes)));
     return __builtin_convertvector(firm, TLaneMask);
 }
 
-// Returns a bit for each lane whose result stands; the results go to out.
+// Outcome k's utility in each lane for StepwiseLanes: the float of quick[pattern of its class c]
+// times c's probability, or zero where that is not finite. A function of its own, inlined, and
+// not a lambda: a lambda is one function for the SSE2 and the AVX2 lanes, compiled for SSE2, and
+// where the compiler does not inline it (clang's sanitizer build), the AVX2 lanes would read its
+// four doubles from a register that holds only two.
+template <int U>
+[[gnu::always_inline]] inline TLaneD StepValue(const TLaneD* quick, const TOutcomeClasses& classes, int k) {
+    constexpr std::int64_t Exponent = 0x7FF0000000000000;
+    const int c = classes.Of[U][k];
+    const TLaneF f = __builtin_convertvector(quick[classes.Pattern[U][c]] * classes.Probability[U][c], TLaneF);
+    const TLaneD d = __builtin_convertvector(f, TLaneD);
+    return (float_log::Bits<TLaneMask>(d) & Exponent) != Exponent ? d : TLaneD{};
+}
+
+// The rule's sum of the 32 outcomes' utilities in its order, step by step in doubles, outcome k
+// having the utility of its class c, the float of quick[pattern of c] times c's probability, as
+// LotteryLanes takes it; firm marks the lanes where every step surely gives the rule's double (as
+// FirmSum checks it). Lanes with a utility that is not finite take zeros, so that no step raises
+// a flag; their lotteries are the scalar path's.
+template <int U>
+[[gnu::always_inline]] inline TLaneD StepwiseLanes(const TLaneD* quick, const TOutcomeClasses& classes,
+                                                   TLaneMask& firm) {
+    constexpr std::int64_t Exponent = 0x7FF0000000000000, Lowest = std::int64_t{63} << 52;
+    TLaneD sum = TLaneD{} + StepValue<U>(quick, classes, 0);
+    firm = TLaneMask{} == TLaneMask{};
+    for (int k = 1; k < OutcomeCount; ++k) {
+        const TLaneD a = sum, b = StepValue<U>(quick, classes, k);
+        sum = a + b;
+        const TLaneD bb = sum - a;
+        const TLaneD e = (a - (sum - bb)) + (b - bb);
+        const TLaneMask bits = float_log::Bits<TLaneMask>(sum);
+        const TLaneMask field = bits & Exponent;
+        const TLaneD t = e * float_log::Bits<TLaneD>((std::int64_t{2109} << 52) - (field < Lowest ? Lowest : field));
+        const TLaneD half = float_log::Bits<TLaneD>(field) * (0x1p-53 * (1 - 0x1p-8));
+        firm &= ((t + 0x1.8p52) - 0x1.8p52 == t) | ((Magnitude(e) < half) & ((bits & 0x000FFFFFFFFFFFFF) != 0));
+    }
+    return sum;
+}
+
+// Returns a bit for each lane whose result stands; the results go to out. Where the utilities of
+// a lane do not add up exactly in any order, stepwise takes the rule's order in doubles.
 template <int U>
 [[gnu::always_inline]] inline int LotteryLanes(const TLotteryInput* const* lane, const TOutcomeClasses& classes,
-                                               double* out) {
+                                               bool stepwise, double* out) {
     constexpr int Patterns = 1 << U;
     constexpr double Largest = 0x1p100, Smallest = 0x1p-72;
     TLaneD good[U], bad[U], carryGood, carryBad, shares;
@@ -559,9 +631,20 @@ template <int U>
         total += __builtin_convertvector(f, TLaneD) * classes.Weight[U][c];
     }
     constexpr std::int32_t Infinity = 0x7F800000, SmallestNormal = 0x00800000;
-    const TLaneI exact =
-        (largest == 0) | ((largest < Infinity) & (smallest >= SmallestNormal) & ((largest >> 23) - (smallest >> 23) <= 24));
-    ok &= __builtin_convertvector(exact, TLaneMask);
+    const TLaneI exactSum = (largest == 0) | ((largest < Infinity) & (smallest >= SmallestNormal) &
+                                              ((largest >> 23) - (smallest >> 23) <= 24));
+    const TLaneMask exact = __builtin_convertvector(exactSum, TLaneMask);
+    // Whether every lane's sum is exact, by the lanes' bits at once.
+    static_assert(sizeof exactSum == sizeof(unsigned __int128));
+    if (std::bit_cast<unsigned __int128>(exactSum) == ~static_cast<unsigned __int128>(0) || !stepwise) {
+        ok &= exact;
+    } else {
+        // Utilities far apart in size (small catastrophe probabilities): the rule's order.
+        TLaneMask firm;
+        const TLaneD sum = StepwiseLanes<U>(quick, classes, firm);
+        total = exact ? total : sum;
+        ok &= exact | firm;
+    }
     int stands = 0;
     for (int l = 0; l < Lanes; ++l) {
         out[l] = total[l] < 0 ? 0 : total[l];
@@ -570,17 +653,17 @@ template <int U>
     return stands;
 }
 
-using TLotteryLanes = int (*)(const TLotteryInput* const*, const TOutcomeClasses&, double*);
+using TLotteryLanes = int (*)(const TLotteryInput* const*, const TOutcomeClasses&, bool, double*);
 
 template <int U>
-int LotteryLanesSse2(const TLotteryInput* const* lane, const TOutcomeClasses& classes, double* out) {
-    return LotteryLanes<U>(lane, classes, out);
+int LotteryLanesSse2(const TLotteryInput* const* lane, const TOutcomeClasses& classes, bool stepwise, double* out) {
+    return LotteryLanes<U>(lane, classes, stepwise, out);
 }
 
 template <int U>
 [[gnu::target("avx2")]] int LotteryLanesAvx2(const TLotteryInput* const* lane, const TOutcomeClasses& classes,
-                                             double* out) {
-    return LotteryLanes<U>(lane, classes, out);
+                                             bool stepwise, double* out) {
+    return LotteryLanes<U>(lane, classes, stepwise, out);
 }
 
 std::atomic<bool> Avx2Lanes{HaveAvx2()};
@@ -588,14 +671,14 @@ std::atomic<bool> Avx2Lanes{HaveAvx2()};
 // Rates the lotteries of `index` (count of them) that have U used slots, Lanes at a time.
 template <int U>
 void RateGroup(const TLotteryInput* in, const int* index, int count, const TOutcomeClasses& classes, double* out) {
-    const TLotteryLanes rate =
-        Avx2Lanes.load(std::memory_order_relaxed) ? LotteryLanesAvx2<U> : LotteryLanesSse2<U>;
+    const TLotteryLanes rate = Avx2Lanes.load(std::memory_order_relaxed) ? LotteryLanesAvx2<U> : LotteryLanesSse2<U>;
+    const bool stepwise = StepwiseSums.load(std::memory_order_relaxed);
     for (int first = 0; first < count; first += Lanes) {
         const TLotteryInput* lane[Lanes];
         // A last group that is not full repeats its last lottery.
         for (int l = 0; l < Lanes; ++l) lane[l] = &in[index[first + l < count ? first + l : count - 1]];
         double result[Lanes];
-        const int stands = rate(lane, classes, result);
+        const int stands = rate(lane, classes, stepwise, result);
         for (int l = 0; l < Lanes && first + l < count; ++l) {
             const int k = index[first + l];
             out[k] = (stands >> l) & 1 ? result[l] : ScalarLotteryUtility(in[k], classes);
@@ -606,6 +689,8 @@ void RateGroup(const TLotteryInput* in, const int* index, int count, const TOutc
 }  // namespace
 
 void UseAvx2Lanes(bool use) { Avx2Lanes.store(use && HaveAvx2(), std::memory_order_relaxed); }
+
+void UseStepwiseSums(bool use) { StepwiseSums.store(use, std::memory_order_relaxed); }
 
 void LotteryUtilities(TWorld& w, const TLotteryInput* in, int n, const TOutcomeClasses& classes, double* out) {
     // The lotteries by their number of used slots, in order, a block at a time.

@@ -64,6 +64,11 @@ void LotteryUtilities(TWorld& w, const TLotteryInput* in, int n, const TOutcomeC
 // SSE2 ones; both give the same bits. For the tests.
 void UseAvx2Lanes(bool use);
 
+// Whether the expected utilities whose outcomes' utilities lie too far apart in size to add up
+// exactly in any order are summed in doubles in the rule's order, step by step where each step
+// surely gives the rule's double (the default), or left to the extended sum. For the tests.
+void UseStepwiseSums(bool use);
+
 // One lottery's expected utility, as LotteryUtilities rates it.
 double LotteryUtility(TWorld& w, int cell, int partner, std::uint64_t allianceMembers, const TOutcomeClasses& classes);
 

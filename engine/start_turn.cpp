@@ -19,29 +19,54 @@ namespace quorvath {
 
 namespace {
 
-// floor(R^l1 * P^l2 * 100 + 0.5) * 0.01. For the usual l1 = l2 = 0.5 the powers are replaced by
-// double square roots, or where those leave the floor in doubt by sqrtl (correctly rounded, while
-// powl lies within a unit or two in the last place of it), and for l1 = 0.5 alone the first one,
-// whenever the scaled value is far from a whole number: both then floor to the same integer.
-// Otherwise, and for any other l1, the powers themselves decide. With FMA the last product is
-// taken in doubles where that surely gives the rule's double.
+// The rule's Gdp from a scaled value x = R^l1 * P^l2 * 100 + 0.5 computed in doubles, within
+// 2^-48 x of the true one, to out; false where that leaves the floor in doubt. The rule's own
+// scaled value lies within 2^-60 of the true one; more than 2^-40 x away from a whole number,
+// both floor to the same one. Positive and below 2^52, x floors by truncation. With FMA the last
+// product is taken in doubles where that surely gives the rule's double.
 template <bool Fma>
-[[gnu::always_inline]] inline double GdpWith(double R, double P, double l1, double l2) {
-    if (l1 == 0.5 && l2 == 0.5) {
-        // First in doubles: the scaled value lies within 5 roundings, below 2^-50 of itself, of
-        // the true one, and the rule's within 2^-62; more than 2^-40 of itself away from a whole
-        // number, both floor to the same one. Positive and below 2^52, it floors by truncation.
-        const double x = std::sqrt(R) * std::sqrt(P) * 100 + 0.5;
-        if (x < 0x1p52) {
-            const double whole = static_cast<double>(static_cast<std::int64_t>(x));
-            const double margin = x * 0x1p-40;
-            if (x - whole > margin && whole + 1 - x > margin) {
-                double gdp;
-                if constexpr (Fma)
-                    if (FirmProduct(whole, 0.01, gdp)) return gdp;
-                return static_cast<double>(static_cast<ld>(whole) * 0.01);
-            }
-        }
+[[gnu::always_inline]] inline bool GdpOfScaled(double x, double& out) {
+    if (!(x < 0x1p52)) return false;
+    const double whole = static_cast<double>(static_cast<std::int64_t>(x));
+    const double margin = x * 0x1p-40;
+    if (!(x - whole > margin && whole + 1 - x > margin)) return false;
+    if constexpr (Fma)
+        if (FirmProduct(whole, 0.01, out)) return true;
+    out = static_cast<double>(static_cast<ld>(whole) * 0.01);
+    return true;
+}
+
+// R^l in doubles, within a few units in the last place of the true value (glibc's pow is
+// within one unit, its square root exact), to out; false where the power might leave
+// [2^-400, 2^400], so that nothing here overflows, underflows or raises a flag the rule would
+// not. R is positive and normal (a reserve above 0.001, a population of 10 or more).
+[[gnu::always_inline]] inline bool DoublePower(double R, double l, double& out) {
+    if (l == 0.5) {
+        out = std::sqrt(R);
+        return true;
+    }
+    // |log2 R| is below |e| + 1 for R of unbiased exponent e.
+    const int e = static_cast<int>((firm::Magnitude(R) >> 52) - 1023);
+    if (!(std::fabs(l) < 0x1p20) || std::fabs(l) * ((e < 0 ? -e : e) + 1) >= 400) return false;
+    out = std::pow(R, l);
+    return true;
+}
+
+// floor(R^l1 * P^l2 * 100 + 0.5) * 0.01. The powers are first taken in doubles: square roots for
+// the exponent 0.5, pow otherwise (GdpOfScaled's margin is far wider than their errors, and
+// powl costs far more, even with a memo of the populations' powers). Where that leaves the floor
+// in doubt and l1 = 0.5, sqrtl takes the place of the first power (correctly rounded, while powl
+// lies within a unit or two in the last place of it) whenever the scaled value is far from a
+// whole number: both then floor to the same integer. Otherwise the powers themselves decide.
+template <bool Fma, bool Halves>
+[[gnu::always_inline]] inline double GdpWith(double R, double P, double l1, double l2, bool powers) {
+    double r, gdp;
+    if constexpr (Halves) {
+        if (GdpOfScaled<Fma>(std::sqrt(R) * std::sqrt(P) * 100 + 0.5, gdp)) return gdp;
+    } else if (double b; powers && DoublePower(R, l1, r) && DoublePower(P, l2, b)) {
+        // A power other than a square root lies within [2^-400, 2^400], so the product of one
+        // with a square root (below 2^512), or of two, stays below 2^919.
+        if (GdpOfScaled<Fma>(r * b * 100 + 0.5, gdp)) return gdp;
     }
     if (l1 == 0.5) {
         const ld b = l2 == 0.5 ? std::sqrt(static_cast<ld>(P)) : TMemo::Pow(P, l2);
@@ -75,20 +100,41 @@ template <bool Fma>
     if (C.Population < 10) C.Population = 10;
 }
 
-template <bool Fma>
-[[gnu::always_inline]] inline void GrowCells(TWorld& w, const TAlliancePools& pools) {
+// Whether the powers of exponents other than 0.5 are first taken in doubles.
+std::atomic<bool> DoublePowers{true};
+
+// Halves: both exponents are 0.5, as they are by default.
+template <bool Fma, bool Halves>
+[[gnu::always_inline]] inline void GrowCellsOf(TWorld& w, const TAlliancePools& pools) {
     const double lambda1 = w.Params.Lambda1;
     const double lambda2 = w.Params.Lambda2;
+    const bool powers = DoublePowers.load(std::memory_order_relaxed);
     for (int i = 1; i < CellSlots; ++i) {
         TCell& C = w.Cells[i];
         C.Reserve = ComputeReserveWith(w, i, pools);
         if (w.TurnCount > 1) GrowPopulationWith<Fma>(C);
-        C.Gdp = C.Reserve > 0.001 && C.Population != 0 ? GdpWith<Fma>(C.Reserve, C.Population, lambda1, lambda2) : 0;
+        C.Gdp = C.Reserve > 0.001 && C.Population != 0
+                    ? GdpWith<Fma, Halves>(C.Reserve, C.Population, lambda1, lambda2, powers)
+                    : 0;
     }
 }
 
-[[gnu::target("fma")]] double GdpFma(double R, double P, double l1, double l2) { return GdpWith<true>(R, P, l1, l2); }
-double GdpPlain(double R, double P, double l1, double l2) { return GdpWith<false>(R, P, l1, l2); }
+template <bool Fma>
+[[gnu::always_inline]] inline void GrowCells(TWorld& w, const TAlliancePools& pools) {
+    if (w.Params.Lambda1 == 0.5 && w.Params.Lambda2 == 0.5)
+        GrowCellsOf<Fma, true>(w, pools);
+    else
+        GrowCellsOf<Fma, false>(w, pools);
+}
+
+template <bool Fma>
+[[gnu::always_inline]] inline double GdpOfCell(double R, double P, double l1, double l2) {
+    const bool powers = DoublePowers.load(std::memory_order_relaxed);
+    return l1 == 0.5 && l2 == 0.5 ? GdpWith<Fma, true>(R, P, l1, l2, powers)
+                                  : GdpWith<Fma, false>(R, P, l1, l2, powers);
+}
+[[gnu::target("fma")]] double GdpFma(double R, double P, double l1, double l2) { return GdpOfCell<true>(R, P, l1, l2); }
+double GdpPlain(double R, double P, double l1, double l2) { return GdpOfCell<false>(R, P, l1, l2); }
 [[gnu::target("fma")]] void GrowPopulationFma(TCell& C) { GrowPopulationWith<true>(C); }
 void GrowPopulationPlain(TCell& C) { GrowPopulationWith<false>(C); }
 [[gnu::target("fma")]] void GrowCellsFma(TWorld& w, const TAlliancePools& pools) { GrowCells<true>(w, pools); }
@@ -102,6 +148,8 @@ bool UsesFma() { return FmaGrowth.load(std::memory_order_relaxed); }
 }  // namespace
 
 void UseFmaGrowth(bool use) { FmaGrowth.store(use && HaveFma(), std::memory_order_relaxed); }
+
+void UseDoublePowers(bool use) { DoublePowers.store(use, std::memory_order_relaxed); }
 
 double GdpOf(double R, double P, double l1, double l2) {
     return UsesFma() ? GdpFma(R, P, l1, l2) : GdpPlain(R, P, l1, l2);

@@ -19,13 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/design_worlds.h"
 #include "engine/alliance_index.h"
 #include "engine/economy.h"
 #include "engine/engine.h"
 #include "engine/extended_log.h"
 #include "engine/float_log.h"
-#include "engine/rounded_log.h"
 #include "engine/lottery.h"
+#include "engine/rounded_log.h"
 #include "engine/war_rating.h"
 #include "tests/fixtures.h"
 #include "world/numeric.h"
@@ -119,8 +120,7 @@ TEST(Exactness, QuickLogsWithinTheirBound) {
     }
     for (int i = 0; i <= 512; ++i)
         for (int k = -4; k <= 4; ++k) x.push_back(1 + i / 256.0 + k * 0x1p-52);
-    for (double v : {1.0, 0x1p-1022, std::nextafter(HUGE_VAL, 0.0), 0.0, -0.0, -2.0, 0x1p-1070, 1e-310})
-        x.push_back(v);
+    for (double v : {1.0, 0x1p-1022, std::nextafter(HUGE_VAL, 0.0), 0.0, -0.0, -2.0, 0x1p-1070, 1e-310}) x.push_back(v);
     std::vector<double> quick(x.size()), library(x.size());
     QuickLogs(x.data(), static_cast<int>(x.size()), quick.data());
     QuickLogsLibrary(x.data(), static_cast<int>(x.size()), library.data());
@@ -279,19 +279,29 @@ TEST(Exactness, LotteryRowsEqualThePlainRules) {
     // any float, so that both the quick path and the rule's own see every number of slots.
     const int resources[] = {0, -3, 1, 2, 5, 7, 10, 100000, 2000000000};
     const double reserves[] = {0, 1e-30, -1e-5, 1e35, -1e35, 1e300};
-    const double catastrophes[] = {0.4, 0, 1, 0.05, 0.5, 0.93};
-    // The batch of a table's trials, by both kinds of lanes.
+    // Small probabilities too, whose outcomes' utilities lie too far apart to add up exactly.
+    const double catastrophes[] = {0.4, 0, 1, 0.05, 0.5, 0.93, 0.01, 0.001, 1e-5};
+    // The batch of a table's trials, by both kinds of lanes. Where the rule raises no
+    // invalid-operation flag for any lottery of the batch, neither may the lanes: a turn would be
+    // voided by it.
     std::vector<TLotteryInput> batch;
     std::vector<double> expected;
+    bool ruleInvalid = false;
+    int quietBatches = 0;
     auto rateBatch = [&](int trial) {
         for (bool avx2 : {true, false}) {
             UseAvx2Lanes(avx2);
             std::vector<double> utility(batch.size());
+            std::feclearexcept(FE_ALL_EXCEPT);
             LotteryUtilities(*w, batch.data(), static_cast<int>(batch.size()), OutcomeClassesOf(*w), utility.data());
+            const bool invalid = std::fetestexcept(FE_INVALID) != 0;
+            ASSERT_TRUE(ruleInvalid || !invalid) << "batch before trial " << trial << (avx2 ? ", AVX2" : ", SSE2");
             for (std::size_t k = 0; k < batch.size(); ++k)
                 ASSERT_TRUE(SameBits(utility[k], expected[k])) << "batch before trial " << trial << ", lottery " << k;
         }
         UseAvx2Lanes(true);
+        quietBatches += !batch.empty() && !ruleInvalid;
+        ruleInvalid = false;
         batch.clear();
         expected.clear();
     };
@@ -333,9 +343,12 @@ TEST(Exactness, LotteryRowsEqualThePlainRules) {
         ClearLotterySlots(*w);
         const int partner = trial % 3 == 0 ? 0 : 1 + static_cast<int>(g() % 37);
         if (partner == cell || (partner != 0 && w->Cells[partner].Capital == cell)) continue;
+        std::feclearexcept(FE_ALL_EXCEPT);
         EvaluateLottery(*w, cell, partner);
+        const double rule = ExpectedUtility(*w, cell);
+        ruleInvalid |= std::fetestexcept(FE_INVALID) != 0;
         ASSERT_TRUE(RowsOfThePlainRules(*w, cell)) << "trial " << trial << " slots " << w->Lottery.SlotCount;
-        ASSERT_TRUE(SameBits(QuickLotteryUtility(*w, cell, partner), ExpectedUtility(*w, cell))) << "trial " << trial;
+        ASSERT_TRUE(SameBits(QuickLotteryUtility(*w, cell, partner), rule)) << "trial " << trial;
         // Kept for a batch: the trials of one outcome table rated together, many to a vector.
         TAllianceIndex index;
         BuildAllianceIndex(*w, index);
@@ -343,9 +356,10 @@ TEST(Exactness, LotteryRowsEqualThePlainRules) {
         BuildSlotYields(*w, yields);
         batch.emplace_back();
         FillLotteryInput(*w, yields, cell, partner, index.Members[C.Capital], batch.back());
-        expected.push_back(ExpectedUtility(*w, cell));
+        expected.push_back(rule);
     }
     rateBatch(40000);
+    EXPECT_GT(quietBatches, 10) << "too few batches where the rule raises no invalid-operation flag";
 }
 
 // Incomes and wealths near halfway points between two floats, where the sums and quotients in
@@ -460,12 +474,40 @@ TEST(Exactness, LotteryUtilitiesAcrossFloatHalfwaysEqualThePlainRule) {
     EXPECT_GT(apart, 0) << "no case where the double logarithm gives another float";
 }
 
-// Rows of utilities with mixed signs, magnitudes far apart and cancellations, and rows whose
-// exponents span a band around the 24 within which any order of the sum is exact.
+namespace {
+
+// A row of utilities whose partial sums land near halfway points between doubles: a first
+// utility and then ones of about half a unit in the last place of the partial sum, give or take
+// a few units of their own last place, or far smaller. Where the exact sum has more than 64
+// significant bits and lies within 2^-64 of itself of such a point, the extended sum rounds onto
+// the point and then to even, while the double sum rounds to the nearer double.
+void HalfwayRow(std::mt19937_64& g, float* row) {
+    row[0] = static_cast<float>(std::ldexp(1 + Uniform(g), static_cast<int>(g() % 20) - 10));
+    double sum = row[0];
+    for (int k = 1; k < OutcomeCount; ++k) {
+        int e;
+        std::frexp(sum, &e);
+        // Half a unit of sum's last place is 2^(e - 54).
+        const double half = std::ldexp(1.0, e - 54 - static_cast<int>(g() % 3));
+        const int nudge = static_cast<int>(g() % 7) - 3;
+        const float f = g() % 4 == 0 ? static_cast<float>(std::ldexp(Uniform(g), e - 80 - static_cast<int>(g() % 30)))
+                                     : static_cast<float>(half * (1 + nudge * 0x1p-23));
+        row[k] = g() % 2 ? f : -f;
+        sum += row[k];
+    }
+}
+
+}  // namespace
+
+// Rows of utilities with mixed signs, magnitudes far apart and cancellations, rows whose
+// exponents span a band around the 24 within which any order of the sum is exact, and rows whose
+// partial sums lie next to halfway points between doubles, where the double sum may part from
+// the extended one.
 TEST(Exactness, ExpectedUtilityEqualsTheExtendedSum) {
     std::mt19937_64 g(13);
     auto w = std::make_unique<TWorld>();
     ClearWorld(*w);
+    int apart = 0;
     for (int trial = 0; trial < 200000; ++trial) {
         float* row = w->Lottery.OutcomeUtility[1];
         const int band = 20 + trial % 12;
@@ -480,10 +522,49 @@ TEST(Exactness, ExpectedUtilityEqualsTheExtendedSum) {
                 row[k] = static_cast<float>(std::ldexp(1 + Uniform(g), e) * (negative ? -1 : 1));
             }
         }
-        double sum = 0;
-        for (int k = 0; k < OutcomeCount; ++k) sum = static_cast<double>(static_cast<ld>(sum) + row[k]);
+        if (trial % 5 == 1) HalfwayRow(g, row);
+        double sum = 0, quick = 0;
+        for (int k = 0; k < OutcomeCount; ++k) {
+            sum = static_cast<double>(static_cast<ld>(sum) + row[k]);
+            quick += row[k];
+        }
+        apart += !SameBits(quick, sum);
         ASSERT_TRUE(SameBits(ExpectedUtility(*w, 1), sum < 0 ? 0 : sum)) << "trial " << trial;
     }
+    EXPECT_GT(apart, 100) << "too few rows where the double sum parts from the extended one";
+}
+
+// The lottery lanes' sums in the rule's order, on the rows of HalfwayRow: a lone cell without
+// influence has the same wealth in every outcome, and the outcome probabilities are chosen to
+// give the row's utilities. Every outcome is a class of its own there.
+TEST(Exactness, LotterySumsAcrossDoubleHalfwaysEqualThePlainRule) {
+    std::mt19937_64 g(17);
+    auto w = LotteryWorld();
+    Ally(*w, 1, {});
+    TCell& C = w->Cells[1];
+    C.Resources = 1, C.Influence = 0;
+    const double c = static_cast<double>(1 - static_cast<ld>(w->Params.Depreciation));
+    int apart = 0;
+    for (int trial = 0; trial < 4000; ++trial) {
+        const float wealth = static_cast<float>(2 + Uniform(g) * 100);
+        C.Reserve = (static_cast<double>(wealth) - 1) / c;
+        const double log = static_cast<double>(std::log(static_cast<ld>(wealth)));
+        float row[OutcomeCount];
+        HalfwayRow(g, row);
+        for (int k = 0; k < OutcomeCount; ++k) w->OutcomeProbability[k] = row[k] / log;
+        ClearLotterySlots(*w);
+        EvaluateLottery(*w, 1, 0);
+        ASSERT_TRUE(RowsOfThePlainRules(*w, 1)) << "trial " << trial;
+        double quick = 0;
+        for (float u : w->Lottery.OutcomeUtility[1]) quick += u;
+        apart += !SameBits(quick, ExpectedUtility(*w, 1));
+        for (bool avx2 : {true, false}) {
+            UseAvx2Lanes(avx2);
+            ASSERT_TRUE(SameBits(QuickLotteryUtility(*w, 1, 0), ExpectedUtility(*w, 1))) << "trial " << trial;
+        }
+        UseAvx2Lanes(true);
+    }
+    EXPECT_GT(apart, 100) << "too few lotteries where the double sum parts from the extended one";
 }
 
 namespace {
@@ -564,16 +645,22 @@ TEST(Exactness, RankingEqualsTheSelection) {
     }
 }
 
+namespace {
+
+// The Gdp rule with the extended powers.
+double PlainGdp(double R, double P, double l1, double l2) {
+    return static_cast<double>(std::floor(std::pow(static_cast<ld>(R), static_cast<ld>(l1)) *
+                                              std::pow(static_cast<ld>(P), static_cast<ld>(l2)) * 100 +
+                                          0.5) *
+                               0.01);
+}
+
+}  // namespace
+
 // Gdp with the square root in place of the power, against floor(pow * pow * 100 + 0.5) * 0.01,
 // on reserves whose scaled root lies on or next to a half, where the two could part.
 TEST(Exactness, GdpEqualsThePowerRule) {
     std::mt19937_64 g(14);
-    auto plain = [](double R, double P, double l1, double l2) {
-        return static_cast<double>(std::floor(std::pow(static_cast<ld>(R), static_cast<ld>(l1)) *
-                                                  std::pow(static_cast<ld>(P), static_cast<ld>(l2)) * 100 +
-                                              0.5) *
-                                   0.01);
-    };
     for (int n = 0; n < 400000; ++n) {
         // Both paths: with FMA where the processor has it, and the extended rule alone.
         const TFmaGrowth fma(n % 2 == 0);
@@ -582,12 +669,47 @@ TEST(Exactness, GdpEqualsThePowerRule) {
         double R = root * root;
         for (int step = 0; step < 3; ++step, R = std::nextafter(R, 1e300)) {
             if (R <= 0.001) continue;
-            ASSERT_TRUE(SameBits(GdpOf(R, P, 0.5, 0.5), plain(R, P, 0.5, 0.5))) << R << " " << P;
+            ASSERT_TRUE(SameBits(GdpOf(R, P, 0.5, 0.5), PlainGdp(R, P, 0.5, 0.5))) << R << " " << P;
         }
         const double any = 0.002 + Uniform(g) * 1000;
-        ASSERT_TRUE(SameBits(GdpOf(any, P, 0.5, 0.5), plain(any, P, 0.5, 0.5)));
-        ASSERT_TRUE(SameBits(GdpOf(any, P, 0.7, 0.3), plain(any, P, 0.7, 0.3)));
+        ASSERT_TRUE(SameBits(GdpOf(any, P, 0.5, 0.5), PlainGdp(any, P, 0.5, 0.5)));
+        ASSERT_TRUE(SameBits(GdpOf(any, P, 0.7, 0.3), PlainGdp(any, P, 0.7, 0.3)));
     }
+}
+
+// Gdp for exponents other than 0.5, the power of the reserve taken in doubles: random reserves,
+// populations and exponents (a design's, the usual ones nudged, negative and large ones), and
+// reserves that put the scaled value next to a half, where the floor turns and a plain double
+// power would part from the rule.
+TEST(Exactness, GdpOfAnyExponentsEqualsThePowerRule) {
+    std::mt19937_64 g(15);
+    const double exponents[] = {0.3, 0.7, 0.5, 0.5000001, 0.4999999, 0, 1, 2, -0.5, 3.7, 40, -60, 1e6};
+    int apart = 0;
+    for (int n = 0; n < 200000; ++n) {
+        const TFmaGrowth fma(n % 2 == 0);
+        const double l1 = n % 3 ? Uniform(g) : exponents[g() % std::size(exponents)];
+        const double l2 = n % 5 ? 0.5 : n % 2 ? Uniform(g) : exponents[g() % std::size(exponents)];
+        const double P = n % 7 == 0 ? 10 : static_cast<double>(10 + g() % 100000);
+        const double any = 0.0011 + Uniform(g) * std::ldexp(1.0, static_cast<int>(g() % 40));
+        ASSERT_TRUE(SameBits(GdpOf(any, P, l1, l2), PlainGdp(any, P, l1, l2)))
+            << any << " " << P << " " << l1 << " " << l2;
+        if (l1 == 0) continue;
+        // A reserve whose power lands next to a half of the scaled value.
+        const ld target =
+            (static_cast<ld>(g() % 100000) + 0.5L) / (100 * std::pow(static_cast<ld>(P), static_cast<ld>(l2)));
+        double R = static_cast<double>(std::pow(target, 1 / static_cast<ld>(l1)));
+        if (!(R > 0.001 && R < 1e300)) continue;
+        R = std::nextafter(R, -1.0), R = std::nextafter(R, -1.0);
+        for (int step = 0; step < 5; ++step, R = std::nextafter(R, 1e300)) {
+            const double rule = PlainGdp(R, P, l1, l2);
+            ASSERT_TRUE(SameBits(GdpOf(R, P, l1, l2), rule)) << R << " " << P << " " << l1 << " " << l2;
+            const ld scaled = std::pow(static_cast<ld>(R), static_cast<ld>(l1)) *
+                              std::pow(static_cast<ld>(P), static_cast<ld>(l2)) * 100;
+            apart += std::floor(std::pow(R, l1) * std::pow(P, l2) * 100 + 0.5) != std::floor(scaled + 0.5);
+        }
+    }
+    std::printf("reserves where a double power floors otherwise: %d\n", apart);
+    EXPECT_GT(apart, 0) << "no reserve where a double power floors otherwise";
 }
 
 // Population growth in doubles, against the extended rule: random reserves of either sign and
@@ -655,6 +777,41 @@ TEST(Exactness, TurnsEqualWithAndWithoutTheFmaGrowth) {
                         SameBits(a.Population, b.Population) && SameBits(a.Dispersion, b.Dispersion) &&
                         a.States == b.States)
                 << "seed " << seed << " turn " << turn;
+        }
+    }
+}
+
+// Whole worlds of the design of bench/design_worlds.h, over the ten parameters' meaningful
+// ranges, play the same turns with the Gdp's double powers and the lotteries' stepwise sums and
+// with the extended rules alone in their place: the same world record after every turn, and the
+// same statistics or the same voided turn.
+TEST(Exactness, DesignWorldsEqualWithAndWithoutTheGeneralPaths) {
+    const std::vector<TParams> points = design::DesignParams(64);
+    auto play = [](TWorld& w, bool general, TStatsLine& line) {
+        UseDoublePowers(general);
+        UseStepwiseSums(general);
+        bool voided = false;
+        try {
+            line = PlayTurn(w);
+        } catch (const EFloatingPointError&) {
+            voided = true;
+        }
+        UseDoublePowers(true);
+        UseStepwiseSums(true);
+        return voided;
+    };
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const std::uint32_t seed = static_cast<std::uint32_t>(i + 1);
+        auto with = test::MakeWorld(seed, points[i]), without = test::MakeWorld(seed, points[i]);
+        for (int turn = 1; turn <= 300; ++turn) {
+            TStatsLine a{}, b{};
+            const bool voidedWith = play(*with, true, a), voidedWithout = play(*without, false, b);
+            ASSERT_EQ(voidedWith, voidedWithout) << "point " << i << " turn " << turn;
+            ASSERT_EQ(std::memcmp(with.get(), without.get(), sizeof(TWorld)), 0) << "point " << i << " turn " << turn;
+            ASSERT_TRUE(SameBits(a.MeanGdp, b.MeanGdp) && SameBits(a.GdpPerHead, b.GdpPerHead) &&
+                        SameBits(a.Population, b.Population) && SameBits(a.Dispersion, b.Dispersion) &&
+                        SameBits(a.MeanAltruism, b.MeanAltruism) && a.States == b.States)
+                << "point " << i << " turn " << turn;
         }
     }
 }
