@@ -37,7 +37,12 @@ def replayed(world, turn):
 
 def png(world, turn=None, labels=False, histograms=False):
     """The PNG bytes of the board of `world` at `turn` (its present turn when None)."""
-    from . import _board, _whole
+    from . import _whole
+    try:
+        from . import _board
+    except ImportError as err:
+        raise ImportError("the board's pictures need the module quorvath._board, built with the window "
+                          "(QUORVATH_WINDOW); this build of quorvath has none") from err
     if turn is not None:
         turn = _whole("turn", turn)
         if not 0 <= turn <= world.turn:
