@@ -387,6 +387,21 @@ check "the second writer leaves the first one's rows" test "$(stat -c %s locked.
 check "the first writer goes on" kill -0 "$first"
 kill "$first"
 wait "$first" 2> /dev/null
+# A name given to another file between the open and the lock (here while strace holds the lock's
+# call back): the sweep refuses, and the file now under the name keeps its bytes.
+printf 'kept\n' > other.csv
+rm -f raced.csv
+strace -f -qq -o /dev/null -e trace=flock -e inject=flock:delay_enter=1000000 \
+    "$BATCH" --seeds 1-3 --turns 5 --out raced.csv 2> raced.err &
+tracer=$!
+for _ in $(seq 100); do [ -e raced.csv ] && break; sleep 0.05; done
+mv other.csv raced.csv
+wait "$tracer"
+code=$?
+check "[name replaced before the lock] exit 2 (got $code)" test "$code" -eq 2
+check "[name replaced before the lock] says so ($(cat raced.err))" \
+    grep -qx "quorvath-batch: the output file 'raced.csv' was replaced by another file while it was opened" raced.err
+check "[name replaced before the lock] the other file is kept" test "$(cat raced.csv)" = kept
 # Only files are locked: two sweeps may both write to /dev/null.
 "$BATCH" --seeds 1-100000 --turns 300 --jobs 1 --out /dev/null 2> /dev/null &
 first=$!
