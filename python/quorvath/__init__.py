@@ -67,24 +67,16 @@ def parameters():
 
 def bounds(names=None, **given):
     """A mapping name -> (low, high) for a design: the meaningful range of each parameter named
-    (default: every parameter that has one), with the ranges given as keywords in its place. A
-    range outside the accepted values, or not low < high, raises ValueError; an unknown name,
-    TypeError."""
+    (default: every parameter), with the ranges given as keywords in its place. A range outside
+    the accepted values, or not low < high, raises ValueError; an unknown name, TypeError."""
     if names is None:
-        names = list(_MEANINGFUL) + [name for name in given if name not in _MEANINGFUL]
+        names = list(_MEANINGFUL)
     elif isinstance(names, str):
         names = [names]
-    out = {}
-    for name in names:
-        if name not in _PARAMS:
-            raise _unknown(name)
-        out[name] = given.get(name, _MEANINGFUL.get(name))
-        if out[name] is None:
-            raise ValueError(f"parameter {name} has no meaningful range: give its bounds")
     for name in given:
-        if name not in out:
-            raise _unknown(name) if name not in _PARAMS else ValueError(f"parameter {name} is given but not named")
-    return check_bounds(out)
+        if name not in names:
+            raise _unknown(name) if name not in _PARAMS else TypeError(f"parameter {name} is given but not named")
+    return method_bounds({name: given.get(name) for name in names})[0]
 
 
 def check_bounds(bounds):
@@ -112,6 +104,22 @@ def check_bounds(bounds):
             raise ValueError(f"parameter {name}: a whole-number parameter needs whole bounds, not ({low:g}, {high:g})")
         out[name] = (int(low), int(high)) if whole else (low, high)
     return out
+
+
+def method_bounds(bounds, fixed=()):
+    """The bounds of a sensitivity or exploration method, checked: every parameter's meaningful
+    range when bounds is None, and that of a name mapped to None; a parameter both bounded and in
+    `fixed` (the sweep's fixed values) is refused. Returns (bounds, the whole-number names)."""
+    if bounds is None:
+        bounds = {name: None for name in _MEANINGFUL}
+    for name in bounds:
+        if name not in _PARAMS:
+            raise _unknown(name)
+    checked = check_bounds({name: _MEANINGFUL[name] if pair is None else pair for name, pair in bounds.items()})
+    for name in checked:
+        if name in fixed:
+            raise TypeError(f"parameter {name} has both bounds and a fixed value")
+    return checked, [name for name in checked if _PARAMS[name][2]]
 
 
 _SUMMARY_COLUMNS = None

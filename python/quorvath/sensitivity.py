@@ -258,22 +258,10 @@ def sobol(output, bounds=None, n=64, seeds=4, turns=300, replicates=8, agg="mean
     "second_order", a DataFrame of the pairs (parameter_i, parameter_j, S2, S2_conf) from the
     extra matrices BA_i (n × (2d + 2) points per replicate). A run that stops at a floating-point
     error before `turns` has no value there: RuntimeError naming its point."""
-    from . import check_bounds, check_output, parameters, sweep
+    from . import check_output, method_bounds, sweep
 
-    known = parameters()
     check_output(output)
-    if bounds is None:
-        bounds = {name: (known.loc[name, "low"], known.loc[name, "high"]) for name in known.index}
-    else:
-        for name in bounds:
-            if name not in known.index:
-                raise TypeError(f"unknown parameter '{name}' (the parameters are {', '.join(known.index)})")
-        bounds = {name: (known.loc[name, "low"], known.loc[name, "high"]) if pair is None else pair
-                  for name, pair in bounds.items()}
-    bounds = check_bounds(bounds)
-    for name in bounds:
-        if name in sweep_args:
-            raise TypeError(f"parameter {name} has both bounds and a fixed value")
+    bounds, whole = method_bounds(bounds, sweep_args)
     _check_base_size(n)
     if isinstance(replicates, bool) or int(replicates) != replicates or replicates < 1:
         raise ValueError(f"replicates must be a whole number of at least 1 (2 for an interval), not {replicates!r}")
@@ -284,7 +272,6 @@ def sobol(output, bounds=None, n=64, seeds=4, turns=300, replicates=8, agg="mean
     if isinstance(turns, bool) or int(turns) != turns or turns < 1:
         raise ValueError(f"turns must be a whole number of at least 1, not {turns!r}")
 
-    whole = [name for name in bounds if known.loc[name, "whole"]]
     d = len(bounds)
     outputs, noise, runs_played = [], [], 0
     for r in range(replicates):
