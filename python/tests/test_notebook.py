@@ -36,4 +36,4 @@ def test_notebook_runs_without_an_error(debian_kernel, tmp_path):
     code = [cell for cell in notebook.cells if cell.cell_type == "code"]
     assert all(cell.execution_count for cell in code)
     images = [out for cell in code for out in cell.outputs if "image/png" in out.get("data", {})]
-    assert len(images) == 4, "the world's, the bands', the design's and the indices' charts"
+    assert len(images) == 6, "the world's, the bands', the design's, the indices', the effects' and the box's charts"
