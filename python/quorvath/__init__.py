@@ -35,16 +35,18 @@ _PARAMS = {name: (option, default, whole, low, high)
 # The values for which each parameter keeps its meaning in the model: the ranges a design, a
 # screening or a prior takes by default. The probability, the depreciation and the tribute have
 # theirs from the model; the drawn resources and altruism are limited to 1..10 whatever their mean
-# and spread, so a mean outside 1..10 or a spread above 5 changes little more. The exponents and
-# G mean something over any positive values: 0..1 (a product with decreasing returns) and a factor
-# of four either side of the default G = 2 are the usual ground.
+# and spread, so a mean outside 1..10 or a spread above 5 changes little more. The exponents mean
+# something at any value at least 0: 0..1 gives a product with decreasing returns. G divides a
+# reserve moved over d steps by G·d: below 1 a move one step away makes reserves grow (and at 0.5
+# some worlds end on an invalid operation within 300 turns), so 1..8, a factor of four above and
+# two below the default 2.
 _MEANINGFUL = {
     "tribute": (0.0, 100.0),
     "depreciation": (0.0, 1.0),
     "catastrophe": (0.0, 1.0),
     "lambda1": (0.0, 1.0),
     "lambda2": (0.0, 1.0),
-    "g": (0.5, 8.0),
+    "g": (1.0, 8.0),
     "resource_mean": (1, 10),
     "resource_spread": (0, 5),
     "altruism_mean": (1, 10),

@@ -45,7 +45,7 @@ def test_meaningful_ranges_are_those_the_batch_tool_warns_outside_of():
         with pytest.warns(UserWarning, match="outside its range"):
             quorvath.World(seed=1, **{name: outside})
     # The default bounds of a design, and bounds given in their place, checked.
-    assert quorvath.bounds(["g", "tribute"]) == {"g": (0.5, 8.0), "tribute": (0.0, 100.0)}
+    assert quorvath.bounds(["g", "tribute"]) == {"g": (1.0, 8.0), "tribute": (0.0, 100.0)}
     assert quorvath.bounds(["g"], g=(1, 3)) == {"g": (1.0, 3.0)}
     assert set(quorvath.bounds()) == set(params.index)
     with pytest.raises(ValueError, match="accepted range"):

@@ -260,7 +260,7 @@ def test_sobol_takes_the_meaningful_ranges_by_default(monkeypatch):
         assert design[name].between(known.loc[name, "low"], known.loc[name, "high"]).all(), name
     with pytest.raises(RuntimeError, match="stop here"):
         sobol("states_after", bounds={"g": None, "tribute": (5, 20)}, n=4, seeds=1, turns=2, progress=False)
-    assert seen[1]["g"].between(0.5, 8).all() and seen[1]["tribute"].between(5, 20).all()
+    assert seen[1]["g"].between(1, 8).all() and seen[1]["tribute"].between(5, 20).all()
 
 
 @pytest.mark.filterwarnings("ignore:.*runs? failed")
