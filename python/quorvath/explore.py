@@ -64,20 +64,25 @@ def _seed_list(seeds):
     return values
 
 
-def _play_points(design, seeds, turns, output_rows, **sweep_args):
-    """Plays every row of `design` with every seed (summary rows); the runs of each point, by point."""
+def _play_points(design, seeds, turns, **sweep_args):
+    """Plays every row of `design` with every seed: the sweep's summary, one row per run."""
     from . import sweep
 
-    runs = sweep(design=design, seeds=seeds, turns=turns, summary=output_rows == "summary", **sweep_args)
-    return runs
+    return sweep(design=design, seeds=seeds, turns=turns, summary=True, **sweep_args)
 
 
-def _point_values(runs, output, agg, turns):
-    short = runs[runs["turns"] < int(turns)] if "turns" in runs.columns else runs.iloc[:0]
+def _check_complete(runs, turns, design):
+    """Every run reached the turn read, or RuntimeError naming the first that did not."""
+    short = runs[runs["turns"] < int(turns)]
     if len(short):
         first = short.iloc[0]
-        raise RuntimeError(f"{len(short)} runs stopped before turn {int(turns)}; the first: point "
-                           f"{int(first['point'])}, seed {int(first['seed'])}: {first['error']}")
+        point = int(first["point"])
+        raise RuntimeError(f"{len(short)} runs stopped before turn {int(turns)}; the first: point {point} "
+                           f"{dict(design.iloc[point])}, seed {int(first['seed'])}: {first['error']}")
+
+
+def _point_values(runs, output, agg, turns, design):
+    _check_complete(runs, turns, design)
     return runs.groupby("point", sort=True)[output].agg(agg).to_numpy()
 
 
@@ -194,8 +199,8 @@ def morris(output, bounds=None, trajectories=20, levels=4, seeds=4, turns=300, a
     seeds = _seed_list(seeds)
     turns = _check_turns(turns)
     design, steps = morris_design(bounds, trajectories, levels, sample_seed, whole)
-    runs = _play_points(design, seeds, turns, "summary", **sweep_args)
-    y = _point_values(runs, output, agg, turns)
+    runs = _play_points(design, seeds, turns, **sweep_args)
+    y = _point_values(runs, output, agg, turns, design)
     table = morris_analysis(y, steps, confidence=confidence, sample_seed=sample_seed)
     table.attrs["runs"] = len(runs)
     return table
@@ -389,7 +394,8 @@ def discover(condition, bounds=None, n=256, seeds=8, turns=300, share=0.8, peel_
     numpy.asarray(condition(empty), dtype=bool)
     unit = qmc.Sobol(d=len(bounds), scramble=True, seed=sample_seed).random(n)
     design = _to_values(unit, bounds, whole)
-    runs = _play_points(design, seeds, turns, "summary", **sweep_args)
+    runs = _play_points(design, seeds, turns, **sweep_args)
+    _check_complete(runs, turns, design)
     met = numpy.asarray(condition(runs), dtype=bool)
     shares = pandas.Series(met).groupby(runs["point"].to_numpy()).mean().sort_index().to_numpy()
     result = prim(design, shares >= share, peel_alpha=peel_alpha, paste_alpha=paste_alpha, min_support=min_support)
@@ -543,12 +549,8 @@ def abc(observed, summaries, bounds=None, method="smc", particles=100, quantile=
             batches[0] += 1
             if k * (b + 1) > 0xFFFFFFFF:
                 raise RuntimeError("the batches have used up the seeds")
-            runs = _play_points(design, list(range(k * b + 1, k * b + k + 1)), turns, "summary", **sweep_args)
-            short = runs[runs["turns"] < turns]
-            if len(short):
-                first = short.iloc[0]
-                raise RuntimeError(f"{len(short)} runs stopped before turn {turns}; the first: seed "
-                                   f"{int(first['seed'])}, {dict(design.iloc[int(first['point'])])}: {first['error']}")
+            runs = _play_points(design, list(range(k * b + 1, k * b + k + 1)), turns, **sweep_args)
+            _check_complete(runs, turns, design)
             for p, rows in runs.groupby("point", sort=True):
                 out[start + int(p)] = numpy.asarray(summaries(rows), dtype=float).ravel()
         return out

@@ -81,6 +81,20 @@ def test_arguments_are_checked_before_any_run(no_sweep, call, error, message):
         call()
 
 
+@pytest.mark.filterwarnings("ignore:.*runs? failed", "ignore:.*outside its range")
+@pytest.mark.parametrize("call", [
+    lambda b: explore.morris("states_after", b, trajectories=2, seeds=[3], turns=200, progress=False),
+    lambda b: explore.discover(lambda r: r["states_after"] <= 5, b, n=8, seeds=[3], turns=200, progress=False),
+    lambda b: explore.abc([1.0], lambda r: [r["states_after"].mean()], b, method="rejection", particles=4,
+                          quantile=0.5, seeds=1, turns=200),
+], ids=["morris", "discover", "abc"])
+def test_runs_that_stop_before_the_turn_are_refused_with_their_point(call):
+    # A depreciation far above 1 makes reserves overflow within 200 turns.
+    with pytest.raises(RuntimeError, match=r"runs stopped before turn 200; the first: point \d+ "
+                                           r"\{'depreciation': [\d.]+\}, seed \d+: .*overflow"):
+        call({"depreciation": (5.0, 10.0)})
+
+
 def test_methods_take_the_meaningful_ranges_by_default(monkeypatch):
     seen = []
 
