@@ -34,7 +34,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--turns", type=int, default=300, help="the turn read (default 300)")
     parser.add_argument("--trajectories", type=int, default=20, help="Morris trajectories (default 20)")
-    parser.add_argument("--points", type=int, default=256, help="PRIM's points (default 256)")
+    parser.add_argument("--points", type=int, default=512, help="PRIM's points (default 512)")
     parser.add_argument("--states", type=int, default=8, help="PRIM's case: at most this many states (default 8)")
     parser.add_argument("--share", type=float, default=0.75, help="... in at least this share of runs (0.75)")
     parser.add_argument("--particles", type=int, default=100, help="ABC particles (default 100)")
@@ -47,19 +47,21 @@ def main():
     morris = ex.morris("states_after", trajectories=args.trajectories, seeds=4, turns=args.turns, progress=progress)
     print(f"## Morris: {morris.attrs['runs']} runs in {time.monotonic() - start:.0f} s\n")
     print(table_text(morris.sort_values("mu_star", ascending=False)) + "\n")
-    ax = ex.morris_chart(morris, title=f"Elementary effects on the states after turn {args.turns}")
-    ax.figure.savefig(args.out + "-morris.png", dpi=100)
+    axes = ex.morris_chart(morris, title=f"Elementary effects on the states after turn {args.turns}")
+    axes[0].figure.savefig(args.out + "-morris.png", dpi=100)
 
     # Scenario discovery: where do few states remain in most runs?
     start = time.monotonic()
-    found = ex.discover(lambda runs: runs["states_after"] <= args.states, n=args.points, seeds=4, turns=args.turns,
-                        share=args.share, progress=progress)
-    print(f"## PRIM: {args.points} points × 4 seeds in {time.monotonic() - start:.0f} s; "
+    # over the four parameters Morris ranks first, the others at their defaults.
+    screened = list(morris.sort_values("mu_star", ascending=False)["parameter"][:4])
+    found = ex.discover(lambda runs: runs["states_after"] <= args.states, {name: None for name in screened},
+                        n=args.points, seeds=4, turns=args.turns, share=args.share, progress=progress)
+    print(f"## PRIM over {', '.join(screened)}: {args.points} points × 4 seeds in {time.monotonic() - start:.0f} s; "
           f"{found.y.mean():.3f} of the points are cases\n")
     t = found.trajectory
-    print(table_text(t.iloc[::max(1, len(t) // 12)]) + "\n")
-    chosen = t[(t["density"] >= 0.8)].head(1)
-    step = int(chosen["step"].iloc[0]) if len(chosen) else int(t["density"].idxmax())
+    print(table_text(t) + "\n")
+    # The smallest box that still holds 80 % of the cases: the knee of the trade-off curve here.
+    step = int(t[t["coverage"] >= 0.8]["step"].iloc[-1])
     box = found.paste(step)
     print(f"box of step {step}, pasted: {found.stats(box)}")
     for name in found.restricted(box):

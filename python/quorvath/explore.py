@@ -206,27 +206,35 @@ def morris(output, bounds=None, trajectories=20, levels=4, seeds=4, turns=300, a
     return table
 
 
-def morris_chart(table, ax=None, title=None):
-    """μ* against σ for every parameter, μ*'s interval as a horizontal bar; the line σ = μ*
-    parts the mostly linear effects (below) from those with interactions or curvature (above)."""
+def morris_chart(table, axes=None, title=None):
+    """Two panels: μ* of every parameter as bars with its interval, largest on top (the
+    screening), and μ* against σ with σ's and μ*'s intervals (the line σ = μ* parts the mostly
+    linear effects, below, from those with interactions or curvature, above). axes: a pair of
+    axes to draw on (default: a new figure's). Returns the pair."""
     import matplotlib.pyplot as plt
 
-    if ax is None:
-        _, ax = plt.subplots(figsize=(6, 4.5), layout="constrained")
-    ax.errorbar(table["mu_star"], table["sigma"], xerr=table["mu_star_conf"], yerr=table["sigma_conf"], fmt="o",
-                capsize=3)
+    if axes is None:
+        _, axes = plt.subplots(1, 2, figsize=(11, 4.5), layout="constrained")
+    bars, scatter = axes
+    order = table.sort_values("mu_star")
+    bars.barh(order["parameter"], order["mu_star"], xerr=order["mu_star_conf"], capsize=3, color="tab:blue")
+    bars.set_xlabel("μ* (mean absolute elementary effect)")
+    scatter.errorbar(table["mu_star"], table["sigma"], xerr=table["mu_star_conf"], yerr=table["sigma_conf"],
+                     fmt="o", capsize=3)
     for _, row in table.iterrows():
-        ax.annotate(row["parameter"], (row["mu_star"], row["sigma"]), xytext=(5, 5), textcoords="offset points")
-    top = max(float((table["mu_star"] + table["mu_star_conf"]).max()), float(table["sigma"].max()), 1e-12) * 1.1
-    ax.plot([0, top], [0, top], color="grey", linestyle=":", linewidth=0.8, label="σ = μ*")
-    ax.set_xlim(0, top)
-    ax.set_ylim(0, top)
-    ax.set_xlabel("μ* (mean absolute elementary effect)")
-    ax.set_ylabel("σ (spread of the effects)")
-    ax.legend(loc="upper left")
+        scatter.annotate(row["parameter"], (row["mu_star"], row["sigma"]), xytext=(5, 5), textcoords="offset points",
+                         fontsize="small")
+    top = max(float((table["mu_star"] + table["mu_star_conf"]).max()),
+              float((table["sigma"] + table["sigma_conf"]).max()), 1e-12) * 1.1
+    scatter.plot([0, top], [0, top], color="grey", linestyle=":", linewidth=0.8, label="σ = μ*")
+    scatter.set_xlim(0, top)
+    scatter.set_ylim(0, top)
+    scatter.set_xlabel("μ*")
+    scatter.set_ylabel("σ (spread of the effects)")
+    scatter.legend(loc="upper left")
     if title:
-        ax.set_title(title)
-    return ax
+        bars.figure.suptitle(title)
+    return axes
 
 
 # --- PRIM --------------------------------------------------------------------------------------
@@ -412,7 +420,7 @@ def tradeoff_chart(result, ax=None, title=None):
         _, ax = plt.subplots(figsize=(6, 4.5), layout="constrained")
     t = result.trajectory
     points = ax.scatter(t["coverage"], t["density"], c=t["restricted"], cmap="viridis", s=18)
-    ax.figure.colorbar(points, ax=ax, label="parameters restricted")
+    ax.figure.colorbar(points, ax=ax, label="parameters restricted", ticks=range(int(t["restricted"].max()) + 1))
     ax.set_xlabel("coverage (share of all cases inside the box)")
     ax.set_ylabel("density (share of the box's points that are cases)")
     ax.set_xlim(0, 1.02)

@@ -251,8 +251,9 @@ def test_charts_draw(planted, observed):
     bounds = {name: (0.0, 1.0) for name in ("x1", "x2")}
     design, steps = explore.morris_design(bounds, trajectories=4)
     table = explore.morris_analysis(design["x1"] * 2 + design["x2"] ** 2, steps)
-    ax = explore.morris_chart(table)
-    assert {t.get_text() for t in ax.texts} == {"x1", "x2"}
+    bars, scatter = explore.morris_chart(table)
+    assert [t.get_text() for t in bars.get_yticklabels()] == list(table.sort_values("mu_star")["parameter"])
+    assert {t.get_text() for t in scatter.texts} == {"x1", "x2"}
     posterior = abc_of(observed, method="rejection", quantile=0.4)
     axes = explore.posterior_chart(posterior, truth=TRUTH)
     assert [a.get_xlabel() for a in axes] == ["lambda1", "depreciation"]
