@@ -14,7 +14,8 @@
 - PRIM (Friedman and Fisher 1999): boxes of the parameter space where a condition holds often:
   peeling (cutting off the share `peel_alpha` of the points at one end of one parameter, the cut
   that leaves the densest box, until `min_support` of the points are left), a trade-off curve
-  of coverage against density over the peeled boxes, and pasting of the box chosen.
+  of coverage against density over the peeled boxes, and pasting of the box chosen; cart() is
+  the classification-tree alternative (scikit-learn), every leaf a box.
 - Approximate Bayesian computation: rejection (the draws of the prior closest to the observed
   summaries) and a sequential Monte Carlo variant (population Monte Carlo, Beaumont et al. 2009:
   generations with falling tolerance, each drawn from the last one's weighted particles moved
@@ -30,7 +31,7 @@ import numpy
 import pandas
 from scipy import stats
 
-__all__ = ["morris_design", "morris_analysis", "morris", "morris_chart", "prim", "Prim", "discover",
+__all__ = ["morris_design", "morris_analysis", "morris", "morris_chart", "prim", "Prim", "cart", "discover",
            "tradeoff_chart", "box_chart", "abc", "Abc", "posterior_chart"]
 
 
@@ -376,6 +377,45 @@ def prim(x, y, peel_alpha=0.05, paste_alpha=0.05, min_support=0.05):
         box[name] = limits
         boxes.append(dict(box))
     return Prim(x, y, boxes, paste_alpha)
+
+
+def cart(x, y, max_depth=3, min_leaf=0.05, sample_seed=0):
+    """The CART alternative to PRIM: a classification tree (scikit-learn's, Debian's
+    python3-sklearn) of the yes/no outcome y over the points x, every leaf a box. A DataFrame of
+    the leaves, densest first: support, coverage, density, restricted (the number of parameters
+    the leaf limits) and box (a mapping name -> (low, high)). max_depth bounds the number of
+    limits a box may set; min_leaf is the least share of the points in a leaf. A tree splits
+    all the space at once, so its boxes are coarser than PRIM's peeling, but it is a quick first
+    look and a check on PRIM's answer."""
+    from sklearn.tree import DecisionTreeClassifier
+
+    x = pandas.DataFrame(x).reset_index(drop=True)
+    y = numpy.asarray(y).astype(bool)
+    if len(x) != len(y):
+        raise ValueError(f"{len(x)} points but {len(y)} outcomes")
+    tree = DecisionTreeClassifier(max_depth=max_depth, min_samples_leaf=min_leaf, random_state=sample_seed)
+    tree.fit(x.to_numpy(dtype=float), y)
+    t = tree.tree_
+    full = {name: (float(x[name].min()), float(x[name].max())) for name in x.columns}
+    leaves = []
+
+    def walk(node, box):
+        if t.children_left[node] == -1:
+            leaves.append(box)
+            return
+        name, cut = x.columns[t.feature[node]], t.threshold[node]
+        low, high = box[name]
+        # The tree sends x <= cut left; the box's limits are the points' own values on each side.
+        v = x[name].to_numpy(dtype=float)
+        left = v[(v <= cut) & (v >= low) & (v <= high)]
+        right = v[(v > cut) & (v >= low) & (v <= high)]
+        walk(t.children_left[node], dict(box, **{name: (low, float(left.max()) if len(left) else cut)}))
+        walk(t.children_right[node], dict(box, **{name: (float(right.min()) if len(right) else cut, high)}))
+
+    walk(0, dict(full))
+    result = Prim(x, y, [full], 0.05)
+    rows = [{**result.stats(box), "restricted": len(result.restricted(box)), "box": box} for box in leaves]
+    return pandas.DataFrame(rows).sort_values("density", ascending=False, ignore_index=True)
 
 
 def discover(condition, bounds=None, n=256, seeds=8, turns=300, share=0.8, peel_alpha=0.05, paste_alpha=0.05,

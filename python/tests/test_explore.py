@@ -161,6 +161,18 @@ def test_prim_pasting_takes_in_a_denser_slab_beside_the_box():
     assert result.paste(box={"a": (0.5, 0.6), "b": (0.0, 1.0)}) == {"a": (0.5, 0.6), "b": (0.0, 1.0)}
 
 
+def test_cart_finds_the_planted_box_as_its_densest_leaf(planted):
+    pytest.importorskip("sklearn")
+    x, y, inside = planted
+    leaves = explore.cart(x, y, max_depth=3)
+    best = leaves.iloc[0]
+    assert best["density"] >= 0.9 and best["restricted"] == 2
+    assert best["box"]["a"][0] == pytest.approx(0.2, abs=0.02) and best["box"]["a"][1] == pytest.approx(0.5, abs=0.02)
+    assert best["box"]["b"][0] == pytest.approx(0.6, abs=0.02)
+    # The leaves part the points: their supports add up to 1, and the coverages too.
+    assert leaves["support"].sum() == pytest.approx(1) and leaves["coverage"].sum() == pytest.approx(1)
+
+
 def test_prim_with_whole_values_cuts_ties_whole():
     # A whole parameter's repeated values: a cut removes every point of a value or none.
     rng = numpy.random.default_rng(1)
