@@ -66,8 +66,9 @@ def main():
     print("|---|---|---|---|---|---|---|---|")
     for i, index in enumerate(("S1", "ST")):
         for j, name in enumerate(BOUNDS):
+            mean_half = halves[:, i, j].mean()
             print(f"| {index} | {name} | {truth[i, j]:.4f} | {ref_half[i, j]:.4f} | {covered[:, i, j].mean():.2f} | "
-                  f"{halves[:, i, j].mean():.4f} | {implied[i, j]:.4f} | {halves[:, i, j].mean() / implied[i, j]:.2f} |")
+                  f"{mean_half:.4f} | {implied[i, j]:.4f} | {mean_half / implied[i, j]:.2f} |")
     print(f"\nall intervals: {covered.sum()} of {covered.size} cover the reference ({covered.mean():.3f})")
 
 

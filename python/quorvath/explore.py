@@ -547,7 +547,9 @@ def abc(observed, summaries, bounds=None, method="smc", particles=100, quantile=
     posterior, the largest of their distances the tolerance. method "smc": that, then
     `generations` further generations, each with the median distance of the last as tolerance,
     drawn from the last one's weighted particles moved by a normal kernel with twice their
-    covariance, until `particles` are within it (importance weights prior / proposal).
+    covariance, until `particles` are within it (importance weights prior / proposal; a
+    whole-number parameter's moves are rounded, so its proposal density is only approximately
+    the normal one the weights take).
 
     The particles are played `batch` at a time as one sweep, with `seeds` seeds of their own per
     batch (seeds k·b + 1 .. k·b + k for batch b, with k seeds per particle): the particles of one

@@ -120,7 +120,8 @@ def test_one_replicate_gives_no_interval():
 
 def test_replicates_for_a_precision():
     # With the spread of one replicate known, R replicates give a half-width t(R-1) s / √R.
-    table = pandas.DataFrame({"parameter": ["a"], "ST": [0.5], "ST_conf": [stats.t.ppf(0.975, 7) * 0.2 / numpy.sqrt(8)]})
+    half = stats.t.ppf(0.975, 7) * 0.2 / numpy.sqrt(8)
+    table = pandas.DataFrame({"parameter": ["a"], "ST": [0.5], "ST_conf": [half]})
     table.attrs.update(replicates=8, confidence=0.95)
     needed = replicates_for(table, 0.05)
     assert stats.t.ppf(0.975, needed - 1) * 0.2 / numpy.sqrt(needed) <= 0.05
