@@ -5,10 +5,12 @@
 // SVG and CSV. Needs no display.
 #include <QApplication>
 #include <QtGlobal>
+#include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <string>
 #include <vector>
@@ -19,6 +21,26 @@
 using namespace quorvath;
 
 namespace {
+
+std::terminate_handler DefaultTerminate = nullptr;
+
+// Qt's painters allocate as they end, in their destructors: memory that runs out there ends the
+// program through std::terminate instead of reaching main's handler. Nothing is on disk yet when
+// drawing fails (the set is written after), so it is the same out of memory as any other.
+[[noreturn]] void OnTerminate() {
+    if (const std::exception_ptr e = std::current_exception()) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::bad_alloc&) {
+            static const char text[] = "quorvath-plot: out of memory\n";
+            [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, text, sizeof text - 1);
+            _exit(1);
+        } catch (...) {
+        }
+    }
+    DefaultTerminate();
+    std::abort();
+}
 
 int Fail(int code, const std::string& text) {
     std::fprintf(stderr, "quorvath-plot: %s\n", text.c_str());
@@ -38,6 +60,7 @@ int Main(int argc, char** argv) {
     // set kept whole), instead of killing the tool between its files.
     std::signal(SIGXFSZ, SIG_IGN);
     RouteStopSignals();
+    DefaultTerminate = std::set_terminate(OnTerminate);
     TPlotOptions opt;
     if (auto err = ParsePlotOptions(std::vector<std::string>(argv + 1, argv + argc), opt)) return Fail(2, *err);
     if (opt.Help || opt.Version) {

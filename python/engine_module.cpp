@@ -335,7 +335,8 @@ class TPyWorld {
         lines.reserve(static_cast<std::size_t>(std::min(n, 1L << 16)));
         after.reserve(lines.capacity());
         std::string error;
-        for (long done = 0; done < n && error.empty();) {
+        std::optional<py::error_already_set> interrupted;
+        for (long done = 0; done < n && error.empty() && !interrupted;) {
             {
                 py::gil_scoped_release release;
                 for (const long end = std::min(n, done + TurnsBetweenChecks); done < end; ++done) {
@@ -352,9 +353,12 @@ class TPyWorld {
                     }
                 }
             }
-            CheckSignals();
+            try {
+                CheckSignals();
+            } catch (py::error_already_set& e) {
+                interrupted.emplace(std::move(e));
+            }
         }
-        if (!error.empty()) RaiseFloatingPointError(error);
         std::vector<std::string> names = HeaderNames(TurnHeader());
         names.erase(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(KeyColumnCount(TSweepPlan())));
         py::list stats = Columns(
@@ -369,8 +373,20 @@ class TPyWorld {
                 StatValue(name, lines[i], v);
                 return v;
             });
-        if (!cells) return stats;
-        return py::make_tuple(stats, cellColumns->Take());
+        py::object result = cells ? py::object(py::make_tuple(stats, cellColumns->Take())) : py::object(stats);
+        // A run that stops keeps what it played: the columns of the turns before the stop ride on
+        // the exception (the Python side makes them its rows).
+        if (interrupted) {
+            interrupted->value().attr("_played") = result;
+            throw *interrupted;
+        }
+        if (!error.empty()) {
+            py::object exc = py::reinterpret_borrow<py::object>(PyExc_FloatingPointError)(error);
+            exc.attr("_played") = result;
+            PyErr_SetObject(PyExc_FloatingPointError, exc.ptr());
+            throw py::error_already_set();
+        }
+        return result;
     }
 
     // The trace's header and rows of the world as it stands.

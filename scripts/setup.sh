@@ -12,8 +12,9 @@ PACKAGES="cmake g++ make zlib1g-dev qt6-base-dev qt6-charts-dev qt6-svg-dev libq
 PACKAGES="$PACKAGES appstream bash-completion"
 # The Python module: Debian's interpreter, its headers, pybind11 and what the module uses.
 PACKAGES="$PACKAGES python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pandas python3-tqdm"
-# Its sensitivity analysis (scipy), charts (matplotlib) and sweeps over a Dask cluster.
-PACKAGES="$PACKAGES python3-scipy python3-matplotlib python3-distributed"
+# Its sensitivity analysis (scipy), charts (matplotlib), sweeps over a Dask cluster and the
+# classification trees of its scenario discovery (scikit-learn).
+PACKAGES="$PACKAGES python3-scipy python3-matplotlib python3-distributed python3-sklearn"
 # With --tests (scripts/test.sh): the servers the cluster recipe tests start on their own: sshd,
 # and a one-node Slurm with munge; clang and its sanitizer and libFuzzer runtimes for the
 # sanitizer build; bindfs for a file system without unnamed files (the merge's fallback).

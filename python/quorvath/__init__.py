@@ -21,7 +21,7 @@ import pandas
 
 from . import _engine
 
-__all__ = ["World", "parameters", "sweep", "__version__", "__revision__"]
+__all__ = ["World", "parameters", "bounds", "sweep", "__version__", "__revision__"]
 
 __version__ = _engine.version
 # The source revision the module was built from, as quorvath-batch --version gives it.
@@ -32,14 +32,120 @@ _PARAMS = {name: (option, default, whole, low, high)
            for name, option, default, whole, low, high in _engine.parameters()}
 
 
+# The values for which each parameter keeps its meaning in the model: the ranges a design, a
+# screening or a prior takes by default. The probability, the depreciation and the tribute have
+# theirs from the model; the drawn resources and altruism are limited to 1..10 whatever their mean
+# and spread, so a mean outside 1..10 or a spread above 5 changes little more. The exponents mean
+# something at any value at least 0: 0..1 gives a product with decreasing returns. G divides a
+# reserve moved over d steps by G·d: below 1 a move one step away makes reserves grow (and at 0.5
+# some worlds end on an invalid operation within 300 turns), so 1..8, a factor of four above and
+# two below the default 2.
+_MEANINGFUL = {
+    "tribute": (0.0, 100.0),
+    "depreciation": (0.0, 1.0),
+    "catastrophe": (0.0, 1.0),
+    "lambda1": (0.0, 1.0),
+    "lambda2": (0.0, 1.0),
+    "g": (1.0, 8.0),
+    "resource_mean": (1, 10),
+    "resource_spread": (0, 5),
+    "altruism_mean": (1, 10),
+    "altruism_spread": (0, 5),
+}
+
+
 def parameters():
     """Every parameter: its name, the batch tool's option, its default, whether it is a whole
-    number, and the range of values the model accepts (low and high included)."""
-    rows = [(name, option, default, whole, low, high)
+    number, the meaningful range (low and high: the values for which the parameter keeps its
+    meaning in the model, which sensitivity and exploration methods take as their bounds by
+    default) and the range of values the model accepts (accepted_low and accepted_high, included)."""
+    rows = [(name, option, default, whole, *_MEANINGFUL.get(name, (low, high)), low, high)
             for name, (option, default, whole, low, high) in _PARAMS.items()]
-    frame = pandas.DataFrame(rows, columns=["name", "option", "default", "whole", "low", "high"], dtype=object)
+    frame = pandas.DataFrame(rows, columns=["name", "option", "default", "whole", "low", "high", "accepted_low",
+                                            "accepted_high"], dtype=object)
     frame["whole"] = frame["whole"].astype(bool)
     return frame.set_index("name")
+
+
+def bounds(names=None, **given):
+    """A mapping name -> (low, high) for a design: the meaningful range of each parameter named
+    (default: every parameter), with the ranges given as keywords in its place. A range outside
+    the accepted values, or not low < high, raises ValueError; an unknown name, TypeError."""
+    if names is None:
+        names = list(_MEANINGFUL)
+    elif isinstance(names, str):
+        names = [names]
+    for name in given:
+        if name not in names:
+            raise _unknown(name) if name not in _PARAMS else TypeError(f"parameter {name} is given but not named")
+    return method_bounds({name: given.get(name) for name in names})[0]
+
+
+def check_bounds(bounds):
+    """Checks a mapping name -> (low, high) before anything is played: known names, two finite
+    numbers low < high within the accepted range, whole bounds for a whole-number parameter.
+    Returns it with float (or int) bounds."""
+    if not hasattr(bounds, "items") or not len(bounds):
+        raise ValueError("no parameter bounds: give a mapping name -> (low, high)")
+    out = {}
+    for name, pair in bounds.items():
+        if name not in _PARAMS:
+            raise _unknown(name)
+        _, _, whole, accepted_low, accepted_high = _PARAMS[name]
+        try:
+            low, high = pair
+            low, high = float(low), float(high)
+        except (TypeError, ValueError):
+            raise ValueError(f"parameter {name}: bounds {pair!r} are not two numbers (low, high)") from None
+        if not (numpy.isfinite(low) and numpy.isfinite(high) and low < high):
+            raise ValueError(f"parameter {name}: the bounds ({low:g}, {high:g}) are not finite with low < high")
+        if low < accepted_low or high > accepted_high:
+            raise ValueError(f"parameter {name}: the bounds ({low:g}, {high:g}) leave the accepted range "
+                             f"{accepted_low:g}..{accepted_high:g}")
+        if whole and not (low.is_integer() and high.is_integer()):
+            raise ValueError(f"parameter {name}: a whole-number parameter needs whole bounds, not ({low:g}, {high:g})")
+        out[name] = (int(low), int(high)) if whole else (low, high)
+    return out
+
+
+def method_bounds(bounds, fixed=()):
+    """The bounds of a sensitivity or exploration method, checked: every parameter's meaningful
+    range when bounds is None, and that of a name mapped to None; a parameter both bounded and in
+    `fixed` (the sweep's fixed values) is refused. Returns (bounds, the whole-number names)."""
+    if bounds is None:
+        bounds = {name: None for name in _MEANINGFUL}
+    for name in bounds:
+        if name not in _PARAMS:
+            raise _unknown(name)
+    checked = check_bounds({name: _MEANINGFUL[name] if pair is None else pair for name, pair in bounds.items()})
+    for name in checked:
+        if name in fixed:
+            raise TypeError(f"parameter {name} has both bounds and a fixed value")
+    return checked, [name for name in checked if _PARAMS[name][2]]
+
+
+_SUMMARY_COLUMNS = None
+
+
+def summary_columns():
+    """The columns of a sweep's summary (summary=True): the outputs a method can read."""
+    global _SUMMARY_COLUMNS
+    if _SUMMARY_COLUMNS is None:
+        columns, _, _ = _engine.sweep(["--seeds", "0", "--turns", "0"], "design", None, True, None)
+        _SUMMARY_COLUMNS = [name for name, _ in columns] + ["error"]
+    return list(_SUMMARY_COLUMNS)
+
+
+def check_output(output):
+    """Raises KeyError at once when `output` is not a column of a sweep's summary."""
+    columns = summary_columns()
+    if output not in columns:
+        import difflib
+        near = difflib.get_close_matches(str(output), columns, n=1)
+        hint = f" (did you mean '{near[0]}'?)" if near else ""
+        raise KeyError(f"'{output}' is not a column of the sweep's summary{hint}; the columns are "
+                       f"{', '.join(columns)}")
+    return output
 
 
 def _unknown(name):
@@ -145,11 +251,34 @@ class World:
         the turn and states_after, the states after its actions. With cells=True, a pair: that
         DataFrame and the 37 cells after every turn, one row per turn and cell, in the columns
         of cells(). Ctrl-C stops it between two turns (the turns played so far stay played) and
-        raises KeyboardInterrupt."""
+        raises KeyboardInterrupt.
+
+        Nothing played is lost: when the run stops early, at a floating-point error
+        (FloatingPointError, naming the turn; the world stays as it was before that turn) or at
+        Ctrl-C (KeyboardInterrupt), the exception's `rows` holds what the run would have returned
+        for the turns played before the stop (with cells=True, the pair)::
+
+            try:
+                stats = w.run(300)
+            except (FloatingPointError, KeyboardInterrupt) as err:
+                stats = err.rows
+        """
+        try:
+            played = self._world.run(_whole("turns", turns), bool(cells))
+        except (FloatingPointError, KeyboardInterrupt) as err:
+            columns = getattr(err, "_played", None)
+            if columns is not None:
+                err.rows = self._played_frames(columns, cells)
+                del err._played
+            raise
+        return self._played_frames(played, cells)
+
+    @staticmethod
+    def _played_frames(played, cells):
         if cells:
-            stats, cell_columns = self._world.run(_whole("turns", turns), True)
+            stats, cell_columns = played
             return _frame(stats), _cells_frame(cell_columns)
-        return _frame(self._world.run(_whole("turns", turns)))
+        return _frame(played)
 
     def cells(self):
         """The 37 cells as they stand, one row each, with the trace's columns; the yes/no
@@ -346,8 +475,44 @@ def sweep(seeds, turns=300, jobs=None, progress=True, summary=False, design=None
     if summary:
         frame = _with_summary_columns(frame, errors)
     if failures:
-        warnings.warn(f"{len(failures)} runs failed; the first: {failures[0]}", RuntimeWarning, stacklevel=2)
+        warnings.warn(f"{_runs_text(len(failures))} failed; the first: {_world_call_text(failures[0])}",
+                      RuntimeWarning, stacklevel=2)
     return frame
+
+
+def _runs_text(count):
+    return f"{count} run" if count == 1 else f"{count} runs"
+
+
+def _world_call_text(failure):
+    """A failed run's message with its replay told as the quorvath.World call that plays it again
+    ("replay with quorvath.World(seed=3, depreciation=10.0).run(200)"); a run that starts from a
+    world file or presses "Ок" keeps the batch tool's options."""
+    import re
+
+    # "(replay with quorvath-batch VERSION, revision R: quorvath-batch --seed S --turns T ...)"
+    match = re.search(r"\(replay with (?:[^()]*: )?quorvath-batch (--seed .*)\)$", failure)
+    if not match:
+        return failure
+    words = match.group(1).split()
+    if len(words) % 2 or any(w in ("--load-world", "--ok") for w in words[::2]):
+        return failure
+    by_option = {option: name for name, (option, *_rest) in _PARAMS.items()}
+    seed, turns, changed = None, None, []
+    for option, text in zip(words[::2], words[1::2]):
+        if option == "--seed":
+            seed = text
+        elif option == "--turns":
+            turns = text
+        elif option in by_option:
+            name = by_option[option]
+            default = _PARAMS[name][1]
+            if float(text) != float(default):
+                changed.append(f"{name}={text}")
+        else:
+            return failure
+    call = ", ".join([f"seed={seed}"] + changed)
+    return failure[:match.start()] + f"(replay with quorvath.World({call}).run({turns}))"
 
 
 def _with_summary_columns(frame, errors):

@@ -97,9 +97,26 @@ def test_cluster_sweep_equals_local_sweep_bit_for_bit(cluster):
                                       quorvath.sweep(progress=False, **args), check_exact=True)
     # And so through the sensitivity analysis.
     sobol = dict(output="states_after", bounds={"g": (1.0, 3.0), "tribute": (5.0, 20.0)}, n=4, seeds=[1, 2],
-                 turns=10, progress=False, resamples=100)
+                 turns=10, progress=False, replicates=2)
     pandas.testing.assert_frame_equal(quorvath.sensitivity.sobol(client=client, **sobol),
                                       quorvath.sensitivity.sobol(**sobol), check_exact=True)
+
+
+def test_exploration_over_the_cluster_equals_the_local_one(cluster):
+    # Morris and ABC play their sweeps through client= as sobol does, to the same result.
+    client, _ = cluster
+    import quorvath.explore as ex
+    morris = dict(output="mean_gdp", bounds={"g": (1, 3), "tribute": (5, 20)}, trajectories=3, seeds=2, turns=10,
+                  progress=False)
+    pandas.testing.assert_frame_equal(ex.morris(client=client, **morris), ex.morris(**morris), check_exact=True)
+
+    def summaries(runs):
+        return [runs["gdp_per_head"].mean()]
+
+    abc = dict(observed=[0.2], summaries=summaries, bounds={"lambda1": None}, method="smc", particles=6,
+               quantile=0.5, generations=1, seeds=2, turns=10, batch=8)
+    pandas.testing.assert_frame_equal(ex.abc(client=client, **abc).posterior, ex.abc(**abc).posterior,
+                                      check_exact=True)
 
 
 def test_more_shards_than_runs_and_errors(cluster):

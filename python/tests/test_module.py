@@ -6,6 +6,7 @@
 import _thread
 import threading
 import time
+import warnings
 
 import numpy
 import pandas
@@ -23,8 +24,32 @@ def test_parameters_are_the_batch_tools_options_with_their_defaults(batch, tmp_p
     row = read_exact(tmp_path / "s.csv").iloc[0]
     for name, p in params.iterrows():
         assert row[name] == p["default"], name
-        assert p["low"] <= p["default"] <= p["high"]
+        assert p["accepted_low"] <= p["low"] <= p["default"] <= p["high"] <= p["accepted_high"], name
     assert params.loc["resource_mean", "whole"] and not params.loc["g", "whole"]
+    assert params.loc["g", "accepted_high"] == numpy.finfo(float).max
+    assert params.loc["resource_mean", "accepted_low"] == -2**31
+
+
+def test_meaningful_ranges_are_those_the_batch_tool_warns_outside_of():
+    # A value at either end of a meaningful range plays without a word; one a little outside a
+    # range the model bounds itself (a share, a probability, a percentage, the drawn 1..10) is
+    # told as outside its meaning.
+    params = quorvath.parameters()
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        for name, p in params.iterrows():
+            quorvath.World(seed=1, **{name: p["low"]})
+            quorvath.World(seed=1, **{name: p["high"]})
+    for name, outside in [("tribute", 100.5), ("depreciation", 1.01), ("catastrophe", -0.01),
+                          ("resource_mean", 11), ("altruism_mean", 0), ("g", 0.0), ("lambda1", -0.1)]:
+        with pytest.warns(UserWarning, match="outside its range"):
+            quorvath.World(seed=1, **{name: outside})
+    # The default bounds of a design, and bounds given in their place, checked.
+    assert quorvath.bounds(["g", "tribute"]) == {"g": (1.0, 8.0), "tribute": (0.0, 100.0)}
+    assert quorvath.bounds(["g"], g=(1, 3)) == {"g": (1.0, 3.0)}
+    assert set(quorvath.bounds()) == set(params.index)
+    with pytest.raises(ValueError, match="accepted range"):
+        quorvath.bounds(["resource_mean"], resource_mean=(0, 2**31))
 
 
 def test_a_world_is_the_batch_tools_world(batch, tmp_path):
@@ -56,10 +81,21 @@ def test_a_floating_point_error_names_the_turn_and_rolls_the_world_back(batch, t
     trace = read_exact(tmp_path / "t.csv")
     last = trace["turn"].max()
     w = quorvath.World(seed=3, depreciation=10)
-    with pytest.raises(FloatingPointError, match=rf"^turn {last + 1} \(seed 3\): Floating point overflow$"):
+    with pytest.raises(FloatingPointError, match=rf"^turn {last + 1} \(seed 3\): Floating point overflow$") as err:
         w.run(200)
     assert w.turn == last
     assert_same_values(w.cells(), trace[trace["turn"] == last].reset_index(drop=True))
+    # The turns played before the error are on the exception, as run(last) gives them.
+    pandas.testing.assert_frame_equal(err.value.rows, quorvath.World(seed=3, depreciation=10).run(last))
+    with pytest.raises(FloatingPointError) as err:
+        quorvath.World(seed=3, depreciation=10).run(200, cells=True)
+    stats, cells = err.value.rows
+    assert len(stats) == last and len(cells) == 37 * last
+    assert_same_values(cells[cells["turn"] == last].reset_index(drop=True),
+                       trace[trace["turn"] == last].reset_index(drop=True))
+    with pytest.raises(FloatingPointError) as err:
+        quorvath.World(seed=1, g=0).run(5)
+    assert len(err.value.rows) == 0 and "mean_gdp" in err.value.rows.columns
 
 
 @pytest.mark.parametrize("call, options", [
@@ -120,10 +156,19 @@ def test_a_sweep_is_the_batch_tools_file_value_for_value(batch, tmp_path, name, 
 
 
 def test_failed_runs_are_told_in_a_warning_with_their_replay():
-    with pytest.warns(RuntimeWarning, match=r"3 runs failed; the first: run 3 failed at turn \d+: "
-                                            r"Floating point overflow \(replay with .*--depreciation 10 "):
+    # The replay is the World call that plays the run again, with the parameters that differ
+    # from their defaults.
+    with pytest.warns(RuntimeWarning, match=r"^3 runs failed; the first: run 3 failed at turn \d+: "
+                                            r"Floating point overflow \(replay with "
+                                            r"quorvath\.World\(seed=1, depreciation=10\)\.run\(200\)\)$"):
         frame = quorvath.sweep(seeds=range(1, 4), depreciation=[0.9, 10], turns=200, summary=True, progress=False)
     assert list(frame["error"].isna()) == [True, True, True, False, False, False]
+    with pytest.warns(RuntimeWarning, match=r"^1 run failed; the first: run 0 failed at turn 1: .*"
+                                            r"quorvath\.World\(seed=1, tribute=15, g=0\)\.run\(3\)\)$"):
+        quorvath.sweep(seeds=1, g=0, tribute=15, turns=3, progress=False)
+    # A run with "Ок" presses keeps the batch tool's options, which say them.
+    with pytest.warns(RuntimeWarning, match=r"replay with quorvath-batch .*--seed 1 .*--ok 2:"):
+        quorvath.sweep(seeds=1, depreciation=10, turns=200, ok={2: {"tribute": 20}}, progress=False)
 
 
 def test_the_shards_of_a_sweep_make_the_whole_sweep():
@@ -152,11 +197,15 @@ def test_ctrl_c_stops_a_world_between_two_turns():
     w = quorvath.World(seed=5)
     timer = threading.Timer(0.3, _thread.interrupt_main)
     timer.start()
-    with pytest.raises(KeyboardInterrupt):
+    with pytest.raises(KeyboardInterrupt) as err:
         w.run(100_000_000)
     timer.join()
     played = w.turn
     assert 0 < played < 100_000_000
+    # Nothing played is lost: the exception holds the rows of every turn played.
+    rows = err.value.rows
+    assert list(rows["turn"]) == list(range(1, played + 1))
+    pandas.testing.assert_frame_equal(rows, quorvath.World(seed=5).run(played))
     # The world stands at a turn's end: it plays on as a fresh world of the seed does.
     fresh = quorvath.World(seed=5)
     fresh.run(played)
