@@ -13,7 +13,7 @@
 
 #include "app/charts_window.h"
 #include "app/dialogs.h"
-#include "charts/atomic_file.h"
+#include "batch/atomic_file.h"
 
 namespace quorvath {
 

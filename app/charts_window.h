@@ -31,6 +31,9 @@ class TChartView;
 // A message of the file helpers ("cannot write 'PATH': reason", "PATH: cannot open: reason") in
 // Russian, so that the window's messages speak one language; any other text as it is.
 std::string FileErrorInRussian(const std::string& error);
+// What a file reader found wrong in a file ("PATH:LINE: unknown column 'x'") in Russian:
+// "«PATH», строка LINE: неизвестный столбец 'x'"; a text it does not know as it is.
+std::string FileContentErrorInRussian(const std::string& error);
 
 class TChartsWindow : public QWidget {
    public:

@@ -29,6 +29,7 @@
 #include "app/charts_window.h"
 #include "app/conversions.h"
 #include "app/dialogs.h"
+#include "app/experiment_dialog.h"
 #include "app/image.h"
 #include "display/board.h"
 #include "display/inspect.h"
@@ -108,6 +109,7 @@ void TMainWindow::BindEvents() {
     connect(cellCombo, &QComboBox::editTextChanged, this, [this] { Run([this] { ShowCellData(); }); });
     connect(writeStatsButton, &QPushButton::clicked, this, [this] { Run([this] { WriteStatsLine(); }); });
     connect(chartsButton, &QPushButton::clicked, Charts, &TChartsWindow::Open);
+    connect(experimentButton, &QPushButton::clicked, this, [this] { OpenExperiment(); });
     const auto askSave = [this] {
         RunAfterBatch([this] {
             const QString path = AskSaveFileName(this, QStringLiteral("Сохранить мир"),
@@ -231,7 +233,9 @@ void TMainWindow::NewWorld() {
     ShowStatsFile(QStringLiteral("Статистика: новый файл с первого хода"));
     ShownStatsFile_.clear();
     Charts->WorldBuilt(seed, World->Params);
-    DrawBoard();
+    // Drawn even while a batch is armed: no batch is under way, and the seed label, hover panel
+    // and charts already show the new world at turn 0.
+    PaintPicture();
     ShowNewState();
 }
 
@@ -260,7 +264,7 @@ void TMainWindow::ShowTurn(int turn) {
     if (turn >= Timeline_.LastTurn()) return ShowLatestTurn();
     if (!Latest_) Latest_ = std::make_unique<TWorld>(*World);
     Timeline_.WorldAt(turn, *World);
-    DrawBoard();
+    PaintPicture();  // a turn chosen is drawn, armed batch or not
     ShowNewState();
     RefreshCellData();
 }
@@ -269,7 +273,7 @@ void TMainWindow::ShowLatestTurn() {
     if (!Latest_) return;
     *World = *Latest_;
     Latest_.reset();
-    DrawBoard();
+    PaintPicture();
     ShowNewState();
     RefreshCellData();
 }
@@ -443,6 +447,11 @@ void TMainWindow::ApplyParameters() {
     Charts->OkPressed(press);
 }
 
+void TMainWindow::OpenExperiment() {
+    if (!Experiment) Experiment = new TExperimentDialog(this, Charts);
+    Experiment->ShowFor(World->Params);
+}
+
 void TMainWindow::SaveWorld(const QString& path) {
     // An earlier turn shown is saved as it stood then, with the presses up to it: a branch.
     TWorldOrigin origin = Origin_;
@@ -471,8 +480,7 @@ void TMainWindow::OpenWorld(const QString& path) {
     ShowStatsFile(QStringLiteral("Статистика: новый файл со следующего хода"));
     ShownStatsFile_.clear();
     Charts->WorldOpened(origin, World->TurnCount);
-    turnNumberLabel->setText(IntToStr(World->TurnCount));
-    DrawBoard();
+    PaintPicture();  // as a new world: drawn at its turn, armed batch or not
     ShowNewState();
 }
 

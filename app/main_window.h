@@ -24,6 +24,7 @@ class QTimer;
 namespace quorvath {
 
 class TChartsWindow;
+class TExperimentDialog;
 class TBatchClock;
 
 class TMainWindow : public QMainWindow, public Ui::MainWindow {
@@ -41,6 +42,8 @@ class TMainWindow : public QMainWindow, public Ui::MainWindow {
 
     // The charts of the world on the board; told of every new world, turn and change by "Ок".
     TChartsWindow* Charts;
+    // "Эксперимент…": a sweep set up here and played in the background; made when first opened.
+    TExperimentDialog* Experiment = nullptr;
 
     // The model shown by the window.
     std::unique_ptr<TWorld> World;
@@ -64,6 +67,7 @@ class TMainWindow : public QMainWindow, public Ui::MainWindow {
     void OpenWorld(const QString& path);  // "Открыть мир…": the world of the file, at its turn
     void ShowTurn(int turn);              // "К ходу:": the board, hover panel and data view at that turn
     void ShowLatestTurn();                // "Последний": back to the world's latest turn
+    void OpenExperiment();                // "Эксперимент…": with the parameters in force
 
     // The turn on the board when an earlier one is shown, else nothing.
     std::optional<int> ShownEarlierTurn() const { return Latest_ ? std::optional<int>(World->TurnCount) : std::nullopt; }
@@ -148,6 +152,7 @@ class TMainWindow : public QMainWindow, public Ui::MainWindow {
     void PlayBatch();
     void AnswerDuringBatch(TBatchClock& clock);
     bool BatchGuardHolds() const;
+    // Paints the board now, armed batch or not: a new, opened or chosen world is drawn at once.
     void PaintPicture();
     // The paint event of the board: DrawBoard, unless the picture already shows what it would draw.
     void BoardPaintEvent();

@@ -204,6 +204,12 @@ TEST_F(ChartsWindowTest, TheReplayCommandPlaysTheSameLinesWithEveryOk) {
     EXPECT_TRUE(text.contains("(--g): 1,5")) << text.toStdString();
     EXPECT_TRUE(text.contains("(--tribute): 30")) << text.toStdString();
     EXPECT_TRUE(Charts->findChild<QPushButton*>("CopyCommand")->isEnabled());
+    // The exports too: the table's provenance file names the G typed before "Ок".
+    ASSERT_FALSE(Charts->ExportWorld(Dir.filePath("world.csv")).has_value());
+    QFile worldJson(Dir.filePath("world.json"));
+    ASSERT_TRUE(worldJson.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(
+        QJsonDocument::fromJson(worldJson.readAll()).object().value("parameters").toString().contains(" g=1.5 "));
     bool provenanceG = false;
     for (const TProvenanceField& f : Charts->WorldSource().Fields)
         provenanceG |= f.Value.find(" g=1.5 ") != std::string::npos;
@@ -345,6 +351,43 @@ TEST_F(ChartsWindowTest, OpensASweepAgainstTheTurnOrAVaryingParameter) {
     EXPECT_EQ(ExportThree(&TChartsWindow::ExportSweep, "one").count('\n'), 3);
 }
 
+// What is wrong with a file opened in "Серия" is told in Russian, with its line; only the file's
+// name and the quoted text from the file stay as they are.
+TEST_F(ChartsWindowTest, AFileThatCannotBeShownIsToldInRussian) {
+    QProcess batch;
+    batch.start(QStringLiteral(QUORVATH_BATCH), {"--seeds", "1-2", "--turns", "3", "--out", Dir.filePath("s.csv")});
+    ASSERT_TRUE(batch.waitForFinished(60000));
+    QFile good(Dir.filePath("s.csv"));
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(good.readAll());
+    const struct {
+        const char* Name;
+        QString Content;
+        const char* Told;
+    } cases[] = {
+        {"empty.csv", "", "файл пуст"},
+        {"hello.csv", QString(text).replace("states_after", "hello"), "строка 1: неизвестный столбец 'hello'"},
+        {"number.csv",
+         text.section('\n', 0, 1) + "\n" + text.section('\n', 2, 2).replace(QRegularExpression(",[^,]*$"), ",abc") +
+             "\n",
+         "строка 3: столбец 'states_after': 'abc' — не"},
+        {"summary.txt", "run,seed,turns\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QFile f(Dir.filePath(c.Name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.Content.toUtf8());
+        f.close();
+        const auto err = Charts->OpenSweep(Dir.filePath(c.Name));
+        ASSERT_TRUE(err.has_value());
+        const QString told = QString::fromStdString(*err);
+        EXPECT_TRUE(told.contains(QString::fromUtf8(c.Told))) << *err;
+        const QString words = QString(told).remove(QRegularExpression(QStringLiteral("«[^»]*»|'[^']*'|\\([^)]*\\)")));
+        EXPECT_FALSE(words.contains(QRegularExpression("[A-Za-z]{3,}"))) << *err;
+    }
+}
+
 // The pointer over a chart of `view` at value `x` and at the height of value `y`.
 QString HoverAt(TChartView* view, double x, double y) {
     QChart* chart = view->chart();
@@ -419,7 +462,27 @@ TEST_F(ChartsWindowTest, SweepChartsHoverChooseTheTurnAndExport) {
     EXPECT_EQ(QImage(Dir.filePath("s.png")).text("sweep"), source.value("sweep").toString());
     QFile svg(Dir.filePath("s.svg"));
     ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(svg.readAll().contains("<field key=\"turn\">3</field>"));
+    const QByteArray svgText = svg.readAll();
+    EXPECT_TRUE(svgText.contains("<field key=\"turn\">3</field>"));
+    // The data's own provenance file, beside the sweep: the command and the program that made it,
+    // not the viewer.
+    EXPECT_EQ(source.value("command").toString(), "quorvath-batch --seeds 1-3 --g 1,2 --turns 6 --out " + sweep);
+    EXPECT_TRUE(source.value("software").toString().startsWith("quorvath-batch "));
+    EXPECT_EQ(source.value("runs").toString(), "6");
+    EXPECT_FALSE(source.contains("provenance"));
+    EXPECT_TRUE(svgText.contains("<field key=\"command\">quorvath-batch --seeds 1-3 "));
+    EXPECT_TRUE(QImage(Dir.filePath("s.png")).text("command").startsWith("quorvath-batch --seeds 1-3 "));
+
+    // A sweep file without one: the exports say its origin is unknown, and name no program.
+    ASSERT_TRUE(QFile::copy(sweep, Dir.filePath("elsewhere.csv")));
+    ASSERT_FALSE(Charts->OpenSweep(Dir.filePath("elsewhere.csv")).has_value());
+    ASSERT_FALSE(Charts->ExportSweep(Dir.filePath("e.csv")).has_value());
+    QFile unknown(Dir.filePath("e.json"));
+    ASSERT_TRUE(unknown.open(QIODevice::ReadOnly));
+    const QJsonObject none = QJsonDocument::fromJson(unknown.readAll()).object();
+    EXPECT_TRUE(none.value("provenance").toString().startsWith(QStringLiteral("неизвестно: рядом нет elsewhere.json")))
+        << none.value("provenance").toString().toStdString();
+    EXPECT_FALSE(none.contains("software") || none.contains("command"));
 
     // A folder that does not exist: a message naming the file, and nothing written.
     const auto err = Charts->ExportSweep(Dir.filePath("missing/s.svg"));
