@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -436,6 +437,45 @@ void TChartsWindow::showEvent(QShowEvent* event) {
     RefreshIfShown();
 }
 
+QString FoldedCommand(const QString& command, const QFontMetrics& metrics, int width) {
+    // The option words with their values: "--tribute 10", "--ok 3:seed=7,g=1.5".
+    QStringList groups;
+    for (const QString& word : command.split(' ')) {
+        if (groups.isEmpty() || word.startsWith(QStringLiteral("--")))
+            groups.append(word);
+        else
+            groups.last() += ' ' + word;
+    }
+    const QString indent = QStringLiteral("    "), tail = QStringLiteral(" \\");
+    QStringList lines{groups.value(0)};
+    for (qsizetype i = 1; i < groups.size(); ++i) {
+        const QString longer = lines.last() + ' ' + groups[i];
+        if (metrics.horizontalAdvance(longer + tail) <= width) {
+            lines.last() = longer;
+        } else {
+            lines.last() += tail;
+            lines.append(indent + groups[i]);
+        }
+    }
+    return lines.join('\n');
+}
+
+void TChartsWindow::ShowWorldText() {
+    QString text = WorldText();
+    const QString marker = QStringLiteral("\nquorvath-batch ");
+    if (const qsizetype at = text.lastIndexOf(marker); at >= 0) {
+        const int width =
+            WorldInfo_->viewport()->width() - 2 * static_cast<int>(WorldInfo_->document()->documentMargin());
+        text = text.left(at + 1) + FoldedCommand(text.mid(at + 1), WorldInfo_->fontMetrics(), width);
+    }
+    ShowText(WorldInfo_, text);
+}
+
+void TChartsWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (History_.Built) ShowWorldText();
+}
+
 void TChartsWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange) RefreshIfShown();
@@ -501,7 +541,7 @@ void TChartsWindow::RefreshNow() {
         QCoreApplication::sendPostedEvents(view->scene(), QEvent::MetaCall);
         if (view->Paints() == PaintsAtRefresh_[k]) view->viewport()->update();
     }
-    ShowText(WorldInfo_, WorldText());
+    ShowWorldText();
     CopyCommand_->setEnabled(!ReplayCommand(History_).empty());
     RefreshNs_ = cost.nsecsElapsed();
     SinceRefresh_.restart();

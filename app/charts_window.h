@@ -17,6 +17,7 @@
 #include "charts/sweep_data.h"
 
 class QCheckBox;
+class QFontMetrics;
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
@@ -34,6 +35,10 @@ std::string FileErrorInRussian(const std::string& error);
 // What a file reader found wrong in a file ("PATH:LINE: unknown column 'x'") in Russian:
 // "«PATH», строка LINE: неизвестный столбец 'x'"; a text it does not know as it is.
 std::string FileContentErrorInRussian(const std::string& error);
+
+// A command in lines of at most `width` pixels, broken only before an option, every line but the
+// last ending in " \": it wraps nowhere inside an option and still pastes into a shell whole.
+QString FoldedCommand(const QString& command, const QFontMetrics& metrics, int width);
 
 class TChartsWindow : public QWidget {
    public:
@@ -108,6 +113,7 @@ class TChartsWindow : public QWidget {
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
    private:
     TWorldHistory History_;
@@ -140,6 +146,7 @@ class TChartsWindow : public QWidget {
     QWidget* BuildWorldPage();
     QWidget* BuildSweepPage();
     void ShowSweep();
+    void ShowWorldText();  // WorldText, its replay command folded to the text box's width
     void ShowSweepLegend(const TChartData& chart);
     void SaveGeometry() const;
     void OpenSweepAs();

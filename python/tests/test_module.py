@@ -123,7 +123,7 @@ def test_a_sweep_is_the_batch_tools_file_value_for_value(batch, tmp_path, name, 
 @pytest.mark.filterwarnings("ignore:.*runs failed")
 @pytest.mark.parametrize("summary", [False, True])
 def test_a_sweeps_attrs_are_the_batch_tools_provenance_file(batch, tmp_path, summary):
-    options = ["--seeds", "1-3", "--depreciation", "0.9,10", "--g", "0,2", "--turns", "60"]
+    options = ["--seeds", "1-3", "--turns", "60", "--depreciation", "0.9,10", "--g", "0,2"]
     name = "s" if summary else "o"
     cli = batch(*options, "--summary" if summary else "--out", tmp_path / f"{name}.csv")
     assert cli.returncode == 1, cli.stderr

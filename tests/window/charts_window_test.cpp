@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -223,6 +224,30 @@ TEST_F(ChartsWindowTest, TheReplayCommandPlaysTheSameLinesWithEveryOk) {
     QFile window(Dir.filePath("TMP1.csv")), replay(Dir.filePath("replay.csv"));
     ASSERT_TRUE(window.open(QIODevice::ReadOnly) && replay.open(QIODevice::ReadOnly));
     EXPECT_TRUE(window.readAll() == replay.readAll());
+}
+
+// The replay command shown folds only before an option, and its lines paste back into the command.
+TEST(FoldedCommandTest, BreaksOnlyBeforeAnOptionAndPastesBackWhole) {
+    const QString command = "quorvath-batch --seed 5 --turns 3 --resource-spread 2 --ok 1:seed=7,g=1.5";
+    const QFontMetrics metrics{QFont()};
+    const struct {
+        int Width;
+        int Lines;  // -1: any number
+    } cases[] = {{1, 5}, {metrics.horizontalAdvance(command.left(40)), -1}, {100000, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Width);
+        const QString folded = FoldedCommand(command, metrics, c.Width);
+        const QStringList lines = folded.split('\n');
+        if (c.Lines >= 0) EXPECT_EQ(lines.size(), c.Lines) << folded.toStdString();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i + 1 < lines.size()) EXPECT_TRUE(lines[i].endsWith(" \\")) << lines[i].toStdString();
+            if (i > 0) EXPECT_TRUE(lines[i].startsWith("    --")) << lines[i].toStdString();
+            // A line holding more than one option fits.
+            if (lines[i].count(" --") > 1)
+                EXPECT_LE(metrics.horizontalAdvance(lines[i]), c.Width) << lines[i].toStdString();
+        }
+        EXPECT_EQ(QString(folded).replace(" \\\n    ", " "), command);
+    }
 }
 
 // A world saved from the window and opened again, in another window, plays on to the same lines,
