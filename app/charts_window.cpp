@@ -183,7 +183,7 @@ TChartsWindow::TChartsWindow(QWidget* owner) : QWidget(owner, Qt::Tool) {
     setObjectName("ChartsWindow");
     setWindowTitle(QStringLiteral("Графики"));
     resize(1100, 760);
-    restoreGeometry(Settings().value(GeometryKey).toByteArray());
+    Placed_ = restoreGeometry(Settings().value(GeometryKey).toByteArray());
     auto* layout = new QVBoxLayout(this);
     Tabs_ = new QTabWidget(this);
     Tabs_->addTab(BuildWorldPage(), QStringLiteral("Текущий мир"));
@@ -426,6 +426,17 @@ void TChartsWindow::OkPressed(const TOkPress& press) {
 }
 
 void TChartsWindow::Open() {
+    if (!Placed_ && Home) {
+        // The first time, without a place kept from an earlier run: inside the area the main
+        // window offers, at its right, so that what it keeps free (the turn controls) stays free.
+        const QRect area = Home();
+        const QSize frame = frameGeometry().size() - geometry().size();
+        const QSize decorations(std::max(frame.width(), 0), std::max(frame.height(), TitleBarAllowance));
+        resize(std::min(width(), area.width() - decorations.width()),
+               std::min(height(), area.height() - decorations.height()));
+        move(area.right() + 1 - width() - decorations.width(), area.top());
+    }
+    Placed_ = true;
     if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();

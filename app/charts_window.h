@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -56,8 +57,12 @@ class TChartsWindow : public QWidget {
 
     const TWorldHistory& History() const { return History_; }
 
-    // Shows the window in front, with the charts up to date, minimised or not before.
+    // Shows the window in front, with the charts up to date, minimised or not before. The first
+    // time, with no place kept from an earlier run, it opens inside Home's area (frame included).
     void Open();
+    std::function<QRect()> Home;
+    // The height allowed for a title bar while the window manager has not yet told its own.
+    static constexpr int TitleBarAllowance = 32;
 
     // Brings the charts and texts up to date now; they are painted from the event loop. Otherwise
     // the charts follow at most every RefreshMs while the "Текущий мир" page is on screen (less
@@ -117,6 +122,7 @@ class TChartsWindow : public QWidget {
 
    private:
     TWorldHistory History_;
+    bool Placed_ = false;  // shown once, or a place restored from the settings
     bool Dirty_ = true;
     int BatchEnd_ = 0;  // the last turn of the batch under way, or 0
     QTimer Refresh_;

@@ -41,6 +41,9 @@ namespace quorvath {
 
 namespace {
 
+// How far right of the board's left edge its hexagons reach at the designed cell size.
+constexpr int BoardExtentPx = 640;
+
 // World construction and "Ок" seed the generator with the current time in seconds.
 std::uint32_t TimeSeed() { return static_cast<std::uint32_t>(std::time(nullptr)); }
 
@@ -70,6 +73,17 @@ TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent), World(std::make
     stopShortcut->setEnabled(false);  // Esc keeps its usual meaning outside a batch
 
     Charts = new TChartsWindow(this);
+    // The charts open above the turn controls and at the right, over the side panel and as
+    // little of the board as they can: "Ход" stays in reach.
+    Charts->Home = [this] {
+        const QRect screen = this->screen()->availableGeometry();
+        const int top = turnPanel->mapToGlobal(QPoint(0, 0)).y();
+        const int boardRight = boardPanel->mapToGlobal(QPoint(0, 0)).x() + BoardExtentPx;
+        const int narrowest = Charts->minimumSizeHint().width() + 2 * TChartsWindow::TitleBarAllowance;
+        return QRect(
+            QPoint(std::max(screen.left(), std::min(boardRight, screen.right() + 1 - narrowest)), screen.top()),
+            QPoint(screen.right(), std::min(top - 1, screen.bottom())));
+    };
 
     Stats_.OnError = [this](const std::string& text) {
         ShowStatsFile(QStringLiteral("Статистика не записана"), QString::fromStdString(text));

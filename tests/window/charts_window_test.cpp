@@ -91,6 +91,17 @@ class ChartsWindowTest : public TFormTest {
     }
 };
 
+// Opened the first time, the charts leave the turn controls in reach.
+TEST_F(ChartsWindowTest, OpensAboveTheTurnControls) {
+    QTest::mouseClick(Form->chartsButton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Charts->isVisible(); }));
+    const QRect turnButton(Form->turnButton->mapToGlobal(QPoint(0, 0)), Form->turnButton->size());
+    EXPECT_FALSE(Charts->frameGeometry().intersects(turnButton))
+        << "charts " << Charts->frameGeometry().top() << "…" << Charts->frameGeometry().bottom() << ", Ход at "
+        << turnButton.top();
+    EXPECT_LT(Charts->frameGeometry().bottom(), Form->turnPanel->mapToGlobal(QPoint(0, 0)).y());
+}
+
 TEST_F(ChartsWindowTest, FollowsTurnsNewWorldsAndRolledBackTurns) {
     QTest::keyClick(Form.get(), Qt::Key_G, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Charts->isVisible(); }));
@@ -238,13 +249,16 @@ TEST(FoldedCommandTest, BreaksOnlyBeforeAnOptionAndPastesBackWhole) {
         SCOPED_TRACE(c.Width);
         const QString folded = FoldedCommand(command, metrics, c.Width);
         const QStringList lines = folded.split('\n');
-        if (c.Lines >= 0) EXPECT_EQ(lines.size(), c.Lines) << folded.toStdString();
+        if (c.Lines >= 0) {
+            EXPECT_EQ(lines.size(), c.Lines) << folded.toStdString();
+        }
         for (qsizetype i = 0; i < lines.size(); ++i) {
-            if (i + 1 < lines.size()) EXPECT_TRUE(lines[i].endsWith(" \\")) << lines[i].toStdString();
-            if (i > 0) EXPECT_TRUE(lines[i].startsWith("    --")) << lines[i].toStdString();
+            EXPECT_EQ(lines[i].endsWith(" \\"), i + 1 < lines.size()) << lines[i].toStdString();
+            EXPECT_EQ(lines[i].startsWith("    --"), i > 0) << lines[i].toStdString();
             // A line holding more than one option fits.
-            if (lines[i].count(" --") > 1)
+            if (lines[i].count(" --") > 1) {
                 EXPECT_LE(metrics.horizontalAdvance(lines[i]), c.Width) << lines[i].toStdString();
+            }
         }
         EXPECT_EQ(QString(folded).replace(" \\\n    ", " "), command);
     }
