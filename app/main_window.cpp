@@ -153,7 +153,9 @@ void TMainWindow::BindEvents() {
     };
     // The picture gets the window's size; its paint event, which follows, paints it afresh.
     boardImage->OnPaint = [this] { BoardPaintEvent(); };
-    AddBoardExport(boardImage, this, [this] { return boardImage->Picture; }, [this] { return Charts->WorldSource(); });
+    AddBoardExport(
+        boardImage, this, [this] { return boardImage->Picture; }, [this] { return Charts->WorldSource(); },
+        [this] { return BoardPainter(); });
 }
 
 void TMainWindow::ShowOnStart() {
@@ -535,6 +537,14 @@ void TMainWindow::PaintPicture() {
     Painted_->TurnCount = World->TurnCount;
     std::memcpy(Painted_->Cells, World->Cells, sizeof World->Cells);
     boardImage->update();
+}
+
+TBoardPainter TMainWindow::BoardPainter() const {
+    if (!PictureIsCurrent()) return {};
+    return [this, view = Painted_->View](QPaintDevice& device) {
+        TQtCanvas canvas(device, font());
+        PaintBoard(canvas, *World, view);
+    };
 }
 
 int TMainWindow::PaintedTurn() const { return Painted_ ? Painted_->TurnCount : -1; }

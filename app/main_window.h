@@ -85,6 +85,9 @@ class TMainWindow : public QMainWindow, public Ui::MainWindow {
     int CompletedPaints() const { return CompletedPaints_; }
     // The turn the board shows: that of its last completed paint, or -1 before the first.
     int PaintedTurn() const;
+    // Draws the board's picture again on another device (the SVG export draws it in shapes and
+    // text); empty when the picture no longer shows the world as it is.
+    std::function<void(QPaintDevice&)> BoardPainter() const;
     // The statistics file of the worlds of this window.
     const TStatsFile& StatsFile() const { return Stats_; }
 

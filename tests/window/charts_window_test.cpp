@@ -577,7 +577,17 @@ TEST_F(ChartsWindowTest, TheBoardAndTheWorldsChartsSayWhereTheyCameFrom) {
     ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
     const QByteArray svgText = svg.readAll();
     EXPECT_TRUE(svgText.contains("<field key=\"seed\">" + seed.toUtf8() + "</field>"));
-    EXPECT_TRUE(svgText.contains("<image")) << "the board itself";
+    EXPECT_TRUE(svgText.contains("<image")) << "the board itself, as an image without a painter";
+    // From the window: the board in shapes and text, with the same caption.
+    ASSERT_FALSE(SaveBoardPicture(Form->boardImage->Picture, source, Dir.filePath("vectors.svg"), Form->BoardPainter())
+                     .has_value());
+    QFile vectors(Dir.filePath("vectors.svg"));
+    ASSERT_TRUE(vectors.open(QIODevice::ReadOnly));
+    const QByteArray vectorText = vectors.readAll();
+    EXPECT_FALSE(vectorText.contains("<image"));
+    EXPECT_GE(vectorText.count("<polygon") + vectorText.count("<path"), 37) << "a shape per cell at least";
+    EXPECT_TRUE(vectorText.contains("<text"));
+    EXPECT_TRUE(vectorText.contains("<field key=\"seed\">" + seed.toUtf8() + "</field>"));
     const auto wrong = SaveBoardPicture(Form->boardImage->Picture, source, Dir.filePath("board.txt"));
     ASSERT_TRUE(wrong.has_value());
     EXPECT_NE(wrong->find("board.txt"), std::string::npos);
