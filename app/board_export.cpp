@@ -13,17 +13,23 @@
 
 #include "app/charts_window.h"
 #include "app/dialogs.h"
-#include "charts/atomic_file.h"
+#include "batch/atomic_file.h"
 
 namespace quorvath {
 
 namespace {
 
-// The board above its caption, on `device` of `size`.
-void Draw(QPaintDevice* device, const QImage& board, const TProvenance& provenance, QSize size) {
+// The board above its caption, on `device` of `size`: drawn by `paint` when there is one, else
+// as the image.
+void Draw(QPaintDevice* device, const QImage& board, const TProvenance& provenance, QSize size,
+          const TBoardPainter& paint = {}) {
+    {
+        QPainter background(device);
+        background.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+        if (!paint) background.drawImage(0, 0, board);
+    }
+    if (paint) paint(*device);
     QPainter painter(device);
-    painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
-    painter.drawImage(0, 0, board);
     DrawCaption(painter, provenance, QRect(0, board.height(), board.width(), size.height() - board.height()));
 }
 
@@ -33,7 +39,8 @@ std::string Bytes(const QByteArray& a) { return std::string(a.constData(), stati
 
 const char* const BoardExportShortcut = "Ctrl+Shift+S";
 
-std::optional<std::string> SaveBoardPicture(const QImage& board, const TProvenance& provenance, const QString& path) {
+std::optional<std::string> SaveBoardPicture(const QImage& board, const TProvenance& provenance, const QString& path,
+                                            const TBoardPainter& paint) {
     const std::string file = path.toStdString();
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix != "png" && suffix != "svg") return "«" + file + "»: имя файла должно оканчиваться на .png или .svg";
@@ -57,7 +64,7 @@ std::optional<std::string> SaveBoardPicture(const QImage& board, const TProvenan
             svg.setViewBox(QRect(QPoint(0, 0), size));
             svg.setTitle(QStringLiteral("Поле"));
             svg.setDescription(CaptionText(provenance));
-            Draw(&svg, board, provenance, size);
+            Draw(&svg, board, provenance, size, paint);
         }
         out = WithSvgMetadata(Bytes(bytes), provenance);
     }
@@ -66,18 +73,18 @@ std::optional<std::string> SaveBoardPicture(const QImage& board, const TProvenan
 }
 
 void AddBoardExport(QWidget* board, QWidget* window, std::function<QImage()> picture,
-                    std::function<TProvenance()> provenance) {
+                    std::function<TProvenance()> provenance, std::function<TBoardPainter()> painter) {
     auto* save = new QAction(QStringLiteral("Сохранить поле как картинку…"), board);
     save->setObjectName("SaveBoardPicture");
     save->setShortcut(QKeySequence(QString::fromLatin1(BoardExportShortcut)));
     save->setShortcutContext(Qt::WindowShortcut);
-    QObject::connect(save, &QAction::triggered, window, [window, picture, provenance] {
+    QObject::connect(save, &QAction::triggered, window, [window, picture, provenance, painter] {
         QString filter;
         QString path = AskSaveFileName(window, QStringLiteral("Сохранить поле"), QStringLiteral("board.png"),
                                        QStringLiteral("PNG (*.png);;SVG (*.svg)"), &filter);
         if (path.isEmpty()) return;
         if (QFileInfo(path).suffix().isEmpty()) path += "." + filter.left(3).toLower();
-        if (auto err = SaveBoardPicture(picture(), provenance(), path))
+        if (auto err = SaveBoardPicture(picture(), provenance(), path, painter ? painter() : TBoardPainter()))
             QMessageBox::warning(window, window->windowTitle(),
                                  QStringLiteral("Картинка не сохранена:\n") + QString::fromStdString(*err));
     });

@@ -12,14 +12,20 @@
 
 #include "charts/provenance.h"
 
+class QPaintDevice;
 class QWidget;
 
 namespace quorvath {
 
+// Draws the board as `board` shows it on a paint device of its size (an SVG generator), or is
+// empty when it cannot (the picture no longer shows the world as it is).
+using TBoardPainter = std::function<void(QPaintDevice&)>;
+
 // Writes `board` with the caption of `provenance` below it to `path`, PNG or SVG by the name's
-// suffix (the SVG holds the board as an image), atomically: the error text in Russian, or
-// nothing when written.
-std::optional<std::string> SaveBoardPicture(const QImage& board, const TProvenance& provenance, const QString& path);
+// suffix, atomically: the error text in Russian, or nothing when written. The SVG holds the board
+// as shapes and text drawn by `paint`, or as an image when there is no `paint`.
+std::optional<std::string> SaveBoardPicture(const QImage& board, const TProvenance& provenance, const QString& path,
+                                            const TBoardPainter& paint = {});
 
 // The shortcut that saves the board as a picture.
 extern const char* const BoardExportShortcut;  // "Ctrl+Shift+S"
@@ -27,6 +33,6 @@ extern const char* const BoardExportShortcut;  // "Ctrl+Shift+S"
 // Gives `board` a context menu "Сохранить поле как картинку…" and `window` the shortcut: both ask
 // for a file and save `picture()` with `provenance()`; a failure gets a message box.
 void AddBoardExport(QWidget* board, QWidget* window, std::function<QImage()> picture,
-                    std::function<TProvenance()> provenance);
+                    std::function<TProvenance()> provenance, std::function<TBoardPainter()> painter = {});
 
 }  // namespace quorvath

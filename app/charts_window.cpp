@@ -8,12 +8,14 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QShowEvent>
 #include <QSignalBlocker>
@@ -23,14 +25,15 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "app/chart_view.h"
 #include "app/dialogs.h"
+#include "batch/atomic_file.h"
 #include "batch/parameters.h"
-#include "charts/atomic_file.h"
 #include "charts/chart_builder.h"
 #include "charts/sweep_charts.h"
 #include "version/version.h"
@@ -102,6 +105,45 @@ std::string FileErrorInRussian(const std::string& error) {
     static const std::string open = ": cannot open: ";
     if (const std::size_t at = error.find(open); at != std::string::npos)
         return "не удалось открыть «" + error.substr(0, at) + "»: " + RussianReason(error.substr(at + open.size()));
+    static const std::string read = ": cannot read: ";
+    if (const std::size_t at = error.find(read); at != std::string::npos)
+        return "не удалось прочитать «" + error.substr(0, at) + "»: " + RussianReason(error.substr(at + read.size()));
+    return FileContentErrorInRussian(error);
+}
+
+std::string FileContentErrorInRussian(const std::string& error) {
+    // "PATH:LINE: what" or "PATH: what", the words of the file readers.
+    static const QRegularExpression where(QStringLiteral("^(.*?):(?:(\\d+):)? (.*)$"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = where.match(QString::fromStdString(error));
+    if (!m.hasMatch()) return error;
+    static const std::pair<const char*, const char*> phrases[] = {
+        {"^the file is empty$", "файл пуст"},
+        {"^unknown column (.*)$", "неизвестный столбец \\1"},
+        {"^missing column (.*)$", "нет столбца \\1"},
+        {"^column ('[^']*') appears twice$", "столбец \\1 встречается дважды"},
+        {"^column (\\d+) is (.*), expected (.*)$", "столбец \\1 — \\2, а должен быть \\3"},
+        {"^(\\d+) fields, the header has (\\d+)$", "полей \\1, а в заголовке \\2"},
+        {"^column ('[^']*'): (.*) is not a whole number of turns$", "столбец \\1: \\2 — не целое число ходов"},
+        {"^column ('[^']*'): (.*) is not a whole number$", "столбец \\1: \\2 — не целое число"},
+        {"^column ('[^']*'): (.*) is not a run number$", "столбец \\1: \\2 — не номер прогона"},
+        {"^column ('[^']*'): (.*) is not a seed$", "столбец \\1: \\2 — не зерно"},
+        {"^column ('[^']*'): (.*) is not a number$", "столбец \\1: \\2 — не число"},
+        {"^column ('[^']*'): (.*) is outside (.*)$", "столбец \\1: \\2 вне \\3"},
+        {"^turn (\\d+) after turn (\\d+)$", "ход \\1 после хода \\2"},
+        {"^the line is longer than (\\d+) bytes.*$", "строка длиннее \\1 байт"},
+        {"^this is a sweep summary.*$", "это сводка серии (--summary); графики строятся по файлу серии (--out)"},
+        {"^neither a sweep file.*$", "это не файл серии (run,seed,…) и не файл статистики мира (столбцы через «;»)"},
+    };
+    const QString what = m.captured(3);
+    for (const auto& [english, russian] : phrases) {
+        const QRegularExpression pattern(QString::fromUtf8(english));
+        if (!pattern.match(what).hasMatch()) continue;
+        QString text = what;
+        text.replace(pattern, QString::fromUtf8(russian));
+        const QString line = m.captured(2).isEmpty() ? QString() : QStringLiteral(", строка ") + m.captured(2);
+        return ("«" + m.captured(1) + "»" + line + ": " + text).toStdString();
+    }
     return error;
 }
 
@@ -141,7 +183,7 @@ TChartsWindow::TChartsWindow(QWidget* owner) : QWidget(owner, Qt::Tool) {
     setObjectName("ChartsWindow");
     setWindowTitle(QStringLiteral("Графики"));
     resize(1100, 760);
-    restoreGeometry(Settings().value(GeometryKey).toByteArray());
+    Placed_ = restoreGeometry(Settings().value(GeometryKey).toByteArray());
     auto* layout = new QVBoxLayout(this);
     Tabs_ = new QTabWidget(this);
     Tabs_->addTab(BuildWorldPage(), QStringLiteral("Текущий мир"));
@@ -211,6 +253,11 @@ QWidget* TChartsWindow::BuildSweepPage() {
     top->addWidget(new QLabel(QStringLiteral("По оси X:"), page));
     SweepBy_ = new QComboBox(page);
     SweepBy_->setObjectName("SweepAxis");
+    // Wide enough for the longest parameter's name whichever sweep is open ("altruism_spread").
+    int longest = static_cast<int>(QString::fromUtf8(TurnAxisTitle).size());
+    for (const TParamOption& o : ParamOptions) longest = std::max(longest, static_cast<int>(std::strlen(o.Column)));
+    SweepBy_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    SweepBy_->setMinimumContentsLength(longest + 1);
     connect(SweepBy_, &QComboBox::currentIndexChanged, this, [this] { ShowSweep(); });
     top->addWidget(SweepBy_);
     // The turn of the charts against a parameter (the last one unless chosen).
@@ -379,6 +426,17 @@ void TChartsWindow::OkPressed(const TOkPress& press) {
 }
 
 void TChartsWindow::Open() {
+    if (!Placed_ && Home) {
+        // The first time, without a place kept from an earlier run: inside the area the main
+        // window offers, at its right, so that what it keeps free (the turn controls) stays free.
+        const QRect area = Home();
+        const QSize frame = frameGeometry().size() - geometry().size();
+        const QSize decorations(std::max(frame.width(), 0), std::max(frame.height(), TitleBarAllowance));
+        resize(std::min(width(), area.width() - decorations.width()),
+               std::min(height(), area.height() - decorations.height()));
+        move(area.right() + 1 - width() - decorations.width(), area.top());
+    }
+    Placed_ = true;
     if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
@@ -388,6 +446,45 @@ void TChartsWindow::Open() {
 void TChartsWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     RefreshIfShown();
+}
+
+QString FoldedCommand(const QString& command, const QFontMetrics& metrics, int width) {
+    // The option words with their values: "--tribute 10", "--ok 3:seed=7,g=1.5".
+    QStringList groups;
+    for (const QString& word : command.split(' ')) {
+        if (groups.isEmpty() || word.startsWith(QStringLiteral("--")))
+            groups.append(word);
+        else
+            groups.last() += ' ' + word;
+    }
+    const QString indent = QStringLiteral("    "), tail = QStringLiteral(" \\");
+    QStringList lines{groups.value(0)};
+    for (qsizetype i = 1; i < groups.size(); ++i) {
+        const QString longer = lines.last() + ' ' + groups[i];
+        if (metrics.horizontalAdvance(longer + tail) <= width) {
+            lines.last() = longer;
+        } else {
+            lines.last() += tail;
+            lines.append(indent + groups[i]);
+        }
+    }
+    return lines.join('\n');
+}
+
+void TChartsWindow::ShowWorldText() {
+    QString text = WorldText();
+    const QString marker = QStringLiteral("\nquorvath-batch ");
+    if (const qsizetype at = text.lastIndexOf(marker); at >= 0) {
+        const int width =
+            WorldInfo_->viewport()->width() - 2 * static_cast<int>(WorldInfo_->document()->documentMargin());
+        text = text.left(at + 1) + FoldedCommand(text.mid(at + 1), WorldInfo_->fontMetrics(), width);
+    }
+    ShowText(WorldInfo_, text);
+}
+
+void TChartsWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (History_.Built) ShowWorldText();
 }
 
 void TChartsWindow::changeEvent(QEvent* event) {
@@ -455,7 +552,7 @@ void TChartsWindow::RefreshNow() {
         QCoreApplication::sendPostedEvents(view->scene(), QEvent::MetaCall);
         if (view->Paints() == PaintsAtRefresh_[k]) view->viewport()->update();
     }
-    ShowText(WorldInfo_, WorldText());
+    ShowWorldText();
     CopyCommand_->setEnabled(!ReplayCommand(History_).empty());
     RefreshNs_ = cost.nsecsElapsed();
     SinceRefresh_.restart();
@@ -520,7 +617,7 @@ std::optional<std::string> TChartsWindow::ExportSweep(const QString& path) const
         if (!SweepBands_->isChecked() && charts.back().Spread == TSpread::Band) charts.back().Spread = TSpread::None;
     }
     return ExportCharts(path, charts, JoinedSweepCsv(shown),
-                        SweepProvenance(SeriesPath_, Sweep_, param >= 0 ? SweepTurn_->value() : 0, "quorvath"));
+                        SweepProvenance(SeriesPath_, Sweep_, param >= 0 ? SweepTurn_->value() : 0));
 }
 
 void TChartsWindow::ExportAs(const QString& name,

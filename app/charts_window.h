@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "charts/sweep_data.h"
 
 class QCheckBox;
+class QFontMetrics;
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
@@ -31,6 +33,13 @@ class TChartView;
 // A message of the file helpers ("cannot write 'PATH': reason", "PATH: cannot open: reason") in
 // Russian, so that the window's messages speak one language; any other text as it is.
 std::string FileErrorInRussian(const std::string& error);
+// What a file reader found wrong in a file ("PATH:LINE: unknown column 'x'") in Russian:
+// "«PATH», строка LINE: неизвестный столбец 'x'"; a text it does not know as it is.
+std::string FileContentErrorInRussian(const std::string& error);
+
+// A command in lines of at most `width` pixels, broken only before an option, every line but the
+// last ending in " \": it wraps nowhere inside an option and still pastes into a shell whole.
+QString FoldedCommand(const QString& command, const QFontMetrics& metrics, int width);
 
 class TChartsWindow : public QWidget {
    public:
@@ -48,8 +57,12 @@ class TChartsWindow : public QWidget {
 
     const TWorldHistory& History() const { return History_; }
 
-    // Shows the window in front, with the charts up to date, minimised or not before.
+    // Shows the window in front, with the charts up to date, minimised or not before. The first
+    // time, with no place kept from an earlier run, it opens inside Home's area (frame included).
     void Open();
+    std::function<QRect()> Home;
+    // The height allowed for a title bar while the window manager has not yet told its own.
+    static constexpr int TitleBarAllowance = 32;
 
     // Brings the charts and texts up to date now; they are painted from the event loop. Otherwise
     // the charts follow at most every RefreshMs while the "Текущий мир" page is on screen (less
@@ -105,9 +118,11 @@ class TChartsWindow : public QWidget {
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
    private:
     TWorldHistory History_;
+    bool Placed_ = false;  // shown once, or a place restored from the settings
     bool Dirty_ = true;
     int BatchEnd_ = 0;  // the last turn of the batch under way, or 0
     QTimer Refresh_;
@@ -137,6 +152,7 @@ class TChartsWindow : public QWidget {
     QWidget* BuildWorldPage();
     QWidget* BuildSweepPage();
     void ShowSweep();
+    void ShowWorldText();  // WorldText, its replay command folded to the text box's width
     void ShowSweepLegend(const TChartData& chart);
     void SaveGeometry() const;
     void OpenSweepAs();

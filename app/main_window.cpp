@@ -31,9 +31,10 @@
 #include "app/charts_window.h"
 #include "app/conversions.h"
 #include "app/dialogs.h"
+#include "app/experiment_dialog.h"
 #include "app/image.h"
 #include "app/world_history.h"
-#include "charts/atomic_file.h"
+#include "batch/atomic_file.h"
 #include "display/board.h"
 #include "display/inspect.h"
 #include "display/qt_canvas.h"
@@ -43,6 +44,9 @@
 namespace quorvath {
 
 namespace {
+
+// How far right of the board's left edge its hexagons reach at the designed cell size.
+constexpr int BoardExtentPx = 640;
 
 // World construction and "Ок" seed the generator with the current time in seconds.
 std::uint32_t TimeSeed() { return static_cast<std::uint32_t>(std::time(nullptr)); }
@@ -73,6 +77,17 @@ TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent), World(std::make
     stopShortcut->setEnabled(false);  // Esc keeps its usual meaning outside a batch
 
     Charts = new TChartsWindow(this);
+    // The charts open above the turn controls and at the right, over the side panel and as
+    // little of the board as they can: "Ход" stays in reach.
+    Charts->Home = [this] {
+        const QRect screen = this->screen()->availableGeometry();
+        const int top = turnPanel->mapToGlobal(QPoint(0, 0)).y();
+        const int boardRight = boardPanel->mapToGlobal(QPoint(0, 0)).x() + BoardExtentPx;
+        const int narrowest = Charts->minimumSizeHint().width() + 2 * TChartsWindow::TitleBarAllowance;
+        return QRect(
+            QPoint(std::max(screen.left(), std::min(boardRight, screen.right() + 1 - narrowest)), screen.top()),
+            QPoint(screen.right(), std::min(top - 1, screen.bottom())));
+    };
 
     Stats_.OnError = [this](const std::string& text) {
         ShowStatsFile(QStringLiteral("Статистика не записана"), QString::fromStdString(text));
@@ -112,6 +127,7 @@ void TMainWindow::BindEvents() {
     connect(cellCombo, &QComboBox::editTextChanged, this, [this] { Run([this] { ShowCellData(); }); });
     connect(writeStatsButton, &QPushButton::clicked, this, [this] { Run([this] { WriteStatsLine(); }); });
     connect(chartsButton, &QPushButton::clicked, Charts, &TChartsWindow::Open);
+    connect(experimentButton, &QPushButton::clicked, this, [this] { OpenExperiment(); });
     const auto askSave = [this] {
         RunAfterBatch([this] {
             const QString path = AskSaveFileName(this, QStringLiteral("Сохранить мир"),
@@ -141,7 +157,9 @@ void TMainWindow::BindEvents() {
     };
     // The picture gets the window's size; its paint event, which follows, paints it afresh.
     boardImage->OnPaint = [this] { BoardPaintEvent(); };
-    AddBoardExport(boardImage, this, [this] { return boardImage->Picture; }, [this] { return Charts->WorldSource(); });
+    AddBoardExport(
+        boardImage, this, [this] { return boardImage->Picture; }, [this] { return Charts->WorldSource(); },
+        [this] { return BoardPainter(); });
     auto* animation = new QAction(QStringLiteral("Экспорт анимации…"), boardImage);
     animation->setObjectName("ExportAnimation");
     connect(animation, &QAction::triggered, this, [this] {
@@ -261,7 +279,9 @@ void TMainWindow::NewWorld() {
     ShowStatsFile(QStringLiteral("Статистика: новый файл с первого хода"));
     ShownStatsFile_.clear();
     Charts->WorldBuilt(seed, World->Params);
-    DrawBoard();
+    // Drawn even while a batch is armed: no batch is under way, and the seed label, hover panel
+    // and charts already show the new world at turn 0.
+    PaintPicture();
     ShowNewState();
 }
 
@@ -290,7 +310,7 @@ void TMainWindow::ShowTurn(int turn) {
     if (turn >= Timeline_.LastTurn()) return ShowLatestTurn();
     if (!Latest_) Latest_ = std::make_unique<TWorld>(*World);
     Timeline_.WorldAt(turn, *World);
-    DrawBoard();
+    PaintPicture();  // a turn chosen is drawn, armed batch or not
     ShowNewState();
     RefreshCellData();
 }
@@ -299,7 +319,7 @@ void TMainWindow::ShowLatestTurn() {
     if (!Latest_) return;
     *World = *Latest_;
     Latest_.reset();
-    DrawBoard();
+    PaintPicture();
     ShowNewState();
     RefreshCellData();
 }
@@ -473,6 +493,11 @@ void TMainWindow::ApplyParameters() {
     Charts->OkPressed(press);
 }
 
+void TMainWindow::OpenExperiment() {
+    if (!Experiment) Experiment = new TExperimentDialog(this, Charts);
+    Experiment->ShowFor(World->Params);
+}
+
 void TMainWindow::SaveWorld(const QString& path) {
     // An earlier turn shown is saved as it stood then, with the presses up to it: a branch.
     TWorldOrigin origin = Origin_;
@@ -510,8 +535,7 @@ void TMainWindow::OpenWorld(const QString& path) {
     ShowStatsFile(QStringLiteral("Статистика: новый файл со следующего хода"));
     ShownStatsFile_.clear();
     Charts->WorldOpened(origin, World->TurnCount, lines.value_or(std::vector<TStatsLine>{}));
-    turnNumberLabel->setText(IntToStr(World->TurnCount));
-    DrawBoard();
+    PaintPicture();  // as a new world: drawn at its turn, armed batch or not
     ShowNewState();
 }
 
@@ -552,6 +576,14 @@ void TMainWindow::PaintPicture() {
     Painted_->TurnCount = World->TurnCount;
     std::memcpy(Painted_->Cells, World->Cells, sizeof World->Cells);
     boardImage->update();
+}
+
+TBoardPainter TMainWindow::BoardPainter() const {
+    if (!PictureIsCurrent()) return {};
+    return [this, view = Painted_->View](QPaintDevice& device) {
+        TQtCanvas canvas(device, font());
+        PaintBoard(canvas, *World, view);
+    };
 }
 
 int TMainWindow::PaintedTurn() const { return Painted_ ? Painted_->TurnCount : -1; }

@@ -25,6 +25,7 @@ class QTimer;
 namespace quorvath {
 
 class TChartsWindow;
+class TExperimentDialog;
 class TBatchClock;
 
 class TMainWindow : public QMainWindow, public Ui::MainWindow {
@@ -42,6 +43,8 @@ class TMainWindow : public QMainWindow, public Ui::MainWindow {
 
     // The charts of the world on the board; told of every new world, turn and change by "Ок".
     TChartsWindow* Charts;
+    // "Эксперимент…": a sweep set up here and played in the background; made when first opened.
+    TExperimentDialog* Experiment = nullptr;
 
     // The model shown by the window.
     std::unique_ptr<TWorld> World;
@@ -68,6 +71,7 @@ class TMainWindow : public QMainWindow, public Ui::MainWindow {
     void OpenWorld(const QString& path);  // "Открыть мир…": the world of the file, at its turn
     void ShowTurn(int turn);              // "К ходу:": the board, hover panel and data view at that turn
     void ShowLatestTurn();                // "Последний": back to the world's latest turn
+    void OpenExperiment();                // "Эксперимент…": with the parameters in force
 
     // The turn on the board when an earlier one is shown, else nothing.
     std::optional<int> ShownEarlierTurn() const { return Latest_ ? std::optional<int>(World->TurnCount) : std::nullopt; }
@@ -85,6 +89,9 @@ class TMainWindow : public QMainWindow, public Ui::MainWindow {
     int CompletedPaints() const { return CompletedPaints_; }
     // The turn the board shows: that of its last completed paint, or -1 before the first.
     int PaintedTurn() const;
+    // Draws the board's picture again on another device (the SVG export draws it in shapes and
+    // text); empty when the picture no longer shows the world as it is.
+    std::function<void(QPaintDevice&)> BoardPainter() const;
     // The statistics file of the worlds of this window.
     const TStatsFile& StatsFile() const { return Stats_; }
 
@@ -152,6 +159,7 @@ class TMainWindow : public QMainWindow, public Ui::MainWindow {
     void PlayBatch();
     void AnswerDuringBatch(TBatchClock& clock);
     bool BatchGuardHolds() const;
+    // Paints the board now, armed batch or not: a new, opened or chosen world is drawn at once.
     void PaintPicture();
     // The paint event of the board: DrawBoard, unless the picture already shows what it would draw.
     void BoardPaintEvent();

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "batch/options.h"
 #include "batch/output_files.h"
 #include "batch/progress.h"
+#include "batch/provenance_file.h"
 #include "batch/single_run.h"
 #include "batch/sweep.h"
 #include "version/version.h"
@@ -141,7 +143,16 @@ int Single(const TBatchOptions& opt) {
     return 128 + StopSignal.load();
 }
 
-int Sweep(const TBatchOptions& opt) {
+// The provenance files beside the sweep's files; a warning for every one left out.
+std::optional<std::string> WriteProvenance(const std::vector<TOutputFile*>& files, const TBatchOptions& opt,
+                                           const TProvenance& provenance) {
+    std::vector<std::string> warnings;
+    auto err = WriteProvenanceFiles(files, opt.DesignPath, provenance, warnings);
+    for (const std::string& w : warnings) std::fprintf(stderr, "quorvath-batch: warning: %s\n", w.c_str());
+    return err;
+}
+
+int Sweep(const TBatchOptions& opt, const std::vector<std::string>& args) {
     // The plan first: memory that runs out here leaves no file.
     TSweepSetup setup;
     setup.Plan = PlanOf(opt, SeedOf(opt));
@@ -172,14 +183,27 @@ int Sweep(const TBatchOptions& opt) {
         std::fprintf(stderr, "quorvath-batch: %llu runs of %ld turns, about %s on %d threads\n", runs, setup.Plan.Turns,
                      DurationText(EstimateSweepSeconds(setup)).c_str(), setup.Jobs);
     CatchStopSignals();
+    TSweepRecord record;
+    record.Command = CommandLineText(args);
+    record.Program = "quorvath-batch";
+    record.Started = std::time(nullptr);
     const TSweepResult result = RunSweep(setup);
+    record.Ended = std::time(nullptr);
+    record.Written = result.Interrupted || result.Trimmed ? result.Complete : result.Runs;
+    record.Failed = result.Failed;
+    // The provenance of what the files hold, once they are closed.
+    auto provenance = [&](int code) {
+        if (auto err = WriteProvenance(files, opt, SweepFileProvenance(setup, record)))
+            return code == 0 ? Failed(*err) : (std::fprintf(stderr, "quorvath-batch: %s\n", err->c_str()), code);
+        return code;
+    };
 
     // A failed write (a full disk, a file-size limit) or memory that ran out leaves whole runs,
     // as a signal does.
     if ((result.Write.File || result.OutOfMemory) && result.Trimmed) {
         const std::string text = result.OutOfMemory ? "out of memory" : WriteFailureText(files, result.Write);
         CloseOutputFiles(files);
-        return Failed(text + "; " + RestText(opt, result, SweepRunCount(setup)));
+        return provenance(Failed(text + "; " + RestText(opt, result, SweepRunCount(setup))));
     }
     if (result.OutOfMemory) {
         CloseOutputFiles(files);
@@ -187,9 +211,33 @@ int Sweep(const TBatchOptions& opt) {
     }
     const int code = CloseAll(files, result.Write, 0);
     if (code != 0) return code;
-    if (result.Interrupted) return Stopped(opt, result, SweepRunCount(setup));
+    if (result.Interrupted) return provenance(Stopped(opt, result, SweepRunCount(setup)));
     if (result.Failed > 0)
-        return Failed(std::to_string(result.Failed) + " of " + std::to_string(result.Runs) + " runs failed");
+        return provenance(
+            Failed(std::to_string(result.Failed) + " of " + std::to_string(result.Runs) + " runs failed"));
+    return provenance(0);
+}
+
+// The merge, and beside its file the provenance of the merged sweep: the merge's command and the
+// shards it joined.
+int Merge(const TBatchOptions& opt, const std::vector<std::string>& args) {
+    TSweepSetup setup;
+    setup.Plan = PlanOf(opt, opt.Seeds.empty() ? 0 : opt.Seeds.front());
+    TSweepRecord record;
+    record.Command = CommandLineText(args);
+    record.Program = "quorvath-batch";
+    record.Started = std::time(nullptr);
+    const int code = MergeShards(opt, stderr);
+    if (code != 0) return code;
+    record.Ended = std::time(nullptr);
+    record.Written = SweepRunCount(setup);
+    setup.Jobs = 1;
+    TProvenance provenance = SweepFileProvenance(setup, record);
+    std::string shards;
+    for (const std::string& path : opt.MergePaths) shards += (shards.empty() ? "" : " ") + ShellWord(path);
+    provenance.Fields.insert(provenance.Fields.begin() + 1, {"shards", ProvenanceLabel("shards"), shards});
+    TOutputFile target{opt.OutPath.empty() ? opt.SummaryPath : opt.OutPath, "output file"};
+    if (auto err = WriteProvenance({&target}, opt, provenance)) return Failed(*err);
     return 0;
 }
 
@@ -207,8 +255,10 @@ int Main(int argc, char** argv) {
     for (const std::string& warning : opt.Warnings)
         std::fprintf(stderr, "quorvath-batch: warning: %s\n", warning.c_str());
     if (opt.Help || opt.Version) return PrintText(opt.Help ? BatchUsage() : VersionText("quorvath-batch"));
-    if (!opt.MergePaths.empty()) return MergeShards(opt, stderr);
-    return opt.Sweep ? Sweep(opt) : Single(opt);
+    std::vector<std::string> command(argv, argv + argc);
+    command[0] = "quorvath-batch";
+    if (!opt.MergePaths.empty()) return Merge(opt, command);
+    return opt.Sweep ? Sweep(opt, command) : Single(opt);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include <cmath>
 #include <limits>
 
-#include "charts/atomic_file.h"
+#include "batch/atomic_file.h"
 
 namespace quorvath {
 

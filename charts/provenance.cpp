@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
+#include <fstream>
 #include <set>
 
 #include "batch/parameters.h"
@@ -38,20 +39,10 @@ std::string WorldParameters(const TParams& params) {
 // Every parameter of a sweep with the values it takes, in the order of the options:
 // "tribute=10 g=1,2 ...".
 std::string SweepParameters(const TSweepData& sweep) {
-    std::string s;
-    for (int k = 0; k < ParamOptionCount; ++k) {
-        std::set<double> values;
-        for (const TCombination& c : sweep.Combinations) values.insert(c.Params[k]);
-        if (!s.empty()) s += ' ';
-        s += ParamOptions[k].Column;
-        char separator = '=';
-        for (double v : values) {
-            s += separator;
-            s += ShortestDouble(v);
-            separator = ',';
-        }
-    }
-    return s;
+    std::vector<double> values[ParamOptionCount];
+    for (const TCombination& c : sweep.Combinations)
+        for (int k = 0; k < ParamOptionCount; ++k) values[k].push_back(c.Params[k]);
+    return ParameterValuesText(values);
 }
 
 // The file's name without its folders: the caption names the data, not the user's disk.
@@ -60,25 +51,19 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string XmlEscaped(const std::string& s) { return Text(s).toHtmlEscaped().toStdString(); }
-
-std::string JsonString(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            static const char hex[] = "0123456789abcdef";
-            out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
+// The provenance file beside a sweep file; nothing when there is none or it cannot be read.
+TProvenance ReadSidecar(const std::string& file) {
+    std::ifstream in(SidecarPath(file), std::ios::binary);
+    std::string text;
+    char buf[4096];
+    while (in && text.size() < (1 << 20)) {
+        in.read(buf, sizeof buf);
+        text.append(buf, static_cast<std::size_t>(in.gcount()));
     }
-    return out + '"';
+    return ParseProvenanceJson(text);
 }
+
+std::string XmlEscaped(const std::string& s) { return Text(s).toHtmlEscaped().toStdString(); }
 
 QFont CaptionFont() {
     QFont font;
@@ -101,14 +86,21 @@ TProvenance WorldProvenance(std::uint32_t seed, const TParams& params, int turn,
     return p;
 }
 
-TProvenance SweepProvenance(const std::string& file, const TSweepData& sweep, int turn, const std::string& program) {
+TProvenance SweepProvenance(const std::string& file, const TSweepData& sweep, int turn) {
     TProvenance p;
     p.Fields.push_back({"sweep", "Серия",
                         BaseName(file) + ", прогонов " + std::to_string(sweep.Runs) + ", комбинаций " +
                             std::to_string(sweep.Combinations.size())});
     if (turn > 0) p.Fields.push_back({"turn", "Ход", std::to_string(turn)});
     p.Fields.push_back({"parameters", "Параметры", SweepParameters(sweep)});
-    AddVersion(p, program);
+    // The program that made the data, not the one that draws it.
+    const TProvenance made = ReadSidecar(file);
+    for (const TProvenanceField& f : made.Fields)
+        if (f.Key != "table" && f.Key != "parameters") p.Fields.push_back(f);
+    if (made.Empty())
+        p.Fields.push_back({"provenance", "Происхождение",
+                            "неизвестно: рядом нет " + BaseName(SidecarPath(file)) +
+                                " с командой, версией и ревизией, которыми получены данные"});
     return p;
 }
 
@@ -122,8 +114,7 @@ TProvenance StatsFileProvenance(const std::string& file, const std::vector<TStat
 }
 
 TProvenance InputProvenance(const std::string& file, const TPlotInput& input, int turn, const std::string& program) {
-    return input.IsSweep ? SweepProvenance(file, input.Sweep, turn, program)
-                         : StatsFileProvenance(file, input.World, program);
+    return input.IsSweep ? SweepProvenance(file, input.Sweep, turn) : StatsFileProvenance(file, input.World, program);
 }
 
 QString CaptionText(const TProvenance& p) {
@@ -165,19 +156,6 @@ std::string WithSvgMetadata(const std::string& svg, const TProvenance& p) {
         meta += "<field key=\"" + XmlEscaped(f.Key) + "\">" + XmlEscaped(f.Value) + "</field>\n";
     meta += "</provenance>\n</metadata>";
     return svg.substr(0, end + 1) + meta + svg.substr(end + 1);
-}
-
-std::string ProvenanceJson(const TProvenance& p, const std::string& tableName) {
-    std::string s = "{\n  \"table\": " + JsonString(tableName);
-    for (const TProvenanceField& f : p.Fields) s += ",\n  " + JsonString(f.Key) + ": " + JsonString(f.Value);
-    return s + "\n}\n";
-}
-
-std::string SidecarPath(const std::string& csvPath) {
-    const std::string stem = csvPath.size() > 4 && csvPath.compare(csvPath.size() - 4, 4, ".csv") == 0
-                                 ? csvPath.substr(0, csvPath.size() - 4)
-                                 : csvPath;
-    return stem + ".json";
 }
 
 }  // namespace quorvath

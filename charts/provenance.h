@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/provenance_file.h"
 #include "charts/sweep_data.h"
 #include "world/world.h"
 
@@ -20,25 +21,16 @@ class QPainter;
 
 namespace quorvath {
 
-struct TProvenanceField {
-    std::string Key;    // "seed": the metadata key, stable for scripts
-    std::string Label;  // "Зерно": the caption's word for it
-    std::string Value;
-};
-
-struct TProvenance {
-    std::vector<TProvenanceField> Fields;  // in caption order; empty: nothing to tell
-    bool Empty() const { return Fields.empty(); }
-};
-
 // One world built from `seed` and `params` at `turn` (the turns played), with the command that
 // replays it headless ("" when the seed no longer does).
 TProvenance WorldProvenance(std::uint32_t seed, const TParams& params, int turn, const std::string& command,
                             const std::string& program);
 
 // A sweep read from `file`: its runs and combinations, every parameter's values, and `turn` when
-// the charts stand at one turn (0: the charts follow the turns).
-TProvenance SweepProvenance(const std::string& file, const TSweepData& sweep, int turn, const std::string& program);
+// the charts stand at one turn (0: the charts follow the turns). Then what the provenance file
+// beside it (SidecarPath) tells: the command, the seeds, the program and revision that made the
+// data, the times and the host; a sweep file without one is said to be of unknown origin.
+TProvenance SweepProvenance(const std::string& file, const TSweepData& sweep, int turn);
 
 // One world's statistics read from `file` (a window TMPn.csv or a batch --stats file).
 TProvenance StatsFileProvenance(const std::string& file, const std::vector<TStatsLine>& lines,
@@ -61,12 +53,5 @@ void SetImageText(QImage& image, const TProvenance& p);
 
 // `svg` with a <metadata> element holding every field, right after its opening <svg> tag.
 std::string WithSvgMetadata(const std::string& svg, const TProvenance& p);
-
-// The JSON file beside a CSV table: an object with "table" (the table's file name) and every
-// field by its key, all strings.
-std::string ProvenanceJson(const TProvenance& p, const std::string& tableName);
-
-// Where that file goes for the table at `csvPath`: the same name with ".json" for ".csv".
-std::string SidecarPath(const std::string& csvPath);
 
 }  // namespace quorvath

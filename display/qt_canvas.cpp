@@ -17,7 +17,10 @@ QRect TextBox(const QFontMetrics& metrics, int x, int y, const QString& text) {
     return QRect(x, y, metrics.horizontalAdvance(text), metrics.height());
 }
 
-TQtCanvas::TQtCanvas(QImage& image, const QFont& font) : Painter_(&image), Ascent_(QFontMetrics(font).ascent()) {
+TQtCanvas::TQtCanvas(QImage& image, const QFont& font) : TQtCanvas(static_cast<QPaintDevice&>(image), font) {}
+
+TQtCanvas::TQtCanvas(QPaintDevice& device, const QFont& font)
+    : Painter_(&device), Ascent_(QFontMetrics(font).ascent()) {
     Painter_.setRenderHint(QPainter::Antialiasing, false);
     Painter_.setFont(font);
     Painter_.setBackgroundMode(Qt::OpaqueMode);

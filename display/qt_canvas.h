@@ -21,6 +21,8 @@ QRect TextBox(const QFontMetrics& metrics, int x, int y, const QString& text);
 class TQtCanvas : public TCanvas {
    public:
     TQtCanvas(QImage& image, const QFont& font);
+    // Any paint device: an SVG generator gets the same drawing as shapes and text.
+    TQtCanvas(QPaintDevice& device, const QFont& font);
 
     void Polygon(const TPoint* points, int count) override;
     void Rectangle(int x1, int y1, int x2, int y2) override;

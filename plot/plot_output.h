@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "charts/atomic_file.h"
+#include "batch/atomic_file.h"
 #include "charts/provenance.h"
 #include "plot/plot_plan.h"
 

@@ -30,12 +30,13 @@
 #include "batch/design.h"
 #include "batch/options.h"
 #include "batch/parameters.h"
+#include "batch/provenance_file.h"
 #include "batch/sweep.h"
 #include "batch/sweep_plan.h"
 #include "batch/trace.h"
 #include "engine/engine.h"
-#include "world/world_file.h"
 #include "version/version.h"
+#include "world/world_file.h"
 
 namespace py = pybind11;
 using namespace quorvath;
@@ -593,7 +594,15 @@ py::tuple Sweep(const std::vector<std::string>& args, const py::object& designNa
     const unsigned long long count = SweepRunCount(setup);
     TMemorySink sink(count, !summary);
     setup.Sink = &sink;
+    TSweepRecord record;
+    std::vector<std::string> command{"quorvath-batch"};
+    command.insert(command.end(), args.begin(), args.end());
+    if (!designText.is_none()) command.insert(command.end(), {"--design", designName.cast<std::string>()});
+    record.Command = CommandLineText(command);
+    record.Program = "quorvath Python module";
+    record.Started = std::time(nullptr);
     RunWatched(setup, sink, progress);
+    record.Ended = std::time(nullptr);
 
     // The runs' keys and the failures, then the columns.
     std::vector<TSweepRun> runs(count);
@@ -601,6 +610,7 @@ py::tuple Sweep(const std::vector<std::string>& args, const py::object& designNa
     for (unsigned long long j = 0; j < count; ++j) {
         runs[j] = RunAt(setup.Plan, setup.ShardIndex + j * setup.ShardCount);
         const std::string& error = sink.Runs[j].Error;
+        record.Failed += error.empty() ? 0 : 1;
         if (!error.empty())
             failures.append("run " + std::to_string(runs[j].Index) + " failed at " + error + " (replay with " +
                             VersionLine("quorvath-batch") + ": quorvath-batch " +
@@ -620,6 +630,10 @@ py::tuple Sweep(const std::vector<std::string>& args, const py::object& designNa
         return true;
     };
     auto keyReal = [&](int k, const TSweepRun& run) { return GetParam(run.Params, ParamOptions[k]); };
+    // What quorvath-batch writes beside its file, for the DataFrame's attrs.
+    record.Written = count;
+    py::dict provenance;
+    for (const TProvenanceField& f : SweepFileProvenance(setup, record).Fields) provenance[py::str(f.Key)] = f.Value;
 
     if (summary) {
         std::vector<std::string> names = HeaderNames(SummaryHeader(setup.Plan));
@@ -643,7 +657,7 @@ py::tuple Sweep(const std::vector<std::string>& args, const py::object& designNa
                 if (r.Turns > 0) StatValue(name, r.Last, v);
                 return v;
             });
-        return py::make_tuple(columns, errors, failures);
+        return py::make_tuple(columns, errors, failures, provenance);
     }
 
     // One row per turn: (run, turn within it) of every row.
@@ -670,7 +684,7 @@ py::tuple Sweep(const std::vector<std::string>& args, const py::object& designNa
             StatValue(name, sink.Runs[row.first].Lines[row.second], v);
             return v;
         });
-    return py::make_tuple(columns, py::none(), failures);
+    return py::make_tuple(columns, py::none(), failures, provenance);
 }
 
 // For the benchmark: the processor seconds of a world of the seed at the default parameters,

@@ -450,6 +450,11 @@ def sweep(seeds, turns=300, jobs=None, progress=True, summary=False, design=None
     (quorvath.distributed), with the same result. ok: interventions, {turn: {name: value}}: "Ок"
     after that many turns in every run, as quorvath-batch --ok (its seed the run's seed plus the
     turn unless seed= is among the names).
+
+    frame.attrs holds what quorvath-batch writes beside its file (sweep.csv → sweep.json), as
+    strings: "command" (the equivalent quorvath-batch command), "seeds", "parameters" (every
+    parameter's values), "turns", "software", "revision", "started" and "ended" (UTC), "cpu",
+    "threads", "runs" and "planned_runs" (and "failed_runs" when some failed).
     """
     if client is not None:
         from . import distributed
@@ -467,13 +472,14 @@ def sweep(seeds, turns=300, jobs=None, progress=True, summary=False, design=None
 
     bar = _ProgressBar() if progress else None
     try:
-        columns, errors, failures = _engine.sweep(args, "design", design_text, bool(summary), bar)
+        columns, errors, failures, provenance = _engine.sweep(args, "design", design_text, bool(summary), bar)
     finally:
         if bar is not None:
             bar.close()
     frame = _frame(columns)
     if summary:
         frame = _with_summary_columns(frame, errors)
+    frame.attrs.update(provenance)
     if failures:
         warnings.warn(f"{_runs_text(len(failures))} failed; the first: {_world_call_text(failures[0])}",
                       RuntimeWarning, stacklevel=2)

@@ -4,6 +4,7 @@
 # batch tool's checks and messages, floating-point errors, Ctrl-C, the progress bar and the
 # interpreter lock.
 import _thread
+import json
 import threading
 import time
 import warnings
@@ -153,6 +154,24 @@ def test_a_sweep_is_the_batch_tools_file_value_for_value(batch, tmp_path, name, 
     assert cli.returncode in (0, 1), cli.stderr
     assert_same_as_file(quorvath.sweep(**kwargs, jobs=jobs, progress=False), tmp_path / "o.csv")
     assert_same_as_file(quorvath.sweep(**kwargs, jobs=jobs, progress=False, summary=True), tmp_path / "s.csv")
+
+
+@pytest.mark.filterwarnings("ignore:.*runs failed")
+@pytest.mark.parametrize("summary", [False, True])
+def test_a_sweeps_attrs_are_the_batch_tools_provenance_file(batch, tmp_path, summary):
+    options = ["--seeds", "1-3", "--turns", "60", "--depreciation", "0.9,10", "--g", "0,2"]
+    name = "s" if summary else "o"
+    cli = batch(*options, "--summary" if summary else "--out", tmp_path / f"{name}.csv")
+    assert cli.returncode == 1, cli.stderr
+    expected = json.loads((tmp_path / f"{name}.json").read_text())
+    attrs = quorvath.sweep(seeds=range(1, 4), depreciation=[0.9, 10], g=[0, 2], turns=60, summary=summary,
+                           progress=False).attrs
+    assert set(attrs) == set(expected) - {"table"}
+    for key in ("seeds", "parameters", "turns", "revision", "cpu", "runs", "failed_runs", "planned_runs"):
+        assert attrs[key] == expected[key], key
+    assert attrs["command"] == "quorvath-batch " + " ".join(options)
+    assert attrs["software"] == "quorvath Python module " + quorvath.__version__
+    assert attrs["started"] <= attrs["ended"]
 
 
 def test_failed_runs_are_told_in_a_warning_with_their_replay():

@@ -320,7 +320,7 @@ if command -v bindfs > /dev/null && bindfs fuse-src fuse 2> /dev/null; then
     check "[bindfs] the next merge exits with 0 ($(cat err.txt))" test "$code" -eq 0
     check "[bindfs] the next merge is the single-machine file" cmp -s fuse/target.csv single.csv
     kept=$(printf '%s\n' ".target.csv.merging-$host-$$-abcdef" ".target.csv.merging-other_host-$merging-abcdef" \
-        target.csv | LC_ALL=C sort | tr '\n' ' ')
+        target.csv target.json | LC_ALL=C sort | tr '\n' ' ')
     check "[bindfs] the killed merge's file is removed, the others kept ($(ls -A fuse | tr '\n' ' '))" \
         test "$(ls -A fuse | LC_ALL=C sort | tr '\n' ' ')" = "$kept"
     umount fuse

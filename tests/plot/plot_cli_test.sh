@@ -50,9 +50,24 @@ meta = json.load(open("charts/states.json"))
 assert meta["table"] == "states.csv" and " g=1,2,3 " in meta["parameters"], meta
 assert next(csv.reader(open("charts/states.csv")))[0] == "catastrophe"'
 
-# The same file through standard input gives the same tables.
+check "sweep: the pictures name the command that made the data, from sweep.json" grep -q \
+    '<field key="command">quorvath-batch --seeds 1-4 --g 1,2,3 --catastrophe 0.2,0.4 --turns 15 --out sweep.csv --jobs 2</field>' \
+    charts/states.svg
+check "sweep: and the table's JSON the program that made it, not the plotter" python3 -c '
+import json
+meta = json.load(open("charts/states.json"))
+assert meta["software"].startswith("quorvath-batch ") and meta["seeds"] == "1-4" and meta["runs"] == "24", meta
+assert "provenance" not in meta, meta'
+
+# The same file through standard input gives the same tables; with no provenance file beside
+# it, the exports say so instead of naming the plotter.
 plot - --out piped < sweep.csv
 check "standard input: same table" cmp -s charts/mean_gdp.csv piped/mean_gdp.csv
+check "standard input: the origin is unknown, said so" python3 -c '
+import json
+meta = json.load(open("piped/states.json"))
+assert meta["provenance"].startswith("неизвестно") and "software" not in meta and "command" not in meta, meta'
+check "standard input: so says the SVG" grep -q '<field key="provenance">неизвестно' piped/states.svg
 
 # ---- Against parameters, at a chosen turn.
 plot sweep.csv --out by --by g --by catastrophe --turn 10 2> stderr.txt

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -89,6 +90,17 @@ class ChartsWindowTest : public TFormTest {
         return lines.size() == 1 ? lines.front()->points() : QList<QPointF>();
     }
 };
+
+// Opened the first time, the charts leave the turn controls in reach.
+TEST_F(ChartsWindowTest, OpensAboveTheTurnControls) {
+    QTest::mouseClick(Form->chartsButton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Charts->isVisible(); }));
+    const QRect turnButton(Form->turnButton->mapToGlobal(QPoint(0, 0)), Form->turnButton->size());
+    EXPECT_FALSE(Charts->frameGeometry().intersects(turnButton))
+        << "charts " << Charts->frameGeometry().top() << "…" << Charts->frameGeometry().bottom() << ", Ход at "
+        << turnButton.top();
+    EXPECT_LT(Charts->frameGeometry().bottom(), Form->turnPanel->mapToGlobal(QPoint(0, 0)).y());
+}
 
 TEST_F(ChartsWindowTest, FollowsTurnsNewWorldsAndRolledBackTurns) {
     QTest::keyClick(Form.get(), Qt::Key_G, Qt::ControlModifier);
@@ -204,6 +216,12 @@ TEST_F(ChartsWindowTest, TheReplayCommandPlaysTheSameLinesWithEveryOk) {
     EXPECT_TRUE(text.contains("(--g): 1,5")) << text.toStdString();
     EXPECT_TRUE(text.contains("(--tribute): 30")) << text.toStdString();
     EXPECT_TRUE(Charts->findChild<QPushButton*>("CopyCommand")->isEnabled());
+    // The exports too: the table's provenance file names the G typed before "Ок".
+    ASSERT_FALSE(Charts->ExportWorld(Dir.filePath("world.csv")).has_value());
+    QFile worldJson(Dir.filePath("world.json"));
+    ASSERT_TRUE(worldJson.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(
+        QJsonDocument::fromJson(worldJson.readAll()).object().value("parameters").toString().contains(" g=1.5 "));
     bool provenanceG = false;
     for (const TProvenanceField& f : Charts->WorldSource().Fields)
         provenanceG |= f.Value.find(" g=1.5 ") != std::string::npos;
@@ -217,6 +235,33 @@ TEST_F(ChartsWindowTest, TheReplayCommandPlaysTheSameLinesWithEveryOk) {
     QFile window(Dir.filePath("TMP1.csv")), replay(Dir.filePath("replay.csv"));
     ASSERT_TRUE(window.open(QIODevice::ReadOnly) && replay.open(QIODevice::ReadOnly));
     EXPECT_TRUE(window.readAll() == replay.readAll());
+}
+
+// The replay command shown folds only before an option, and its lines paste back into the command.
+TEST(FoldedCommandTest, BreaksOnlyBeforeAnOptionAndPastesBackWhole) {
+    const QString command = "quorvath-batch --seed 5 --turns 3 --resource-spread 2 --ok 1:seed=7,g=1.5";
+    const QFontMetrics metrics{QFont()};
+    const struct {
+        int Width;
+        int Lines;  // -1: any number
+    } cases[] = {{1, 5}, {metrics.horizontalAdvance(command.left(40)), -1}, {100000, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Width);
+        const QString folded = FoldedCommand(command, metrics, c.Width);
+        const QStringList lines = folded.split('\n');
+        if (c.Lines >= 0) {
+            EXPECT_EQ(lines.size(), c.Lines) << folded.toStdString();
+        }
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].endsWith(" \\"), i + 1 < lines.size()) << lines[i].toStdString();
+            EXPECT_EQ(lines[i].startsWith("    --"), i > 0) << lines[i].toStdString();
+            // A line holding more than one option fits.
+            if (lines[i].count(" --") > 1) {
+                EXPECT_LE(metrics.horizontalAdvance(lines[i]), c.Width) << lines[i].toStdString();
+            }
+        }
+        EXPECT_EQ(QString(folded).replace(" \\\n    ", " "), command);
+    }
 }
 
 // A world saved from the window and opened again plays on to the same lines, into a statistics
@@ -365,6 +410,43 @@ TEST_F(ChartsWindowTest, OpensASweepAgainstTheTurnOrAVaryingParameter) {
     EXPECT_EQ(ExportThree(&TChartsWindow::ExportSweep, "one").count('\n'), 3);
 }
 
+// What is wrong with a file opened in "Серия" is told in Russian, with its line; only the file's
+// name and the quoted text from the file stay as they are.
+TEST_F(ChartsWindowTest, AFileThatCannotBeShownIsToldInRussian) {
+    QProcess batch;
+    batch.start(QStringLiteral(QUORVATH_BATCH), {"--seeds", "1-2", "--turns", "3", "--out", Dir.filePath("s.csv")});
+    ASSERT_TRUE(batch.waitForFinished(60000));
+    QFile good(Dir.filePath("s.csv"));
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(good.readAll());
+    const struct {
+        const char* Name;
+        QString Content;
+        const char* Told;
+    } cases[] = {
+        {"empty.csv", "", "файл пуст"},
+        {"hello.csv", QString(text).replace("states_after", "hello"), "строка 1: неизвестный столбец 'hello'"},
+        {"number.csv",
+         text.section('\n', 0, 1) + "\n" + text.section('\n', 2, 2).replace(QRegularExpression(",[^,]*$"), ",abc") +
+             "\n",
+         "строка 3: столбец 'states_after': 'abc' — не"},
+        {"summary.txt", "run,seed,turns\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QFile f(Dir.filePath(c.Name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.Content.toUtf8());
+        f.close();
+        const auto err = Charts->OpenSweep(Dir.filePath(c.Name));
+        ASSERT_TRUE(err.has_value());
+        const QString told = QString::fromStdString(*err);
+        EXPECT_TRUE(told.contains(QString::fromUtf8(c.Told))) << *err;
+        const QString words = QString(told).remove(QRegularExpression(QStringLiteral("«[^»]*»|'[^']*'|\\([^)]*\\)")));
+        EXPECT_FALSE(words.contains(QRegularExpression("[A-Za-z]{3,}"))) << *err;
+    }
+}
+
 // The pointer over a chart of `view` at value `x` and at the height of value `y`.
 QString HoverAt(TChartView* view, double x, double y) {
     QChart* chart = view->chart();
@@ -439,7 +521,27 @@ TEST_F(ChartsWindowTest, SweepChartsHoverChooseTheTurnAndExport) {
     EXPECT_EQ(QImage(Dir.filePath("s.png")).text("sweep"), source.value("sweep").toString());
     QFile svg(Dir.filePath("s.svg"));
     ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(svg.readAll().contains("<field key=\"turn\">3</field>"));
+    const QByteArray svgText = svg.readAll();
+    EXPECT_TRUE(svgText.contains("<field key=\"turn\">3</field>"));
+    // The data's own provenance file, beside the sweep: the command and the program that made it,
+    // not the viewer.
+    EXPECT_EQ(source.value("command").toString(), "quorvath-batch --seeds 1-3 --g 1,2 --turns 6 --out " + sweep);
+    EXPECT_TRUE(source.value("software").toString().startsWith("quorvath-batch "));
+    EXPECT_EQ(source.value("runs").toString(), "6");
+    EXPECT_FALSE(source.contains("provenance"));
+    EXPECT_TRUE(svgText.contains("<field key=\"command\">quorvath-batch --seeds 1-3 "));
+    EXPECT_TRUE(QImage(Dir.filePath("s.png")).text("command").startsWith("quorvath-batch --seeds 1-3 "));
+
+    // A sweep file without one: the exports say its origin is unknown, and name no program.
+    ASSERT_TRUE(QFile::copy(sweep, Dir.filePath("elsewhere.csv")));
+    ASSERT_FALSE(Charts->OpenSweep(Dir.filePath("elsewhere.csv")).has_value());
+    ASSERT_FALSE(Charts->ExportSweep(Dir.filePath("e.csv")).has_value());
+    QFile unknown(Dir.filePath("e.json"));
+    ASSERT_TRUE(unknown.open(QIODevice::ReadOnly));
+    const QJsonObject none = QJsonDocument::fromJson(unknown.readAll()).object();
+    EXPECT_TRUE(none.value("provenance").toString().startsWith(QStringLiteral("неизвестно: рядом нет elsewhere.json")))
+        << none.value("provenance").toString().toStdString();
+    EXPECT_FALSE(none.contains("software") || none.contains("command"));
 
     // A folder that does not exist: a message naming the file, and nothing written.
     const auto err = Charts->ExportSweep(Dir.filePath("missing/s.svg"));
@@ -495,7 +597,17 @@ TEST_F(ChartsWindowTest, TheBoardAndTheWorldsChartsSayWhereTheyCameFrom) {
     ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
     const QByteArray svgText = svg.readAll();
     EXPECT_TRUE(svgText.contains("<field key=\"seed\">" + seed.toUtf8() + "</field>"));
-    EXPECT_TRUE(svgText.contains("<image")) << "the board itself";
+    EXPECT_TRUE(svgText.contains("<image")) << "the board itself, as an image without a painter";
+    // From the window: the board in shapes and text, with the same caption.
+    ASSERT_FALSE(SaveBoardPicture(Form->boardImage->Picture, source, Dir.filePath("vectors.svg"), Form->BoardPainter())
+                     .has_value());
+    QFile vectors(Dir.filePath("vectors.svg"));
+    ASSERT_TRUE(vectors.open(QIODevice::ReadOnly));
+    const QByteArray vectorText = vectors.readAll();
+    EXPECT_FALSE(vectorText.contains("<image"));
+    EXPECT_GE(vectorText.count("<polygon") + vectorText.count("<path"), 37) << "a shape per cell at least";
+    EXPECT_TRUE(vectorText.contains("<text"));
+    EXPECT_TRUE(vectorText.contains("<field key=\"seed\">" + seed.toUtf8() + "</field>"));
     const auto wrong = SaveBoardPicture(Form->boardImage->Picture, source, Dir.filePath("board.txt"));
     ASSERT_TRUE(wrong.has_value());
     EXPECT_NE(wrong->find("board.txt"), std::string::npos);

@@ -168,14 +168,44 @@ TEST_F(WindowTest, StartsWithAPaintedWorld) {
 
 TEST_F(WindowTest, TabGoesThroughTheSidePanelBeforeTheTurnControls) {
     // The order in which the design made its controls, kept by the form's tab stops.
-    const QStringList expected = {
-        "writeStatsButton", "cellCombo", "altruismEdit", "crueltyEdit", "resourcesEdit", "reserveEdit",
-        "populationEdit", "markerEdit", "gdpEdit", "welfareEdit", "influenceEdit", "setParametersButton",
-        "resourceSpreadEdit", "altruismSpreadEdit", "resourceMeanEdit", "altruismMeanEdit", "tributeEdit",
-        "depreciationEdit", "catastropheEdit", "gEdit", "lambda1Edit", "lambda2Edit", "applyParametersButton",
-        "chartsButton", "saveWorldButton", "openWorldButton", "historySpin", "latestTurnButton",
-        "turnButton", "speedSlider", "autoRunButton", "batchCheckBox", "batchCountEdit",
-        "cellLabelsCheckBox", "histogramsCheckBox", "newWorldButton", "cellSizeEdit"};
+    const QStringList expected = {"writeStatsButton",
+                                  "cellCombo",
+                                  "altruismEdit",
+                                  "crueltyEdit",
+                                  "resourcesEdit",
+                                  "reserveEdit",
+                                  "populationEdit",
+                                  "markerEdit",
+                                  "gdpEdit",
+                                  "welfareEdit",
+                                  "influenceEdit",
+                                  "setParametersButton",
+                                  "resourceSpreadEdit",
+                                  "altruismSpreadEdit",
+                                  "resourceMeanEdit",
+                                  "altruismMeanEdit",
+                                  "tributeEdit",
+                                  "depreciationEdit",
+                                  "catastropheEdit",
+                                  "gEdit",
+                                  "lambda1Edit",
+                                  "lambda2Edit",
+                                  "applyParametersButton",
+                                  "chartsButton",
+                                  "experimentButton",
+                                  "saveWorldButton",
+                                  "openWorldButton",
+                                  "historySpin",
+                                  "latestTurnButton",
+                                  "turnButton",
+                                  "speedSlider",
+                                  "autoRunButton",
+                                  "batchCheckBox",
+                                  "batchCountEdit",
+                                  "cellLabelsCheckBox",
+                                  "histogramsCheckBox",
+                                  "newWorldButton",
+                                  "cellSizeEdit"};
     QStringList chain;
     QWidget* w = Form->writeStatsButton;
     do {
@@ -296,35 +326,63 @@ TEST_F(WindowTest, BatchCountEdgeCases) {
 }
 
 TEST_F(WindowTest, BatchGuardKeepsThePictureUntilTheCountIsReached) {
-    const QImage before = Form->boardImage->Picture;
-    const int paints = Form->CompletedPaints();
     Form->batchCheckBox->setChecked(true);
     Form->batchCountEdit->setText("300");
-    Click(Form->newWorldButton);               // a new world, not drawn
-    Form->cellLabelsCheckBox->setChecked(true);  // nor is this paint
+    const QImage before = Form->boardImage->Picture;
+    const int paints = Form->CompletedPaints();
+    Form->cellLabelsCheckBox->setChecked(true);  // not drawn while the batch is armed
     EXPECT_EQ(Form->CompletedPaints(), paints);
-    EXPECT_EQ(W().Cells[1].Conquered, false);
     EXPECT_TRUE(Form->boardImage->Picture == before);
     Form->batchCountEdit->setText("0");
     Form->cellLabelsCheckBox->setChecked(false);
     EXPECT_EQ(Form->CompletedPaints(), paints + 1);
 }
 
-TEST_F(WindowTest, PaintEventDrawsTheWorldOfNow) {
+// Everything the window shows belongs to one world and one turn: a new world, an opened one and
+// an earlier turn chosen are drawn at once, though a batch is armed.
+TEST_F(WindowTest, ANewOpenedOrChosenWorldIsDrawnWhileABatchIsArmed) {
     for (int i = 0; i < 3; ++i) Click(Form->turnButton);
+    const QString saved = Dir.filePath("three.qworld");
+    Form->SaveWorld(saved);
     Form->batchCheckBox->setChecked(true);
     Form->batchCountEdit->setText("300");
-    Click(Form->newWorldButton);  // a new world, not drawn while the batch is armed
+    Click(Form->newWorldButton);
+    EXPECT_EQ(Form->turnNumberLabel->text(), "0");
+    EXPECT_EQ(Form->PaintedTurn(), 0);
+    EXPECT_TRUE(Form->boardImage->Picture == FreshPicture()) << "the picture is the new world's";
+
+    Form->OpenWorld(saved);
     EXPECT_EQ(Form->turnNumberLabel->text(), "3");
+    EXPECT_EQ(Form->PaintedTurn(), 3);
+    EXPECT_TRUE(Form->boardImage->Picture == FreshPicture()) << "the picture is the opened world's";
+
+    Form->batchCheckBox->setChecked(false);
+    for (int i = 0; i < 2; ++i) Click(Form->turnButton);
+    Form->batchCheckBox->setChecked(true);
+    Form->historySpin->setValue(4);
+    EXPECT_EQ(Form->World->TurnCount, 4);
+    EXPECT_EQ(Form->turnNumberLabel->text(), "4");
+    EXPECT_TRUE(Form->boardImage->Picture == FreshPicture()) << "the picture is that of the turn chosen";
+    Click(Form->latestTurnButton);
+    EXPECT_EQ(Form->turnNumberLabel->text(), "5");
+    EXPECT_TRUE(Form->boardImage->Picture == FreshPicture());
+}
+
+TEST_F(WindowTest, PaintEventDrawsTheWorldOfNow) {
+    for (int i = 0; i < 3; ++i) Click(Form->turnButton);
+    Form->cellLabelsCheckBox->setChecked(true);
+    Form->batchCheckBox->setChecked(true);
+    Form->batchCountEdit->setText("300");
+    Form->cellLabelsCheckBox->setChecked(false);  // not drawn while the batch is armed
+    EXPECT_FALSE(Form->boardImage->Picture == FreshPicture());
     Form->batchCheckBox->setChecked(false);  // no handler: nothing is drawn yet
     const int paints = Form->CompletedPaints();
-    EXPECT_EQ(Form->turnNumberLabel->text(), "3");
     Form->showMinimized();
     QTest::qWait(20);
     Form->showMaximized();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Form->CompletedPaints() > paints; }));
-    EXPECT_EQ(Form->turnNumberLabel->text(), "0");
-    EXPECT_TRUE(Form->boardImage->Picture == FreshPicture()) << "the picture is the new world's";
+    EXPECT_EQ(Form->turnNumberLabel->text(), "3");
+    EXPECT_TRUE(Form->boardImage->Picture == FreshPicture()) << "the picture is the world's as it is now";
     // A paint event with nothing changed shows the picture as it is
     Form->boardImage->repaint();
     Click(Form->turnButton);

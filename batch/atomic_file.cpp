@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Quorvath developers
-#include "charts/atomic_file.h"
+#include "batch/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
