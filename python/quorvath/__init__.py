@@ -131,7 +131,7 @@ def summary_columns():
     """The columns of a sweep's summary (summary=True): the outputs a method can read."""
     global _SUMMARY_COLUMNS
     if _SUMMARY_COLUMNS is None:
-        columns, _, _ = _engine.sweep(["--seeds", "0", "--turns", "0"], "design", None, True, None)
+        columns = _engine.sweep(["--seeds", "0", "--turns", "0"], "design", None, True, None)[0]
         _SUMMARY_COLUMNS = [name for name, _ in columns] + ["error"]
     return list(_SUMMARY_COLUMNS)
 
