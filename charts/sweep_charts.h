@@ -21,7 +21,8 @@ std::string CombinationTip(const TSweepData& sweep, const TCombination& c, int e
 
 // Statistic `column` against the turn: one line per combination (the mean) with a band from the
 // 10th to the 90th percentile and the runs behind every point; the legend names the varying
-// parameters by their sweep names, the tooltip by their full names.
+// parameters by their sweep names, the tooltip by their full names. Beyond MaxNamedLines lines
+// there are no bands, and lines of one or two parameters are coloured by a colour scale.
 TChartData SweepTurnChart(const TSweepData& sweep, const std::vector<TTurnSeries>& series, int column);
 
 // Its table: the varying parameters (by their sweep names), turn, runs, mean, p10, p90.
@@ -34,6 +35,9 @@ TChartData SweepByChart(const TSweepData& sweep, const std::vector<TByLine>& lin
 // Its table: the other varying parameters, the parameter, runs, mean, ci_low, ci_high (empty
 // where fewer than two runs give no interval).
 std::string SweepByCsv(const TSweepData& sweep, const std::vector<TByLine>& lines, int param);
+
+// The chart without its 10–90% bands: the lines alone, and a title that no longer names them.
+void DropBands(TChartData& chart);
 
 // A sweep chart with its table.
 struct TSweepChart {
