@@ -206,6 +206,7 @@ struct TChartsWindow::TLoad {
     TReadWatch Watch;
     TPlotInput Input;
     std::optional<std::string> Error;
+    std::vector<TSweepChart> Charts;  // a sweep's first charts (against the turn), made on the thread too
     std::atomic<bool> Done{false};
     std::thread Thread;
     long long Total = 0;
@@ -336,6 +337,8 @@ void TChartsWindow::StartOpenSweep(const QString& path) {
     TLoad* load = Load_.get();
     load->Thread = std::thread([load] {
         load->Error = ReadPlotInput(load->Path.toStdString(), load->Input, &load->Watch);
+        if (!load->Error && load->Input.IsSweep && !load->Watch.Cancel)
+            load->Charts = SweepCharts(load->Input.Sweep, -1, load->Input.Sweep.LastTurn, false);
         load->Done = true;
     });
     LoadProgress_->setValue(0);
@@ -375,6 +378,7 @@ void TChartsWindow::FollowLoad() {
             QStringLiteral("Файл не открыт:\n") + QString::fromStdString(FileErrorInRussian(*done->Error)));
         return;
     }
+    Ready_ = std::move(done->Charts);
     ShowSeries(done->Path, std::move(done->Input));
 }
 
@@ -430,7 +434,10 @@ void TChartsWindow::ShowSweep() {
     if (Sweep_.Combinations.empty()) return;
     const int param = SweepBy_->currentData().toInt();
     SweepTurn_->setEnabled(param >= 0);
-    std::vector<TSweepChart> charts = SweepCharts(Sweep_, param, SweepTurn_->value());
+    // The charts of a file read on a thread were made there; others here, without the tables.
+    std::vector<TSweepChart> charts =
+        param < 0 && !Ready_.empty() ? std::move(Ready_) : SweepCharts(Sweep_, param, SweepTurn_->value(), false);
+    Ready_.clear();
     // "Полосы" works where the charts have bands: against the turn, with few enough lines.
     SweepBands_->setEnabled(!charts.empty() && charts.front().Chart.Spread == TSpread::Band);
     for (TSweepChart& c : charts)

@@ -16,6 +16,7 @@
 #include "app/world_history.h"
 #include "charts/chart_data.h"
 #include "charts/provenance.h"
+#include "charts/sweep_charts.h"
 #include "charts/sweep_data.h"
 
 class QCheckBox;
@@ -148,8 +149,9 @@ class TChartsWindow : public QWidget {
     QProgressBar* LoadProgress_;
     QLabel* LoadText_;
     QPushButton* CancelLoad_;
-    std::set<int> HiddenLines_;  // lines hidden by a click on their legend entry
-    bool FreshAxes_ = false;     // the next charts shown are of a new file
+    std::set<int> HiddenLines_;       // lines hidden by a click on their legend entry
+    std::vector<TSweepChart> Ready_;  // charts made with the file on its thread, for ShowSweep
+    bool FreshAxes_ = false;          // the next charts shown are of a new file
 
     void FollowLoad();
     void ShowSeries(const QString& path, TPlotInput input);

@@ -9,6 +9,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSvgGenerator>
@@ -214,12 +215,27 @@ class TPainterLayer : public QGraphicsItem {
         // A line as a line series draws it: a segment at a time, then a dot of its colour on
         // every point inside the plot. A wide pen outlines a whole polyline as one shape, whose
         // edges every row of pixels crosses where a long line zigzags: thirty times the cost.
+        // In an SVG a line is one polyline, its points to a tenth of a pixel: a file of many long
+        // lines stays a few megabytes instead of an element per segment.
+        const bool svg = painter->paintEngine() && painter->paintEngine()->type() == QPaintEngine::SVG;
+        // Many lines in pixels are drawn thin and without antialiasing: a thousand lines of
+        // hundreds of points then take a fraction of a second instead of seconds, and lie too
+        // close together for smoothed edges to show.
+        const bool thin = !svg && Lines_.size() > MaxSeriesLines;
+        if (thin) painter->setRenderHint(QPainter::Antialiasing, false);
         for (const TShape& line : Lines_) {
             const TLook& look = Looks_[static_cast<std::size_t>(line.Line)];
             place(line.Points);
-            painter->setPen(look.LinePen);
+            QPen pen = look.LinePen;
+            if (thin) pen.setWidthF(1);
+            painter->setPen(pen);
             painter->setBrush(Qt::NoBrush);
-            for (qsizetype i = 1; i < shown.size(); ++i) painter->drawLine(shown[i - 1], shown[i]);
+            if (svg) {
+                for (QPointF& p : shown) p = QPointF(std::round(p.x() * 10) / 10, std::round(p.y() * 10) / 10);
+                painter->drawPolyline(shown);
+            } else {
+                for (qsizetype i = 1; i < shown.size(); ++i) painter->drawLine(shown[i - 1], shown[i]);
+            }
             if (!look.Markers) continue;
             const qreal radius = look.LinePen.widthF() * 1.5;
             painter->setPen(Qt::NoPen);

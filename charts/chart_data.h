@@ -30,6 +30,7 @@ struct TChartLine {
     double Shade = std::numeric_limits<double>::quiet_NaN();
     int Dash = 0;
     bool Hidden = false;  // hidden from the chart by the user (it keeps its colour and legend entry)
+    std::string Cells;    // a sweep chart's table: the cells before each of the line's rows ("0.1,0.4,")
 };
 
 // At most this many lines get a legend entry each with a colour of their own and a band; more
@@ -50,6 +51,7 @@ struct TChartData {
     bool ShadeLog = false;
     // Non-empty: line styles by TChartLine::Dash, one legend entry per style ("catastrophe = 0.2").
     std::vector<std::string> DashNames;
+    std::string TableHeader;  // a sweep chart's table: its header line (see ChartTable)
 };
 
 // `data` with at most about `maxPoints` points per line, for the screen: a longer line keeps its

@@ -113,8 +113,26 @@ std::string CombinationTip(const TSweepData& sweep, const TCombination& c, int e
     return s;
 }
 
+std::string ChartTable(const TChartData& chart) {
+    std::string s = chart.TableHeader;
+    // Room for every row at once (about 80 bytes each): a table of millions of rows is not copied
+    // as it grows.
+    std::size_t rows = 0;
+    for (const TChartLine& line : chart.Lines) rows += line.X.size();
+    s.reserve(s.size() + rows * 80);
+    for (const TChartLine& line : chart.Lines)
+        for (std::size_t i = 0; i < line.X.size(); ++i) {
+            s += line.Cells;
+            s += ShortestDouble(line.X[i]) + ',' + std::to_string(i < line.Runs.size() ? line.Runs[i] : 0) + ',' +
+                 Cell(line.Y[i]) + ',' + Cell(i < line.Low.size() ? line.Low[i] : NAN) + ',' +
+                 Cell(i < line.High.size() ? line.High[i] : NAN) + '\n';
+        }
+    return s;
+}
+
 TChartData SweepTurnChart(const TSweepData& sweep, const std::vector<TTurnSeries>& series, int column) {
     TChartData chart;
+    chart.TableHeader = ParamHeader(sweep, -1) + "turn,runs,mean,p10,p90\n";
     chart.Title = std::string(StatColumns[column].Title) + ": среднее по прогонам" + BandTitle;
     chart.XTitle = TurnAxisTitle;
     chart.YTitle = StatColumns[column].Title;
@@ -128,6 +146,7 @@ TChartData SweepTurnChart(const TSweepData& sweep, const std::vector<TTurnSeries
         const TCombination& c = sweep.Combinations[static_cast<std::size_t>(s.Combination)];
         line.Name = CombinationName(sweep, c);
         line.Tip = CombinationTip(sweep, c);
+        line.Cells = ParamCells(sweep, c, -1);
         for (const TTurnPoint& p : s.Points) {
             line.Runs.push_back(p.Runs);
             line.X.push_back(p.Turn);
@@ -164,6 +183,7 @@ TChartData SweepByChart(const TSweepData& sweep, const std::vector<TByLine>& lin
     chart.Markers = true;
     chart.WholeY = CountsWhole(column);
     chart.Spread = TSpread::ErrorBars;
+    chart.TableHeader = ParamHeader(sweep, param) + ParamOptions[param].Column + ",runs,mean,ci_low,ci_high\n";
     std::vector<int> ids;
     for (const TByLine& l : lines) {
         ids.push_back(l.First);
@@ -171,6 +191,7 @@ TChartData SweepByChart(const TSweepData& sweep, const std::vector<TByLine>& lin
         const TCombination& c = sweep.Combinations[static_cast<std::size_t>(l.First)];
         line.Name = CombinationName(sweep, c, param);
         line.Tip = CombinationTip(sweep, c, param);
+        line.Cells = ParamCells(sweep, c, param);
         for (const TByPoint& p : l.Points) {
             line.Runs.push_back(p.Value.Runs);
             line.X.push_back(p.X);
@@ -195,17 +216,17 @@ std::string SweepByCsv(const TSweepData& sweep, const std::vector<TByLine>& line
     return s;
 }
 
-std::vector<TSweepChart> SweepCharts(const TSweepData& sweep, int param, int turn) {
+std::vector<TSweepChart> SweepCharts(const TSweepData& sweep, int param, int turn, bool tables) {
     std::vector<TSweepChart> charts;
     for (int k = 0; k < StatColumnCount; ++k) {
         if (param < 0) {
-            const std::vector<TTurnSeries> series = AggregateByTurn(sweep, k);
-            charts.push_back({SweepTurnChart(sweep, series, k), SweepTurnCsv(sweep, series)});
-            continue;
+            charts.push_back({SweepTurnChart(sweep, AggregateByTurn(sweep, k), k), {}});
+        } else {
+            const std::vector<TByLine> lines = AggregateAtTurn(sweep, k, param, turn);
+            if (lines.empty()) return {};
+            charts.push_back({SweepByChart(sweep, lines, k, param, turn), {}});
         }
-        const std::vector<TByLine> lines = AggregateAtTurn(sweep, k, param, turn);
-        if (lines.empty()) return {};
-        charts.push_back({SweepByChart(sweep, lines, k, param, turn), SweepByCsv(sweep, lines, param)});
+        if (tables) charts.back().Csv = ChartTable(charts.back().Chart);
     }
     return charts;
 }

@@ -47,7 +47,11 @@ struct TSweepChart {
 
 // The six charts of a sweep, in the order of the statistics: against the turn when `param` < 0,
 // else at `turn` against parameter `param`. Empty when no run reached `turn`.
-std::vector<TSweepChart> SweepCharts(const TSweepData& sweep, int param, int turn);
+// Without `tables` the tables are left empty, for ChartTable to make when they are written.
+std::vector<TSweepChart> SweepCharts(const TSweepData& sweep, int param, int turn, bool tables = true);
+
+// The table of a sweep chart, from the chart itself (the same as SweepTurnCsv or SweepByCsv).
+std::string ChartTable(const TChartData& chart);
 
 // The tables of such charts as one: a first column `statistic` (the column name of each chart's
 // statistic) before the columns of the tables, which have the same header.

@@ -60,9 +60,10 @@ int Main(int argc, char** argv) {
     QApplication app(qtArgc, argv);
 
     const int turn = opt.By.empty() ? 0 : opt.Turn > 0 ? opt.Turn : input.Sweep.LastTurn;
-    const std::vector<TPlotFile> files = RenderPlotFiles(charts, QSize(opt.Width, opt.Height), opt.OutDir,
-                                                         InputProvenance(opt.Input, input, turn, "quorvath-plot"));
-    if (auto err = WritePlotFiles(opt.OutDir, files)) return Fail(1, *err);
+    const TProvenance provenance = InputProvenance(opt.Input, input, turn, "quorvath-plot");
+    input = TPlotInput();  // the charts hold what is drawn: the rows are no longer needed
+    if (auto err = DrawAndWritePlotFiles(std::move(charts), QSize(opt.Width, opt.Height), opt.OutDir, provenance))
+        return Fail(1, *err);
     return 0;
 }
 
