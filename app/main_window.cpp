@@ -103,18 +103,16 @@ void TMainWindow::BindEvents() {
     connect(speedSlider, &QSlider::valueChanged, this, [this] { Run([this] { SetAutoRunSpeed(); }); });
     connect(cellLabelsCheckBox, &QCheckBox::toggled, this, [this] { Run([this] { DrawBoard(); }); });
     connect(histogramsCheckBox, &QCheckBox::toggled, this, [this] { Run([this] { DrawBoard(); }); });
-    connect(applyParametersButton, &QPushButton::clicked, this,
-            [this] { RunAfterBatch([this] { ApplyParameters(); }); });
+    connect(applyParametersButton, &QPushButton::clicked, this, [this] { RunAfterBatch([this] { ApplyParameters(); }); });
     connect(stopShortcut, &QShortcut::activated, this, [this] { StopBatch(); });
     connect(cellCombo, &QComboBox::editTextChanged, this, [this] { Run([this] { ShowCellData(); }); });
     connect(writeStatsButton, &QPushButton::clicked, this, [this] { Run([this] { WriteStatsLine(); }); });
     connect(chartsButton, &QPushButton::clicked, Charts, &TChartsWindow::Open);
     const auto askSave = [this] {
         RunAfterBatch([this] {
-            const QString path =
-                AskSaveFileName(this, QStringLiteral("Сохранить мир"),
-                                QStringLiteral("мир-%1-ход-%2.qworld").arg(WorldSeed_).arg(World->TurnCount),
-                                QStringLiteral("Миры Quorvath (*.qworld);;Все файлы (*)"));
+            const QString path = AskSaveFileName(this, QStringLiteral("Сохранить мир"),
+                                                 QStringLiteral("мир-%1-ход-%2.qworld").arg(WorldSeed_).arg(World->TurnCount),
+                                                 QStringLiteral("Миры Quorvath (*.qworld);;Все файлы (*)"));
             if (!path.isEmpty()) SaveWorld(path);
         });
     };
@@ -134,11 +132,12 @@ void TMainWindow::BindEvents() {
     connect(new QShortcut(QKeySequence::Open, this), &QShortcut::activated, this, askOpen);
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_G), this), &QShortcut::activated, Charts,
             &TChartsWindow::Open);
-    boardImage->OnMouseMove = [this](Qt::KeyboardModifiers, int x, int y) { Run([&] { ShowHoverPanel(x, y); }); };
+    boardImage->OnMouseMove = [this](Qt::KeyboardModifiers, int x, int y) {
+        Run([&] { ShowHoverPanel(x, y); });
+    };
     // The picture gets the window's size; its paint event, which follows, paints it afresh.
     boardImage->OnPaint = [this] { BoardPaintEvent(); };
-    AddBoardExport(
-        boardImage, this, [this] { return boardImage->Picture; }, [this] { return Charts->WorldSource(); });
+    AddBoardExport(boardImage, this, [this] { return boardImage->Picture; }, [this] { return Charts->WorldSource(); });
 }
 
 void TMainWindow::ShowOnStart() {
@@ -206,9 +205,7 @@ void TMainWindow::ShowError(std::exception_ptr error) {
     ShowErrorBox(this, ExceptionMessage(error));
 }
 
-void TMainWindow::PlaceHoverPanel() {
-    hoverPanel->move(boardPanel->width() - hoverPanel->width() - 3, hoverPanel->y());
-}
+void TMainWindow::PlaceHoverPanel() { hoverPanel->move(boardPanel->width() - hoverPanel->width() - 3, hoverPanel->y()); }
 
 void TMainWindow::NewWorld() {
     if (Busy_) return;
@@ -306,8 +303,7 @@ void TMainWindow::StopBatch() {
 
 bool TMainWindow::BatchGoesOn() const {
     // A statistics line that could not be written ends a batch too: one message, not one per turn.
-    return !StatsFailed_ && !StopAsked_ && batchCheckBox->isChecked() &&
-           World->TurnCount < LeadingInt(batchCountEdit->text());
+    return !StatsFailed_ && !StopAsked_ && batchCheckBox->isChecked() && World->TurnCount < LeadingInt(batchCountEdit->text());
 }
 
 void TMainWindow::PlayTurn() {
@@ -389,8 +385,8 @@ void TMainWindow::AnswerDuringBatch(TBatchClock& clock) {
     ShowNewState();
     clock.Shown(showing.nsecsElapsed());
     if (clock.ProgressDue()) {
-        batchProgressLabel->setText(BatchProgressText(clock.StartTurn(), World->TurnCount,
-                                                      LeadingInt(batchCountEdit->text()), clock.ElapsedMs()));
+        batchProgressLabel->setText(
+            BatchProgressText(clock.StartTurn(), World->TurnCount, LeadingInt(batchCountEdit->text()), clock.ElapsedMs()));
         batchProgressLabel->show();
     }
     QCoreApplication::processEvents();

@@ -11,12 +11,12 @@
 #include <optional>
 #include <vector>
 
-#include "app/world_timeline.h"
 #include "display/board.h"
 #include "stats/stats.h"
 #include "ui_main_window.h"
 #include "world/world.h"
 #include "world/world_file.h"
+#include "app/world_timeline.h"
 
 class QShortcut;
 class QTimer;
@@ -50,25 +50,23 @@ class TMainWindow : public QMainWindow, public Ui::MainWindow {
     std::optional<std::uint32_t> NextSeed;
 
     // Handlers. Called directly they raise their errors; bound to events they show them.
-    void NewWorld();                      // "Задать нач. условия", and the first activation
-    void PlayTurn();                      // "Ход": one turn, or a batch when one is armed, then paint
-    void AutoRunTick();                   // a tick of the auto-run timer
-    void ToggleAutoRun();                 // "Автоход вкл/выкл"
-    void SetAutoRunSpeed();               // the speed slider moved
-    void ApplyParameters();               // "Ок"
-    void DrawBoard();                     // paints the board unless a batch is armed and unfinished
-    void ShowHoverPanel(int x, int y);    // the pointer moved over the board
-    void ShowCellData();                  // the data view's cell number changed
-    void WriteStatsLine();                // the statistics line of the turn just played
+    void NewWorld();                    // "Задать нач. условия", and the first activation
+    void PlayTurn();                    // "Ход": one turn, or a batch when one is armed, then paint
+    void AutoRunTick();                 // a tick of the auto-run timer
+    void ToggleAutoRun();               // "Автоход вкл/выкл"
+    void SetAutoRunSpeed();             // the speed slider moved
+    void ApplyParameters();             // "Ок"
+    void DrawBoard();                   // paints the board unless a batch is armed and unfinished
+    void ShowHoverPanel(int x, int y);  // the pointer moved over the board
+    void ShowCellData();                // the data view's cell number changed
+    void WriteStatsLine();              // the statistics line of the turn just played
     void SaveWorld(const QString& path);  // "Сохранить мир…" to the chosen file
     void OpenWorld(const QString& path);  // "Открыть мир…": the world of the file, at its turn
     void ShowTurn(int turn);              // "К ходу:": the board, hover panel and data view at that turn
     void ShowLatestTurn();                // "Последний": back to the world's latest turn
 
     // The turn on the board when an earlier one is shown, else nothing.
-    std::optional<int> ShownEarlierTurn() const {
-        return Latest_ ? std::optional<int>(World->TurnCount) : std::nullopt;
-    }
+    std::optional<int> ShownEarlierTurn() const { return Latest_ ? std::optional<int>(World->TurnCount) : std::nullopt; }
     const TWorldTimeline& Timeline() const { return Timeline_; }
 
     // Where the world on the board came from: its seed and parameters and every "Ок" since.
@@ -93,22 +91,22 @@ class TMainWindow : public QMainWindow, public Ui::MainWindow {
     void closeEvent(QCloseEvent* event) override;
 
    private:
-    bool Busy_ = false;               // a turn, or an error box, is in progress
-    bool FirstWorldBuilt_ = false;    // the first activation has built a world
-    bool StatsFailed_ = false;        // the statistics line of this turn could not be written
-    bool BatchRunning_ = false;       // turns follow one another until the batch count
-    bool StopAsked_ = false;          // Esc or closing: the batch ends after the turn in progress
-    bool HoverShown_ = false;         // the hover panel has shown the place under the pointer
-    bool PaintEventFailed_ = false;   // a paint event's DrawBoard raised an error, not yet shown again
-    bool WorldEdited_ = false;        // "Ок" has changed the world since it was built
-    std::uint32_t WorldSeed_ = 0;     // the seed the world on the board was built from
-    TWorldOrigin Origin_;             // kept in the world file, with every "Ок"
-    TWorldTimeline Timeline_;         // the turns of this world, to show earlier ones again
+    bool Busy_ = false;              // a turn, or an error box, is in progress
+    bool FirstWorldBuilt_ = false;   // the first activation has built a world
+    bool StatsFailed_ = false;       // the statistics line of this turn could not be written
+    bool BatchRunning_ = false;      // turns follow one another until the batch count
+    bool StopAsked_ = false;         // Esc or closing: the batch ends after the turn in progress
+    bool HoverShown_ = false;        // the hover panel has shown the place under the pointer
+    bool PaintEventFailed_ = false;  // a paint event's DrawBoard raised an error, not yet shown again
+    bool WorldEdited_ = false;       // "Ок" has changed the world since it was built
+    std::uint32_t WorldSeed_ = 0;    // the seed the world on the board was built from
+    TWorldOrigin Origin_;            // kept in the world file, with every "Ок"
+    TWorldTimeline Timeline_;        // the turns of this world, to show earlier ones again
     std::unique_ptr<TWorld> Latest_;  // while an earlier turn is shown in World: the latest world
     void ShowHistoryRange();
     void RefreshCellData();  // the data view again, when it shows a cell
 
-    std::string ShownStatsFile_;  // the statistics file the window names
+    std::string ShownStatsFile_;     // the statistics file the window names
     int CompletedPaints_ = 0;
     TStatsLine TurnLine_;
     TStatsFile Stats_;

@@ -16,15 +16,15 @@ namespace {
 
 // The box of every parameter option, in the order of ParamOptions.
 QLineEdit* TMainWindow::*const ParamBoxes[ParamOptionCount] = {
-    &TMainWindow::tributeEdit,         // --tribute
-    &TMainWindow::depreciationEdit,    // --depreciation
-    &TMainWindow::catastropheEdit,     // --catastrophe
-    &TMainWindow::lambda1Edit,         // --lambda1
-    &TMainWindow::lambda2Edit,         // --lambda2
-    &TMainWindow::gEdit,               // --g
-    &TMainWindow::resourceMeanEdit,    // --resource-mean
-    &TMainWindow::resourceSpreadEdit,  // --resource-spread
-    &TMainWindow::altruismMeanEdit,    // --altruism-mean
+    &TMainWindow::tributeEdit,   // --tribute
+    &TMainWindow::depreciationEdit,  // --depreciation
+    &TMainWindow::catastropheEdit,  // --catastrophe
+    &TMainWindow::lambda1Edit,  // --lambda1
+    &TMainWindow::lambda2Edit,  // --lambda2
+    &TMainWindow::gEdit,  // --g
+    &TMainWindow::resourceMeanEdit,   // --resource-mean
+    &TMainWindow::resourceSpreadEdit,   // --resource-spread
+    &TMainWindow::altruismMeanEdit,  // --altruism-mean
     &TMainWindow::altruismSpreadEdit,  // --altruism-spread
 };
 
