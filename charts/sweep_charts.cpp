@@ -123,9 +123,11 @@ std::string ChartTable(const TChartData& chart) {
     for (const TChartLine& line : chart.Lines)
         for (std::size_t i = 0; i < line.X.size(); ++i) {
             s += line.Cells;
-            s += ShortestDouble(line.X[i]) + ',' + std::to_string(i < line.Runs.size() ? line.Runs[i] : 0) + ',' +
-                 Cell(line.Y[i]) + ',' + Cell(i < line.Low.size() ? line.Low[i] : NAN) + ',' +
-                 Cell(i < line.High.size() ? line.High[i] : NAN) + '\n';
+            // Turns as whole numbers, as the sweep file writes them (100000000, not 1e+08).
+            s += (chart.WholeX ? std::to_string(static_cast<long long>(line.X[i])) : ShortestDouble(line.X[i])) + ',' +
+                 std::to_string(i < line.Runs.size() ? line.Runs[i] : 0) + ',' + Cell(line.Y[i]) + ',' +
+                 Cell(i < line.Low.size() ? line.Low[i] : NAN) + ',' + Cell(i < line.High.size() ? line.High[i] : NAN) +
+                 '\n';
         }
     return s;
 }

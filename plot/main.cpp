@@ -54,6 +54,12 @@ int Main(int argc, char** argv) {
     if (auto err = PlanCharts(opt, input, charts)) return Fail(2, *err);
     if (auto err = CheckInputKept(opt.Input, PlotFilePaths(charts, opt.OutDir))) return Fail(2, *err);
 
+    // The signals that end a run wait from here until the set is written: the threads Qt starts
+    // take this mask, so none of them takes a signal while the set is half written.
+    sigset_t stop, before;
+    sigemptyset(&stop);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&stop, sig);
+    sigprocmask(SIG_BLOCK, &stop, &before);
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QtDefaultHandler = qInstallMessageHandler(QuietHandler);
     int qtArgc = 1;  // Qt must not take the tool's arguments for its own
@@ -64,6 +70,7 @@ int Main(int argc, char** argv) {
     input = TPlotInput();  // the charts hold what is drawn: the rows are no longer needed
     if (auto err = DrawAndWritePlotFiles(std::move(charts), QSize(opt.Width, opt.Height), opt.OutDir, provenance))
         return Fail(1, *err);
+    sigprocmask(SIG_SETMASK, &before, nullptr);  // one that came meanwhile ends the program now
     return 0;
 }
 
