@@ -649,7 +649,30 @@ void RenderGrid(const std::vector<const TChartData*>& charts, int columns, QSize
     QPainter painter(device);
     painter.setRenderHint(QPainter::Antialiasing);
     scene.render(&painter, all, all);
-    DrawCaption(painter, provenance, caption);
+    // An SVG gets its caption as text elements of its own (SvgCaption): Qt's generator would cut
+    // each line into a text per run of script.
+    if (device->paintEngine() && device->paintEngine()->type() != QPaintEngine::SVG)
+        DrawCaption(painter, provenance, caption);
+}
+
+// The caption of a grid of `size` as SVG: one <text> per line, in a named font at a size in pixels
+// at its own place, so that every renderer sets it as Qt does.
+std::string SvgCaption(const TProvenance& provenance, QSize size) {
+    const int height = std::min(CaptionHeight(provenance, size.width()), size.height() / 3);
+    const QRect area(0, size.height() - height, size.width(), height);
+    const QStringList lines = CaptionLines(provenance, area.width());
+    const QList<QRectF> boxes = CaptionBoxes(provenance, area);
+    const QFont font = CaptionFont();
+    const qreal ascent = QFontMetricsF(font).ascent();
+    std::string svg = "<g fill=\"#3c3c3c\" font-family=\"" + font.family().toHtmlEscaped().toStdString() +
+                      ", sans-serif\" font-size=\"" + std::to_string(font.pixelSize()) + "px\">\n";
+    for (int i = 0; i < lines.size(); ++i) {
+        if (boxes[i].bottom() > area.bottom() + 1) break;
+        svg += "<text x=\"" + QString::number(boxes[i].left()).toStdString() + "\" y=\"" +
+               QString::number(boxes[i].top() + ascent, 'f', 2).toStdString() + "\" xml:space=\"preserve\">" +
+               lines[i].toHtmlEscaped().toStdString() + "</text>\n";
+    }
+    return svg + "</g>\n";
 }
 
 QByteArray GridPng(const std::vector<const TChartData*>& charts, int columns, QSize cell,
@@ -681,8 +704,10 @@ QByteArray GridSvg(const std::vector<const TChartData*>& charts, int columns, QS
         if (!provenance.Empty()) svg.setDescription(CaptionText(provenance));
         RenderGrid(charts, columns, cell, provenance, &svg);
     }
-    const std::string text =
+    std::string text =
         WithSvgMetadata(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())), provenance);
+    if (const std::size_t end = text.rfind("</svg>"); end != std::string::npos && !provenance.Empty())
+        text.insert(end, SvgCaption(provenance, size));
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 

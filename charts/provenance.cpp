@@ -81,6 +81,8 @@ std::string JsonString(const std::string& s) {
     return out + '"';
 }
 
+}  // namespace
+
 // A named font at a size in pixels: an SVG renderer other than Qt's finds the same font and size,
 // where a generic one would fall back to its own.
 QFont CaptionFont() {
@@ -89,6 +91,8 @@ QFont CaptionFont() {
     font.setPixelSize(11);
     return font;
 }
+
+namespace {
 
 constexpr int CaptionPadding = 6;
 

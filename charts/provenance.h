@@ -6,6 +6,7 @@
 // the table itself stays plain CSV.
 #pragma once
 
+#include <QFont>
 #include <QImage>
 #include <QList>
 #include <QRect>
@@ -56,7 +57,10 @@ QString CaptionText(const TProvenance& p);
 
 // The height a caption takes under a picture `width` pixels wide (0 for no provenance), and the
 // caption drawn there: `area` is the strip below the picture.
-// The caption is set in a named font at a fixed pixel size, broken at spaces into lines.
+// The caption's font: a named one at a fixed pixel size.
+QFont CaptionFont();
+
+// The caption is set in CaptionFont, broken at spaces into lines.
 int CaptionHeight(const TProvenance& p, int width);
 void DrawCaption(QPainter& painter, const TProvenance& p, const QRect& area);
 QStringList CaptionLines(const TProvenance& p, int width);

@@ -301,6 +301,13 @@ TEST(ChartBuilder, ExportsCarryTheirProvenance) {
     EXPECT_LT(meta, svg.indexOf("<g")) << "metadata right after the opening tag";
     EXPECT_TRUE(svg.contains("<field key=\"seed\">7</field>"));
     EXPECT_TRUE(svg.contains("Зерно: 7")) << "and the caption as text";
+    // Each caption line whole in one text element, in a named font at a size in pixels, so that
+    // another renderer sets it as Qt does.
+    const QStringList lines = CaptionLines(world, 400);
+    ASSERT_FALSE(lines.isEmpty());
+    for (const QString& line : lines)
+        EXPECT_TRUE(svg.contains((">" + line.toHtmlEscaped() + "</text>").toUtf8())) << line.toStdString();
+    EXPECT_TRUE(svg.contains("font-family=\"DejaVu Sans, sans-serif\" font-size=\"11px\""));
 
     // The table's sidecar is JSON that names the table and holds every field.
     const std::string json = ProvenanceJson(world, "world.csv");
