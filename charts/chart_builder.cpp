@@ -878,7 +878,8 @@ TPictureLayout PictureLayout(const std::vector<TChartData>& charts, int columns,
     }
     const QStringList lines = CaptionLines(provenance, caption.width());
     const QList<QRectF> boxes = CaptionBoxes(provenance, caption);
-    for (int i = 0; i < lines.size(); ++i) layout.Texts.append({lines[i], boxes[i]});
+    for (int i = 0; i < lines.size(); ++i)
+        if (boxes[i].bottom() <= caption.bottom() + 1) layout.Texts.append({lines[i], boxes[i]});  // those drawn
     return layout;
 }
 

@@ -146,7 +146,18 @@ QStringList CaptionLines(const TProvenance& p, int width) {
     const QFontMetricsF metrics(CaptionFont());
     const qreal room = std::max(width - 2 * CaptionPadding, 1);
     QString line;
-    for (const QString& word : CaptionText(p).split(' ', Qt::SkipEmptyParts)) {
+    QStringList words;
+    // A word wider than the line (a long list of values) is broken where the line ends.
+    for (QString word : CaptionText(p).split(' ', Qt::SkipEmptyParts)) {
+        while (metrics.horizontalAdvance(word) > room && word.size() > 1) {
+            qsizetype fits = 1;
+            while (fits < word.size() && metrics.horizontalAdvance(word.left(fits + 1)) <= room) ++fits;
+            words.append(word.left(fits));
+            word.remove(0, fits);
+        }
+        words.append(word);
+    }
+    for (const QString& word : words) {
         const QString wider = line.isEmpty() ? word : line + ' ' + word;
         if (!line.isEmpty() && metrics.horizontalAdvance(wider) > room) {
             lines.append(line);

@@ -369,7 +369,13 @@ TEST(ChartBuilder, ExportsOfManyLinesKeepEveryTextApartAndThePlotDrawn) {
     TProvenance provenance;
     provenance.Fields = {{"program", "Программа", "quorvath-plot 1.0 (revision 0123456789abcdef)"},
                          {"file", "Файл", "sweep-with-a-rather-long-name.csv"},
-                         {"values", "Значения", "tribute = 1..10; g = 0.5..5; catastrophe = 0.05..0.5"}};
+                         {"values", "Значения", "tribute = 1..10; g = 0.5..5; catastrophe = 0.05..0.5"},
+                         // a list too long for a line, with no space to break it at
+                         {"g", "g", [] {
+                              std::string list = "g=0.1";
+                              for (int i = 1; i < 300; ++i) list += "," + std::to_string(i);
+                              return list;
+                          }()}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         for (int by : {-1, FindParamColumn("g")}) {
