@@ -97,16 +97,20 @@ void TChartView::SetData(TChartData data) {
 }
 
 QString TChartView::HoverText(QPointF position) const {
-    const QList<QLineSeries*> series = ChartLines(chart());
     const QPointF at = chart()->mapFromScene(mapToScene(position.toPoint()));
-    if (series.isEmpty() || !chart()->plotArea().contains(at)) return {};
-    const QPointF value = chart()->mapToValue(at, series.front());
+    const QRectF plot = chart()->plotArea();
+    if (Data_.Lines.empty() || !plot.contains(at) || plot.isEmpty()) return {};
+    // The value under the pointer from the axes (lines drawn with the painter have no series).
+    const auto* ax = static_cast<const QValueAxis*>(chart()->axes(Qt::Horizontal).front());
+    const auto* ay = static_cast<const QValueAxis*>(chart()->axes(Qt::Vertical).front());
+    const QPointF value(ax->min() + (at.x() - plot.left()) / plot.width() * (ax->max() - ax->min()),
+                        ay->min() + (plot.bottom() - at.y()) / plot.height() * (ay->max() - ay->min()));
     // The line whose value at the pointer's x lies nearest to the pointer.
     const TChartLine* best = nullptr;
     std::size_t bestIndex = 0;
     double bestDistance = INFINITY;
     for (const TChartLine& line : Data_.Lines) {
-        if (line.X.empty() || line.Y.size() != line.X.size()) continue;
+        if (line.X.empty() || line.Y.size() != line.X.size() || line.Hidden) continue;
         const std::size_t i = NearestIndex(line.X, value.x());
         const double d = std::abs(line.Y[i] - value.y());
         if (d < bestDistance) best = &line, bestIndex = i, bestDistance = d;
@@ -135,6 +139,11 @@ void TChartView::ApplyZoom() {
     auto* ay = static_cast<QValueAxis*>(chart()->axes(Qt::Vertical).front());
     ax->setRange(ZoomX_.x(), ZoomX_.y());
     ay->setRange(ZoomY_.x(), ZoomY_.y());
+}
+
+void TChartView::ShowNew(TChartData data) {
+    Data_ = std::move(data);
+    ResetZoom();
 }
 
 // A fresh chart fits its axes to the data again, as they were before any zoom.

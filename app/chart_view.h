@@ -20,6 +20,8 @@ class TChartView : public QChartView {
 
     // Shows `data`; the screen may get fewer points than `data` has, the hover reads them all.
     void SetData(TChartData data);
+    // Shows `data` of another file: axes fitted afresh, nothing kept of the last file's range or zoom.
+    void ShowNew(TChartData data);
     const TChartData& Data() const { return Data_; }
     // How many points a line gets on screen at most: two per pixel column of the plot.
     std::size_t PointsOnScreen() const;

@@ -14,8 +14,10 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSettings>
 #include <QShowEvent>
 #include <QSignalBlocker>
@@ -29,6 +31,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <thread>
 
 #include "app/chart_view.h"
 #include "app/dialogs.h"
@@ -238,6 +242,19 @@ QWidget* TChartsWindow::BuildWorldPage() {
     return page;
 }
 
+// A file being read on its own thread: what it tells while it reads, and what it read.
+struct TChartsWindow::TLoad {
+    QString Path;
+    TReadWatch Watch;
+    TPlotInput Input;
+    std::optional<std::string> Error;
+    std::vector<TSweepChart> Charts;  // a sweep's first charts (against the turn), made on the thread too
+    std::atomic<bool> Done{false};
+    std::thread Thread;
+    long long Total = 0;
+    QElapsedTimer Time;
+};
+
 QWidget* TChartsWindow::BuildSweepPage() {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
@@ -282,6 +299,28 @@ QWidget* TChartsWindow::BuildSweepPage() {
             [this] { ExportAs(QStringLiteral("sweep.png"), &TChartsWindow::ExportSweep); });
     top->addWidget(ExportSweep_);
     layout->addLayout(top);
+    // A file is read on a thread of its own: its progress, and a button that stops it.
+    auto* loading = new QHBoxLayout;
+    LoadProgress_ = new QProgressBar(page);
+    LoadProgress_->setObjectName("SweepLoadProgress");
+    LoadProgress_->setRange(0, 1000);
+    LoadProgress_->setTextVisible(false);
+    loading->addWidget(LoadProgress_, 1);
+    LoadText_ = new QLabel(page);
+    LoadText_->setObjectName("SweepLoadText");
+    loading->addWidget(LoadText_);
+    CancelLoad_ = new QPushButton(QStringLiteral("Отмена"), page);
+    CancelLoad_->setObjectName("CancelSweepLoad");
+    connect(CancelLoad_, &QPushButton::clicked, this, [this] {
+        if (Load_) Load_->Watch.Cancel = true;
+    });
+    loading->addWidget(CancelLoad_);
+    layout->addLayout(loading);
+    for (QWidget* w :
+         {static_cast<QWidget*>(LoadProgress_), static_cast<QWidget*>(LoadText_), static_cast<QWidget*>(CancelLoad_)})
+        w->hide();
+    LoadTimer_.setInterval(100);
+    connect(&LoadTimer_, &QTimer::timeout, this, [this] { FollowLoad(); });
     SeriesHint_ = new QLabel(
         QStringLiteral("Откройте файл кнопкой «Открыть файл…»:\n"
                        "• серию — файл --out программы quorvath-batch (например, quorvath-batch --seeds 1-20 "
@@ -303,11 +342,26 @@ QWidget* TChartsWindow::BuildSweepPage() {
         SweepViews_[static_cast<std::size_t>(k)] = view;
         grid->addWidget(view, k / GridColumns, k % GridColumns);
     }
-    SweepLegend_ = new QLabel(charts);
+    // The legend scrolls when its entries need more than a few rows; a click on an entry hides or
+    // shows its line in all six charts.
+    SweepLegend_ = new QLabel;
     SweepLegend_->setObjectName("SweepLegend");
     SweepLegend_->setWordWrap(true);
     SweepLegend_->setTextFormat(Qt::RichText);
-    grid->addWidget(SweepLegend_, StatColumnCount / GridColumns, 0, 1, GridColumns);
+    SweepLegend_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    connect(SweepLegend_, &QLabel::linkActivated, this, [this](const QString& link) {
+        const int i = link.toInt();
+        if (!HiddenLines_.erase(i)) HiddenLines_.insert(i);
+        ShowSweep();
+    });
+    auto* legendScroll = new QScrollArea(charts);
+    legendScroll->setObjectName("SweepLegendScroll");
+    legendScroll->setWidget(SweepLegend_);
+    legendScroll->setWidgetResizable(true);
+    legendScroll->setFrameShape(QFrame::NoFrame);
+    legendScroll->setMaximumHeight(6 * fontMetrics().height());
+    legendScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->addWidget(legendScroll, StatColumnCount / GridColumns, 0, 1, GridColumns);
     charts->setObjectName("SeriesCharts");
     charts->hide();
     layout->addWidget(charts, 1);
@@ -317,6 +371,65 @@ QWidget* TChartsWindow::BuildSweepPage() {
 std::optional<std::string> TChartsWindow::OpenSweep(const QString& path) {
     TPlotInput input;
     if (auto err = ReadPlotInput(path.toStdString(), input)) return FileErrorInRussian(*err);
+    ShowSeries(path, std::move(input));
+    return std::nullopt;
+}
+
+void TChartsWindow::StartOpenSweep(const QString& path) {
+    if (Load_) return;
+    Load_ = std::make_unique<TLoad>();
+    Load_->Path = path;
+    Load_->Total = QFileInfo(path).size();
+    Load_->Time.start();
+    TLoad* load = Load_.get();
+    load->Thread = std::thread([load] {
+        load->Error = ReadPlotInput(load->Path.toStdString(), load->Input, &load->Watch);
+        if (!load->Error && load->Input.IsSweep && !load->Watch.Cancel)
+            load->Charts = SweepCharts(load->Input.Sweep, -1, load->Input.Sweep.LastTurn, false);
+        load->Done = true;
+    });
+    LoadProgress_->setValue(0);
+    LoadText_->setText(QStringLiteral("Чтение файла…"));
+    for (QWidget* w :
+         {static_cast<QWidget*>(LoadProgress_), static_cast<QWidget*>(LoadText_), static_cast<QWidget*>(CancelLoad_)})
+        w->show();
+    LoadTimer_.start();
+}
+
+bool TChartsWindow::Loading() const { return Load_ != nullptr; }
+
+void TChartsWindow::FollowLoad() {
+    if (!Load_) return;
+    TLoad& load = *Load_;
+    const long long bytes = load.Watch.Bytes;
+    const double seconds = load.Time.elapsed() / 1000.0;
+    const double share = load.Total > 0 ? std::min(1.0, static_cast<double>(bytes) / load.Total) : 0;
+    LoadProgress_->setValue(static_cast<int>(share * 1000));
+    QString text = QStringLiteral("строк: %1, %2 из %3 МБ")
+                       .arg(QLocale().toString(static_cast<qlonglong>(load.Watch.Rows.load())))
+                       .arg(bytes / 1048576.0, 0, 'f', 1)
+                       .arg(load.Total / 1048576.0, 0, 'f', 1);
+    if (share > 0.02) text += QStringLiteral(", осталось около %1 с").arg(std::ceil(seconds * (1 - share) / share));
+    LoadText_->setText(text);
+    if (!load.Done) return;
+    load.Thread.join();
+    LoadTimer_.stop();
+    for (QWidget* w :
+         {static_cast<QWidget*>(LoadProgress_), static_cast<QWidget*>(LoadText_), static_cast<QWidget*>(CancelLoad_)})
+        w->hide();
+    std::unique_ptr<TLoad> done = std::move(Load_);
+    if (done->Error && *done->Error == ReadCancelled) return;
+    if (done->Error) {
+        QMessageBox::warning(
+            this, windowTitle(),
+            QStringLiteral("Файл не открыт:\n") + QString::fromStdString(FileErrorInRussian(*done->Error)));
+        return;
+    }
+    Ready_ = std::move(done->Charts);
+    ShowSeries(done->Path, std::move(done->Input));
+}
+
+void TChartsWindow::ShowSeries(const QString& path, TPlotInput input) {
     SeriesPath_ = path.toStdString();
     Sweep_ = std::move(input.Sweep);
     SeriesWorld_ = std::move(input.World);
@@ -339,64 +452,106 @@ std::optional<std::string> TChartsWindow::OpenSweep(const QString& path) {
         SweepTurn_->setValue(Sweep_.LastTurn);
     }
     SweepBy_->setEnabled(input.IsSweep);
-    SweepBands_->setEnabled(input.IsSweep);
     ExportSweep_->setEnabled(true);
     SeriesHint_->hide();
     SweepViews_.front()->parentWidget()->show();
+    HiddenLines_.clear();
+    FreshAxes_ = true;  // nothing of the last file's axes stays
     ShowSweep();
     Tabs_->setCurrentIndex(1);
-    return std::nullopt;
 }
 
 void TChartsWindow::ShowSweep() {
+    const bool fresh = FreshAxes_;
+    FreshAxes_ = false;
+    const auto show = [fresh](TChartView* view, TChartData data) {
+        if (fresh)
+            view->ShowNew(std::move(data));
+        else
+            view->SetData(std::move(data));
+    };
     if (SeriesIsWorld()) {
         SweepTurn_->setEnabled(false);
+        SweepBands_->setEnabled(false);
         for (int k = 0; k < StatColumnCount; ++k)
-            SweepViews_[static_cast<std::size_t>(k)]->SetData(quorvath::WorldChart(SeriesWorld_, k));
-        SweepLegend_->hide();
+            show(SweepViews_[static_cast<std::size_t>(k)], quorvath::WorldChart(SeriesWorld_, k));
+        SweepLegend_->parentWidget()->parentWidget()->hide();
         return;
     }
     if (Sweep_.Combinations.empty()) return;
     const int param = SweepBy_->currentData().toInt();
     SweepTurn_->setEnabled(param >= 0);
-    std::vector<TSweepChart> charts = SweepCharts(Sweep_, param, SweepTurn_->value());
+    // The charts of a file read on a thread were made there; others here, without the tables.
+    std::vector<TSweepChart> charts =
+        param < 0 && !Ready_.empty() ? std::move(Ready_) : SweepCharts(Sweep_, param, SweepTurn_->value(), false);
+    Ready_.clear();
+    // "Полосы" works where the charts have bands: against the turn, with few enough lines.
+    SweepBands_->setEnabled(!charts.empty() && charts.front().Chart.Spread == TSpread::Band);
+    for (TSweepChart& c : charts)
+        for (int i : HiddenLines_)
+            if (i >= 0 && i < static_cast<int>(c.Chart.Lines.size()))
+                c.Chart.Lines[static_cast<std::size_t>(i)].Hidden = true;
     if (!charts.empty()) ShowSweepLegend(charts.front().Chart);
     for (std::size_t k = 0; k < charts.size(); ++k) {
-        if (!SweepBands_->isChecked() && charts[k].Chart.Spread == TSpread::Band)
-            charts[k].Chart.Spread = TSpread::None;
-        SweepViews_[k]->SetData(std::move(charts[k].Chart));
+        if (!SweepBands_->isChecked()) DropBands(charts[k].Chart);
+        show(SweepViews_[k], std::move(charts[k].Chart));
     }
 }
 
 void TChartsWindow::ShowSweepLegend(const TChartData& chart) {
     QString text, tips;
+    QWidget* scroll = SweepLegend_->parentWidget()->parentWidget();
+    if (!chart.ShadeTitle.empty()) {
+        // A colour bar from the lowest to the highest value, and the line styles.
+        double lo = INFINITY, hi = -INFINITY;
+        for (const TChartLine& line : chart.Lines) lo = std::min(lo, line.Shade), hi = std::max(hi, line.Shade);
+        text = QString::fromStdString(chart.ShadeTitle) + ": " + ChartNumberText(lo) + "&nbsp;";
+        for (int i = 0; i <= 24; ++i)
+            text += QStringLiteral("<span style=\"color:%1\">&#9608;</span>").arg(ShadeColor(i / 24.0).name());
+        text += "&nbsp;" + ChartNumberText(hi);
+        if (chart.ShadeLog) text += QStringLiteral(" (логарифмическая шкала)");
+        for (const std::string& name : chart.DashNames)
+            text += QStringLiteral(" &nbsp; ") + LocalizedNumbers(QString::fromStdString(name)).toHtmlEscaped();
+        if (!chart.DashNames.empty())
+            text += QStringLiteral(" (линии: сплошная, штрих, точки, штрихпунктир — в этом порядке)");
+        SweepLegend_->setText(text);
+        SweepLegend_->setToolTip({});
+        scroll->setVisible(true);
+        return;
+    }
     for (std::size_t i = 0; i < chart.Lines.size(); ++i) {
         const TChartLine& line = chart.Lines[i];
         if (line.Name.empty()) continue;
+        const QString name = LocalizedNumbers(QString::fromStdString(line.Name)).toHtmlEscaped();
         text += QStringLiteral(
-                    "<span style=\"white-space:nowrap\"><span style=\"color:%1\">&#9473;&#9473;</span>&nbsp;%2</span> "
-                    "&nbsp; ")
-                    .arg(LineColor(static_cast<int>(i)).name(),
-                         LocalizedNumbers(QString::fromStdString(line.Name)).toHtmlEscaped());
+                    "<span style=\"white-space:nowrap\"><a href=\"%3\" style=\"text-decoration:none;color:%4\">"
+                    "<span style=\"color:%1\">&#9473;&#9473;</span>&nbsp;%2</a></span> &nbsp; ")
+                    .arg(ChartLineColor(chart, static_cast<int>(i)).name(), name)
+                    .arg(i)
+                    .arg(line.Hidden ? QStringLiteral("#999999") : palette().color(QPalette::WindowText).name());
         tips += (tips.isEmpty() ? "" : "\n") +
                 LocalizedNumbers(QString::fromStdString(line.Name) + ": " + QString::fromStdString(line.Tip));
     }
+    if (!text.isEmpty()) tips = QStringLiteral("Щелчок по линии в легенде скрывает или показывает её\n") + tips;
     SweepLegend_->setText(text);
     SweepLegend_->setToolTip(tips);
-    SweepLegend_->setVisible(!text.isEmpty());
+    scroll->setVisible(!text.isEmpty());
 }
 
 void TChartsWindow::OpenSweepAs() {
     const QString path = AskOpenFileName(this, QStringLiteral("Открыть серию или статистику мира"),
                                          QStringLiteral("CSV (*.csv);;Все файлы (*)"));
     if (path.isEmpty()) return;
-    if (auto err = OpenSweep(path))
-        QMessageBox::warning(this, windowTitle(), QStringLiteral("Файл не открыт:\n") + QString::fromStdString(*err));
+    StartOpenSweep(path);
 }
 
 void TChartsWindow::SaveGeometry() const { Settings().setValue(GeometryKey, saveGeometry()); }
 
 TChartsWindow::~TChartsWindow() {
+    if (Load_) {
+        Load_->Watch.Cancel = true;
+        Load_->Thread.join();
+    }
     if (isVisible()) SaveGeometry();
 }
 
@@ -614,7 +769,7 @@ std::optional<std::string> TChartsWindow::ExportSweep(const QString& path) const
     std::vector<TChartData> charts;
     for (const TSweepChart& c : shown) {
         charts.push_back(c.Chart);
-        if (!SweepBands_->isChecked() && charts.back().Spread == TSpread::Band) charts.back().Spread = TSpread::None;
+        if (!SweepBands_->isChecked()) DropBands(charts.back());
     }
     return ExportCharts(path, charts, JoinedSweepCsv(shown),
                         SweepProvenance(SeriesPath_, Sweep_, param >= 0 ? SweepTurn_->value() : 0));

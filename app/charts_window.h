@@ -9,12 +9,15 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "app/world_history.h"
 #include "charts/chart_data.h"
 #include "charts/provenance.h"
+#include "charts/sweep_charts.h"
 #include "charts/sweep_data.h"
 
 class QCheckBox;
@@ -22,6 +25,7 @@ class QFontMetrics;
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
@@ -91,6 +95,11 @@ class TChartsWindow : public QWidget {
     // Reads a sweep's --out file and shows its aggregate charts, or a world's statistics file (a
     // TMPn.csv or a --stats file) and shows its six charts; the error text, or nothing.
     std::optional<std::string> OpenSweep(const QString& path);
+    // The same on a thread of its own, the window answering meanwhile: the progress (rows, MB, time
+    // left) and a cancel button below the page's buttons; the charts, or a message, at its end.
+    void StartOpenSweep(const QString& path);
+    bool Loading() const;
+    QPushButton* CancelLoad() const { return CancelLoad_; }
     // True when the "Серия" page shows one world's statistics file rather than a sweep.
     bool SeriesIsWorld() const { return SeriesIsWorld_; }
     // Whether the sweep charts against the turn show their 10–90% bands ("Полосы").
@@ -149,6 +158,18 @@ class TChartsWindow : public QWidget {
     QPushButton* ExportSweep_;
     std::array<TChartView*, StatColumnCount> SweepViews_{};
 
+    struct TLoad;
+    std::unique_ptr<TLoad> Load_;  // the file being read, or null
+    QTimer LoadTimer_;
+    QProgressBar* LoadProgress_;
+    QLabel* LoadText_;
+    QPushButton* CancelLoad_;
+    std::set<int> HiddenLines_;       // lines hidden by a click on their legend entry
+    std::vector<TSweepChart> Ready_;  // charts made with the file on its thread, for ShowSweep
+    bool FreshAxes_ = false;          // the next charts shown are of a new file
+
+    void FollowLoad();
+    void ShowSeries(const QString& path, TPlotInput input);
     QWidget* BuildWorldPage();
     QWidget* BuildSweepPage();
     void ShowSweep();

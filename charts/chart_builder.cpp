@@ -9,6 +9,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSvgGenerator>
@@ -17,6 +18,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <set>
 
 #include "batch/atomic_file.h"
 
@@ -30,6 +33,8 @@ const char* const LineProperty = "quorvathLine";
 const char* const TitleProperty = "quorvathTitle";
 const char* const YTitleProperty = "quorvathYTitle";
 const char* const NoLegendProperty = "quorvathNoLegend";
+// The x data's extent and kind, for fitting the x ticks again to the plot's width.
+const char* const XExtentProperty = "quorvathXExtent";
 // The legend's container among the chart's child items.
 constexpr int LegendKey = 0;
 const char* const LegendTag = "quorvathLegend";
@@ -39,6 +44,10 @@ const char* const PainterTag = "quorvathPainter";
 constexpr qreal PainterZ = 3.5;
 // Set on charts made for pictures, which draw their lines with the painter too.
 const char* const PaintedProperty = "quorvathPaintedLines";
+// Set on charts made for pictures, which always draw their lines with the painter.
+const char* const PicturesProperty = "quorvathPictures";
+// More lines than this are drawn with the painter in the window too.
+constexpr std::size_t MaxSeriesLines = 50;
 
 QString Text(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -83,6 +92,44 @@ QList<QPointF> LinePoints(const TChartData& data, int index) {
     return points;
 }
 
+// A chart's colour scale: the parameter and its range (logarithmic when its values are positive
+// and span more than a hundredfold).
+struct TShadeScale {
+    QString Title;
+    double Low = 0, High = 0;
+    bool Log = false;
+};
+
+TShadeScale ShadeScale(const TChartData& data) {
+    TShadeScale scale;
+    if (data.ShadeTitle.empty()) return scale;
+    scale.Title = Text(data.ShadeTitle);
+    scale.Low = std::numeric_limits<double>::infinity(), scale.High = -scale.Low;
+    for (const TChartLine& line : data.Lines)
+        if (std::isfinite(line.Shade))
+            scale.Low = std::min(scale.Low, line.Shade), scale.High = std::max(scale.High, line.Shade);
+    if (!(scale.Low <= scale.High)) scale.Low = scale.High = 0;
+    scale.Log = data.ShadeLog && scale.Low > 0;
+    return scale;
+}
+
+// The place of `value` on a colour scale, from 0 to 1.
+double ShadeAt(const TShadeScale& scale, double value) {
+    if (!(scale.High > scale.Low) || !std::isfinite(value)) return 0.5;
+    if (scale.Log) return std::log(value / scale.Low) / std::log(scale.High / scale.Low);
+    return (value - scale.Low) / (scale.High - scale.Low);
+}
+
+// The pen of line `index`: its colour, and on a chart with line styles the line's style.
+QPen LinePen(const TChartData& data, int index) {
+    static const Qt::PenStyle styles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
+                                          Qt::DashDotDotLine};
+    QPen pen(ChartLineColor(data, index), 2);
+    if (!data.DashNames.empty())
+        pen.setStyle(styles[static_cast<std::size_t>(data.Lines[static_cast<std::size_t>(index)].Dash) % 5]);
+    return pen;
+}
+
 // What a chart draws with the painter in one item: the bands and error bars of its lines and, in
 // pictures made for files, the lines themselves. As series of their own (a band each, and a
 // series per error bar) each would cost the chart's legend and axes work that grows with the
@@ -113,10 +160,15 @@ class TPainterLayer : public QGraphicsItem {
     }
 
     // Every spread is drawn before every line.
-    void Set(std::vector<TShape> spreads, std::vector<TShape> lines, std::vector<TLook> looks) {
+    void Set(std::vector<TShape> spreads, std::vector<TShape> lines, std::vector<TLook> looks, TShadeScale shade,
+             QStringList dashes) {
         Spreads_ = std::move(spreads), Lines_ = std::move(lines), Looks_ = std::move(looks);
+        Shade_ = shade, Dashes_ = std::move(dashes);
         update();
     }
+    // The colour scale of a chart coloured by a parameter (no title: none), and its line styles.
+    const TShadeScale& Shade() const { return Shade_; }
+    const QStringList& Dashes() const { return Dashes_; }
     const std::vector<TShape>& Spreads() const { return Spreads_; }
     const std::vector<TLook>& Looks() const { return Looks_; }
 
@@ -148,7 +200,8 @@ class TPainterLayer : public QGraphicsItem {
                             std::clamp(plot.bottom() - (points[i].y() - ay->min()) * sy, room.top(), room.bottom()));
         };
         painter->save();
-        painter->setClipRect(plot);
+        // Markers on the axis ends (an axis that ends at its data) are drawn whole.
+        painter->setClipRect(plot.adjusted(-5, -5, 5, 5));
         for (const TShape& shape : Spreads_) {
             const TLook& look = Looks_[static_cast<std::size_t>(shape.Line)];
             place(shape.Points);
@@ -162,18 +215,34 @@ class TPainterLayer : public QGraphicsItem {
         // A line as a line series draws it: a segment at a time, then a dot of its colour on
         // every point inside the plot. A wide pen outlines a whole polyline as one shape, whose
         // edges every row of pixels crosses where a long line zigzags: thirty times the cost.
+        // In an SVG a line is one polyline, its points to a tenth of a pixel: a file of many long
+        // lines stays a few megabytes instead of an element per segment.
+        const bool svg = painter->paintEngine() && painter->paintEngine()->type() == QPaintEngine::SVG;
+        // Many lines in pixels are drawn thin and without antialiasing: a thousand lines of
+        // hundreds of points then take a fraction of a second instead of seconds, and lie too
+        // close together for smoothed edges to show.
+        const bool thin = !svg && Lines_.size() > MaxSeriesLines;
+        if (thin) painter->setRenderHint(QPainter::Antialiasing, false);
         for (const TShape& line : Lines_) {
             const TLook& look = Looks_[static_cast<std::size_t>(line.Line)];
             place(line.Points);
-            painter->setPen(look.LinePen);
+            QPen pen = look.LinePen;
+            if (thin) pen.setWidthF(1);
+            painter->setPen(pen);
             painter->setBrush(Qt::NoBrush);
-            for (qsizetype i = 1; i < shown.size(); ++i) painter->drawLine(shown[i - 1], shown[i]);
+            if (svg) {
+                for (QPointF& p : shown) p = QPointF(std::round(p.x() * 10) / 10, std::round(p.y() * 10) / 10);
+                painter->drawPolyline(shown);
+            } else {
+                for (qsizetype i = 1; i < shown.size(); ++i) painter->drawLine(shown[i - 1], shown[i]);
+            }
             if (!look.Markers) continue;
             const qreal radius = look.LinePen.widthF() * 1.5;
             painter->setPen(Qt::NoPen);
             painter->setBrush(look.LinePen.color());
+            const QRectF ends = plot.adjusted(-0.5, -0.5, 0.5, 0.5);  // points on an axis's ends count
             for (const QPointF& p : shown)
-                if (plot.contains(p)) painter->drawEllipse(p, radius, radius);
+                if (ends.contains(p)) painter->drawEllipse(p, radius, radius);
         }
         // The SVG generator writes the state it leaves as empty groups: not as one more line.
         painter->setPen(Qt::NoPen);
@@ -186,6 +255,8 @@ class TPainterLayer : public QGraphicsItem {
     QRectF Rect_;
     std::vector<TShape> Spreads_, Lines_;
     std::vector<TLook> Looks_;
+    TShadeScale Shade_;
+    QStringList Dashes_;
 };
 
 TPainterLayer* PainterLayer(QChart* chart) {
@@ -206,14 +277,15 @@ void SetPainted(QChart* chart, const TChartData& data) {
     const bool paintsLines = PaintsLines(chart);
     for (int index = 0; index < static_cast<int>(data.Lines.size()); ++index) {
         const TChartLine& line = data.Lines[static_cast<std::size_t>(index)];
-        const QColor color = LineColor(index);
+        const QColor color = ChartLineColor(data, index);
         TPainterLayer::TLook& look = looks.emplace_back();
-        look.LinePen = QPen(color, 2);
+        look.LinePen = LinePen(data, index);
         look.Markers = data.Markers;
         look.Name = Text(line.Name);
         look.Tip = Text(line.Tip.empty() ? line.Name : line.Tip);
+        if (line.Hidden) continue;
         if (paintsLines) lines.push_back({index, QPolygonF(LinePoints(data, index))});
-        if (data.Spread == TSpread::Band && !line.Low.empty()) {
+        if (data.Spread == TSpread::Band && !line.Low.empty() && data.Lines.size() <= MaxNamedLines) {
             QPolygonF upper, lower;
             for (std::size_t i = 0; i < line.X.size(); ++i) {
                 if (!HasSpread(line, i)) continue;
@@ -238,19 +310,22 @@ void SetPainted(QChart* chart, const TChartData& data) {
             look.SpreadPen = QPen(color, 1.5);
         }
     }
-    PainterLayer(chart)->Set(std::move(spreads), std::move(lines), std::move(looks));
+    QStringList dashes;
+    for (const std::string& name : data.DashNames) dashes.append(Text(name));
+    PainterLayer(chart)->Set(std::move(spreads), std::move(lines), std::move(looks), ShadeScale(data), dashes);
 }
 
 // Line `index` as a line series: its name, colour, markers and points.
 void AddLine(QChart* chart, const TChartData& data, int index, QValueAxis* ax, QValueAxis* ay) {
     const TChartLine& line = data.Lines[static_cast<std::size_t>(index)];
-    const QColor color = LineColor(index);
+    const QColor color = ChartLineColor(data, index);
     auto* main = new QLineSeries;
     main->setName(Text(line.Name));
-    main->setPen(QPen(color, 2));
+    main->setPen(LinePen(data, index));
     main->setColor(color);
     main->setPointsVisible(data.Markers);
     main->replace(LinePoints(data, index));
+    main->setVisible(!line.Hidden);
     main->setProperty(LineProperty, index);
     chart->addSeries(main);
     main->attachAxis(ax);
@@ -259,7 +334,25 @@ void AddLine(QChart* chart, const TChartData& data, int index, QValueAxis* ax, Q
 
 // The axis as it is shown.
 TAxisFit Shown(QValueAxis* axis) {
-    return {axis->min(), axis->max(), axis->tickCount(), axis->labelFormat() == QStringLiteral("%.0f")};
+    TAxisFit fit{axis->min(), axis->max(), axis->tickCount(), axis->labelFormat() == QStringLiteral("%.0f")};
+    fit.AtData = axis->tickType() == QValueAxis::TicksDynamic;
+    fit.Anchor = axis->tickAnchor(), fit.Step = axis->tickInterval();
+    return fit;
+}
+
+// How many x ticks the plot's width holds with their labels apart: the widest label of the range
+// and a gap as wide as two digits between labels, at least two ticks and at most five.
+int XTickRoom(QChart* chart, double x0, double x1, bool whole) {
+    const qreal width = chart->plotArea().width() > 0 ? chart->plotArea().width() : chart->size().width() - 80;
+    if (!(width > 0) || !(x0 <= x1)) return 5;
+    const QFontMetricsF metrics(chart->axes(Qt::Horizontal).front()->labelsFont());
+    const QLocale locale = chart->localizeNumbers() ? chart->locale() : QLocale::c();
+    qreal label = 0;
+    for (double v : {x0, x1, (x0 + x1) / 2})
+        label = std::max(label, metrics.horizontalAdvance(whole ? ChartNumberText(std::round(v), locale)
+                                                                : ChartNumberText(v, locale)));
+    const qreal each = label + metrics.horizontalAdvance(QStringLiteral("00"));
+    return std::clamp(static_cast<int>(width / each), 2, 5);
 }
 
 // Sets what differs: each change of an axis's range lays its labels out again at once, which
@@ -268,6 +361,12 @@ TAxisFit Shown(QValueAxis* axis) {
 void ApplyAxis(QValueAxis* axis, const TAxisFit& fit, const std::string& title) {
     const QString format = fit.WholeLabels ? QStringLiteral("%.0f") : QStringLiteral("%.6g");
     if (axis->labelFormat() != format) axis->setLabelFormat(format);
+    const QValueAxis::TickType type = fit.AtData ? QValueAxis::TicksDynamic : QValueAxis::TicksFixed;
+    if (axis->tickType() != type) axis->setTickType(type);
+    if (fit.AtData) {
+        if (axis->tickAnchor() != fit.Anchor) axis->setTickAnchor(fit.Anchor);
+        if (axis->tickInterval() != fit.Step) axis->setTickInterval(fit.Step);
+    }
     if (axis->tickCount() != fit.Ticks) axis->setTickCount(fit.Ticks);
     if (axis->min() != fit.Min || axis->max() != fit.Max) axis->setRange(fit.Min, fit.Max);
     const QString text = Text(title);
@@ -292,9 +391,14 @@ TAxisFit NotBelowZero(TAxisFit fit, double lowest) {
 void FitAxes(QChart* chart, const TChartData& data) {
     const double inf = std::numeric_limits<double>::infinity();
     double x0 = inf, x1 = -inf, y0 = inf, y1 = -inf;
-    for (const TChartLine& line : data.Lines) {
+    // Lines with error bars stand a little apart around their x: the axis holds them and their caps.
+    const double cap = data.Spread == TSpread::ErrorBars && data.Lines.size() > 1 ? CapHalfWidth(data) : 0;
+    for (int index = 0; index < static_cast<int>(data.Lines.size()); ++index) {
+        const TChartLine& line = data.Lines[static_cast<std::size_t>(index)];
+        const double dodge = Dodge(data, index);
         for (std::size_t i = 0; i < line.X.size() && i < line.Y.size(); ++i) {
-            x0 = std::min(x0, line.X[i]), x1 = std::max(x1, line.X[i]);
+            x0 = std::min(x0, line.X[i] + dodge - cap), x1 = std::max(x1, line.X[i] + dodge + cap);
+            if (line.Hidden) continue;
             y0 = std::min(y0, line.Y[i]), y1 = std::max(y1, line.Y[i]);
             if (data.Spread != TSpread::None && HasSpread(line, i))
                 y0 = std::min(y0, line.Low[i]), y1 = std::max(y1, line.High[i]);
@@ -304,8 +408,26 @@ void FitAxes(QChart* chart, const TChartData& data) {
     if (!noData) x1 = std::max(x1, data.XAtLeast);
     auto* ax = static_cast<QValueAxis*>(chart->axes(Qt::Horizontal).front());
     auto* ay = static_cast<QValueAxis*>(chart->axes(Qt::Vertical).front());
-    ApplyAxis(ax, FollowAxis(Shown(ax), FitAxis(x0, x1, data.WholeX, data.Markers), noData, false), data.XTitle);
-    ApplyAxis(ay, FollowAxis(Shown(ay), NotBelowZero(FitAxis(y0, y1, false, true), y0), noData, true), data.YTitle);
+    chart->setProperty(XExtentProperty, QVariantList{x0, x1, data.WholeX, !noData && !data.Markers});
+    const int xTicks = XTickRoom(chart, x0, x1, data.WholeX);
+    // A parameter's axis (markers on its values) starts and ends at them; the turns' axis too.
+    const TAxisFit xFit = noData ? FitAxis(x0, x1, data.WholeX, false, xTicks)
+                                 : FitAxisToData(x0, x1, data.WholeX || !data.Markers, xTicks);
+    ApplyAxis(ax, FollowAxis(Shown(ax), xFit, noData, false), data.XTitle);
+    ApplyAxis(ay, FollowAxis(Shown(ay), NotBelowZero(FitAxis(y0, y1, data.WholeY, true), y0), noData, true),
+              data.YTitle);
+}
+
+// The x ticks again for the plot's width, when it holds more or fewer labels than they have.
+void RefitXTicks(QChart* chart) {
+    const QVariantList extent = chart->property(XExtentProperty).toList();
+    if (extent.size() != 4) return;
+    const double x0 = extent[0].toDouble(), x1 = extent[1].toDouble();
+    const bool whole = extent[2].toBool();
+    auto* ax = static_cast<QValueAxis*>(chart->axes(Qt::Horizontal).front());
+    if (!(x0 < x1) || ax->min() != x0 || ax->max() != x1 || ax->tickType() != QValueAxis::TicksDynamic) return;
+    const TAxisFit fit = FitAxisToData(x0, x1, whole || extent[3].toBool(), XTickRoom(chart, x0, x1, whole));
+    if (ax->tickInterval() != fit.Step) ApplyAxis(ax, fit, ax->property(YTitleProperty).toString().toStdString());
 }
 
 void SetSeries(QChart* chart, const TChartData& data) {
@@ -331,6 +453,7 @@ void ReplacePoints(QChart* chart, const TChartData& data) {
         if (auto* main = qobject_cast<QLineSeries*>(s)) {
             main->setName(Text(line.Name));
             main->replace(LinePoints(data, index));
+            main->setVisible(!line.Hidden);
         }
     }
 }
@@ -380,43 +503,100 @@ QGraphicsRectItem* LegendItem(QChart* chart) {
     return item;
 }
 
-// The legend below the plot: a stroke in the line's colour and the line's whole name for every
-// named line, in as many rows as the chart's width needs; the full name is the entry's tooltip.
-// The chart's bottom margin makes room for it.
+// The legend below the plot, never more than a third of the chart's height so that the plot keeps
+// two thirds: on a chart coloured by a parameter, a colour bar from its lowest to its highest value
+// and an entry per line style; otherwise a stroke in the line's colour and the line's whole name
+// for every named line, in as many rows as the width needs, in a smaller font and as many as fit
+// when they are many, the rest counted in a last entry. Each entry's tooltip is the line's full
+// name. The chart's bottom margin makes room for it.
 void LayOutLegend(QChart* chart) {
     const int side = chart->margins().left();
     const qreal width = chart->size().width() - 2 * side;
+    const qreal room = chart->size().height() / 3 - side;
+    const TPainterLayer* layer = PainterLayer(chart);
     std::vector<const TPainterLayer::TLook*> named;
     QString key = QString::number(width) + '/' + QString::number(chart->size().height());
     const bool shown = !chart->property(NoLegendProperty).toBool();
-    for (const TPainterLayer::TLook& line : PainterLayer(chart)->Looks()) {
-        if (line.Name.isEmpty() || !shown) continue;
+    const bool shaded = shown && !layer->Shade().Title.isEmpty();
+    for (const TPainterLayer::TLook& line : layer->Looks()) {
+        if (line.Name.isEmpty() || !shown || shaded) continue;
         named.push_back(&line);
         key += '\n' + line.Name + '\t' + line.Tip + line.LinePen.color().name();
     }
+    if (shaded)
+        key += '\n' + layer->Shade().Title + QString::number(layer->Shade().Low) + '/' +
+               QString::number(layer->Shade().High) + layer->Dashes().join('\t');
     QGraphicsRectItem* legend = LegendItem(chart);
     if (legend->data(LegendKey + 1).toString() == key) return;
     legend->setData(LegendKey + 1, key);
     qDeleteAll(legend->childItems());
 
-    const QFont font = chart->legend()->font();
+    QFont font = chart->legend()->font();
+    if (named.size() > MaxNamedLines) font.setPointSizeF(font.pointSizeF() * 0.85);
     const QFontMetricsF metrics(font);
     const qreal stroke = 18, gap = 5, spacing = 16, row = metrics.height() + 3;
+    const int rows = std::max(1, static_cast<int>(room / row));
     qreal x = 0, y = 0;
-    for (const TPainterLayer::TLook* line : named) {
-        const qreal entry = stroke + gap + metrics.horizontalAdvance(line->Name);
-        if (x > 0 && x + entry > width) x = 0, y += row;
-        const QString& tip = line->Tip;
-        auto* mark = new QGraphicsLineItem(x, y + row / 2, x + stroke, y + row / 2, legend);
-        mark->setPen(QPen(line->LinePen.color(), 3));
-        mark->setToolTip(tip);
-        auto* label = new QGraphicsSimpleTextItem(line->Name, legend);
+    const auto text = [&](const QString& s, qreal at, qreal top, const QString& tip) {
+        auto* label = new QGraphicsSimpleTextItem(s, legend);
         label->setFont(font);
-        label->setPos(x + stroke + gap, y + (row - metrics.height()) / 2);
+        label->setPos(at, top + (row - metrics.height()) / 2);
         label->setToolTip(tip);
+        return metrics.horizontalAdvance(s);
+    };
+    const auto mark = [&](const QPen& pen, qreal at, qreal top, const QString& tip) {
+        auto* item = new QGraphicsLineItem(at, top + row / 2, at + stroke, top + row / 2, legend);
+        QPen wide = pen;
+        wide.setWidthF(3);
+        item->setPen(wide);
+        item->setToolTip(tip);
+    };
+    if (shaded) {
+        const TShadeScale& shade = layer->Shade();
+        x += text(shade.Title + ':', x, y, shade.Title) + gap;
+        x += text(ChartNumberText(shade.Low, chart->locale()), x, y, shade.Title) + gap;
+        const qreal bar = std::clamp(width / 3, 40.0, 240.0);
+        auto* gradient = new QGraphicsRectItem(x, y + 2, bar, row - 4, legend);
+        QLinearGradient fill(x, 0, x + bar, 0);
+        for (int i = 0; i <= 8; ++i) fill.setColorAt(i / 8.0, ShadeColor(i / 8.0));
+        gradient->setBrush(fill);
+        gradient->setPen(Qt::NoPen);
+        gradient->setToolTip(shade.Log ? shade.Title + QStringLiteral(" (логарифмическая шкала)") : shade.Title);
+        x += bar + gap;
+        x += text(ChartNumberText(shade.High, chart->locale()), x, y, shade.Title) + spacing;
+        if (shade.Log) x += text(QStringLiteral("(лог.)"), x, y, shade.Title) + spacing;
+        static const Qt::PenStyle styles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
+                                              Qt::DashDotDotLine};
+        for (int i = 0; i < layer->Dashes().size(); ++i) {
+            const QString& name = layer->Dashes()[i];
+            const qreal entry = stroke + gap + metrics.horizontalAdvance(name);
+            if (x > 0 && x + entry > width) x = 0, y += row;
+            mark(QPen(QColor(60, 60, 60), 2, styles[i % 5]), x, y, name);
+            x += stroke + gap;
+            x += text(name, x, y, name) + spacing;
+        }
+    }
+    int at = 0;  // the row of y
+    for (std::size_t i = 0; i < named.size(); ++i) {
+        const TPainterLayer::TLook* line = named[i];
+        const qreal entry = stroke + gap + metrics.horizontalAdvance(line->Name);
+        // The last row that fits ends with the number of the lines left out.
+        const QString more = QStringLiteral("… и ещё %1").arg(named.size() - i);
+        const bool full = x > 0 && x + entry > width;
+        if (full && at + 1 >= rows) {
+            text(more, x, y, QStringLiteral("Все линии — в таблице CSV"));
+            break;
+        }
+        if (full) x = 0, y += row, ++at;
+        if (at + 1 >= rows && i + 1 < named.size() && x + entry + spacing + metrics.horizontalAdvance(more) > width) {
+            text(more, x, y, QStringLiteral("Все линии — в таблице CSV"));
+            break;
+        }
+        mark(line->LinePen, x, y, line->Tip);
+        text(line->Name, x + stroke + gap, y, line->Tip);
         x += entry + spacing;
     }
-    const qreal height = named.empty() ? 0 : y + row;
+    const qreal height = named.empty() && !shaded ? 0 : y + row;
     legend->setRect(0, 0, std::max<qreal>(width, 0), height);
     legend->setPos(side, chart->size().height() - side - height);
     QMargins margins = chart->margins();
@@ -429,16 +609,15 @@ void LayOutLegend(QChart* chart) {
 
 QChart* NewChart(const TChartData& data, bool paintLines);
 
-// Draws fresh charts of `charts`, `columns` to a row, on `device` (a QImage or a QSvgGenerator)
-// of the grid's size for cells of `cell`, with the caption of `provenance` at the bottom: the
-// picture keeps the size asked for and the charts give up the caption's height.
-void RenderGrid(const std::vector<const TChartData*>& charts, int columns, QSize cell, const TProvenance& provenance,
-                QPaintDevice* device) {
+// Lays out fresh charts of `charts`, `columns` to a row, in `scene` for a grid of cells of
+// `cell` with the caption of `provenance` at the bottom: the picture keeps the size asked for and
+// the charts give up the caption's height. Returns the caption's strip.
+QRect LayOutGrid(QGraphicsScene& scene, const std::vector<const TChartData*>& charts, int columns, QSize cell,
+                 const TProvenance& provenance) {
     const QSize grid = GridSize(static_cast<int>(charts.size()), columns, cell);
     const int caption = std::min(CaptionHeight(provenance, grid.width()), grid.height() / 3);
     const int rows = grid.height() / std::max(cell.height(), 1);
     const QSizeF shown(cell.width(), static_cast<qreal>(grid.height() - caption) / std::max(rows, 1));
-    QGraphicsScene scene;
     for (std::size_t i = 0; i < charts.size(); ++i) {
         QChart* chart = NewChart(*charts[i], true);
         scene.addItem(chart);  // the scene owns and deletes the chart
@@ -456,12 +635,44 @@ void RenderGrid(const std::vector<const TChartData*>& charts, int columns, QSize
                 chart->layout()->activate();
                 WrapTitles(chart);
                 LayOutLegend(chart);
+                RefitXTicks(chart);
             }
-    const QRectF all(QPointF(0, 0), QSizeF(grid.width(), grid.height() - caption));
+    return QRect(0, grid.height() - caption, grid.width(), caption);
+}
+
+// Draws such a grid on `device` (a QImage or a QSvgGenerator).
+void RenderGrid(const std::vector<const TChartData*>& charts, int columns, QSize cell, const TProvenance& provenance,
+                QPaintDevice* device) {
+    QGraphicsScene scene;
+    const QRect caption = LayOutGrid(scene, charts, columns, cell, provenance);
+    const QRectF all(QPointF(0, 0), QSizeF(caption.width(), caption.top()));
     QPainter painter(device);
     painter.setRenderHint(QPainter::Antialiasing);
     scene.render(&painter, all, all);
-    DrawCaption(painter, provenance, QRect(0, grid.height() - caption, grid.width(), caption));
+    // An SVG gets its caption as text elements of its own (SvgCaption): Qt's generator would cut
+    // each line into a text per run of script.
+    if (device->paintEngine() && device->paintEngine()->type() != QPaintEngine::SVG)
+        DrawCaption(painter, provenance, caption);
+}
+
+// The caption of a grid of `size` as SVG: one <text> per line, in a named font at a size in pixels
+// at its own place, so that every renderer sets it as Qt does.
+std::string SvgCaption(const TProvenance& provenance, QSize size) {
+    const int height = std::min(CaptionHeight(provenance, size.width()), size.height() / 3);
+    const QRect area(0, size.height() - height, size.width(), height);
+    const QStringList lines = CaptionLines(provenance, area.width());
+    const QList<QRectF> boxes = CaptionBoxes(provenance, area);
+    const QFont font = CaptionFont();
+    const qreal ascent = QFontMetricsF(font).ascent();
+    std::string svg = "<g fill=\"#3c3c3c\" font-family=\"" + font.family().toHtmlEscaped().toStdString() +
+                      ", sans-serif\" font-size=\"" + std::to_string(font.pixelSize()) + "px\">\n";
+    for (int i = 0; i < lines.size(); ++i) {
+        if (boxes[i].bottom() > area.bottom() + 1) break;
+        svg += "<text x=\"" + QString::number(boxes[i].left()).toStdString() + "\" y=\"" +
+               QString::number(boxes[i].top() + ascent, 'f', 2).toStdString() + "\" xml:space=\"preserve\">" +
+               lines[i].toHtmlEscaped().toStdString() + "</text>\n";
+    }
+    return svg + "</g>\n";
 }
 
 QByteArray GridPng(const std::vector<const TChartData*>& charts, int columns, QSize cell,
@@ -493,8 +704,10 @@ QByteArray GridSvg(const std::vector<const TChartData*>& charts, int columns, QS
         if (!provenance.Empty()) svg.setDescription(CaptionText(provenance));
         RenderGrid(charts, columns, cell, provenance, &svg);
     }
-    const std::string text =
+    std::string text =
         WithSvgMetadata(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())), provenance);
+    if (const std::size_t end = text.rfind("</svg>"); end != std::string::npos && !provenance.Empty())
+        text.insert(end, SvgCaption(provenance, size));
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
@@ -514,7 +727,46 @@ QColor LineColor(int i) {
     static const QColor palette[] = {{31, 119, 180}, {214, 39, 40},   {44, 160, 44},   {255, 127, 14}, {148, 103, 189},
                                      {140, 86, 75},  {227, 119, 194}, {127, 127, 127}, {188, 189, 34}, {23, 190, 207}};
     constexpr int n = sizeof palette / sizeof palette[0];
-    return palette[((i % n) + n) % n];
+    i = std::max(i, 0);
+    if (i < n) return palette[i];
+    // Beyond the ten: hues a golden angle apart on rings of saturation and value, each colour
+    // kept only when no earlier one has its red, green and blue, so that none comes twice.
+    static std::mutex lock;
+    static std::vector<QColor> more;
+    static std::set<QRgb> used;
+    static int candidate = 0;
+    const std::lock_guard<std::mutex> hold(lock);
+    if (used.empty())
+        for (const QColor& c : palette) used.insert(c.rgb());
+    while (static_cast<int>(more.size()) <= i - n) {
+        const int k = candidate++;
+        const int ring = (k / 359) % 18;
+        const double hue = std::fmod(k * 137.50776405, 360.0);
+        const double saturation = 0.45 + 0.1 * (ring % 6), value = 0.6 + 0.15 * (ring / 6);
+        const QColor c =
+            QColor::fromHsvF(static_cast<float>(hue / 360), static_cast<float>(saturation), static_cast<float>(value));
+        if (used.insert(c.rgb()).second) more.push_back(c);
+    }
+    return more[static_cast<std::size_t>(i - n)];
+}
+
+QColor ShadeColor(double t) {
+    // viridis, at nine evenly spaced points
+    static const QColor stops[] = {{68, 1, 84},    {71, 45, 123}, {59, 82, 139},  {44, 114, 142}, {33, 145, 140},
+                                   {40, 174, 128}, {94, 201, 98}, {173, 220, 48}, {253, 231, 37}};
+    t = std::isfinite(t) ? std::clamp(t, 0.0, 1.0) : 0.5;
+    const double at = t * 8;
+    const int i = std::min(static_cast<int>(at), 7);
+    const double f = at - i;
+    const QColor &a = stops[i], &b = stops[i + 1];
+    return QColor::fromRgbF(static_cast<float>(a.redF() + f * (b.redF() - a.redF())),
+                            static_cast<float>(a.greenF() + f * (b.greenF() - a.greenF())),
+                            static_cast<float>(a.blueF() + f * (b.blueF() - a.blueF())));
+}
+
+QColor ChartLineColor(const TChartData& data, int index) {
+    if (data.ShadeTitle.empty()) return LineColor(index);
+    return ShadeColor(ShadeAt(ShadeScale(data), data.Lines[static_cast<std::size_t>(index)].Shade));
 }
 
 namespace {
@@ -524,6 +776,7 @@ namespace {
 // costs the chart work that grows with their number.
 QChart* NewChart(const TChartData& data, bool paintLines) {
     auto* chart = new QChart;
+    chart->setProperty(PicturesProperty, paintLines);
     chart->setProperty(PaintedProperty, paintLines);
     chart->setBackgroundRoundness(0);
     QFont titleFont = chart->titleFont();
@@ -545,6 +798,7 @@ QChart* NewChart(const TChartData& data, bool paintLines) {
     QObject::connect(chart, &QGraphicsWidget::geometryChanged, chart, [chart] {
         WrapTitles(chart);
         LayOutLegend(chart);
+        RefitXTicks(chart);
     });
     QObject::connect(chart, &QChart::plotAreaChanged, chart, [chart] { WrapTitles(chart); });
     // A title set while the chart lays itself out may be measured against the old room: once the
@@ -563,6 +817,13 @@ void UpdateChart(QChart* chart, const TChartData& data) {
     chart->setProperty(TitleProperty, Text(data.Title));
     // A line works out its outline again whenever an axis moves and whenever its points change:
     // the axes move while the lines are empty, and the points come once, last.
+    // Many lines are drawn with the painter on screen too: a line series each would cost the chart
+    // work that grows with their number (seconds for a thousand).
+    const bool paint = chart->property(PicturesProperty).toBool() || data.Lines.size() > MaxSeriesLines;
+    if (PaintsLines(chart) != paint) {
+        chart->removeAllSeries();
+        chart->setProperty(PaintedProperty, paint);
+    }
     const bool series = !PaintsLines(chart), same = SameShape(chart, data);
     if (same)
         ClearPoints(chart);
@@ -591,6 +852,35 @@ QList<QPolygonF> ChartSpread(QChart* chart, int index) {
         for (const TPainterLayer::TShape& shape : layer->Spreads())
             if (shape.Line == index) shapes.append(shape.Points);
     return shapes;
+}
+
+TPictureLayout PictureLayout(const std::vector<TChartData>& charts, int columns, QSize cell,
+                             const TProvenance& provenance) {
+    TPictureLayout layout;
+    layout.Size = GridSize(static_cast<int>(charts.size()), std::max(columns, 1), cell);
+    QGraphicsScene scene;
+    const QRect caption = LayOutGrid(scene, Pointers(charts), std::max(columns, 1), cell, provenance);
+    for (QGraphicsItem* item : scene.items()) {
+        if (!item->isVisible()) continue;
+        if (auto* chart = dynamic_cast<QChart*>(item)) {
+            layout.Plots.append(chart->mapRectToScene(chart->plotArea()));
+            layout.Charts.append(chart->sceneBoundingRect());
+            layout.Legends.append(LegendItem(chart)->sceneBoundingRect());
+        } else if (auto* text = dynamic_cast<QGraphicsTextItem*>(item)) {
+            if (text->toPlainText().isEmpty()) continue;
+            // The document's margin around the text is room, not ink.
+            const qreal m = text->document()->documentMargin();
+            layout.Texts.append(
+                {text->toPlainText(), text->mapRectToScene(text->boundingRect().adjusted(m, m, -m, -m))});
+        } else if (auto* simple = dynamic_cast<QGraphicsSimpleTextItem*>(item)) {
+            if (!simple->text().isEmpty()) layout.Texts.append({simple->text(), simple->sceneBoundingRect()});
+        }
+    }
+    const QStringList lines = CaptionLines(provenance, caption.width());
+    const QList<QRectF> boxes = CaptionBoxes(provenance, caption);
+    for (int i = 0; i < lines.size(); ++i)
+        if (boxes[i].bottom() <= caption.bottom() + 1) layout.Texts.append({lines[i], boxes[i]});  // those drawn
+    return layout;
 }
 
 QByteArray RenderChartPng(const TChartData& data, QSize size, const TProvenance& provenance) {

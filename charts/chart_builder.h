@@ -9,7 +9,9 @@
 #include <QColor>
 #include <QList>
 #include <QLocale>
+#include <QPair>
 #include <QPolygonF>
+#include <QRectF>
 #include <QSize>
 #include <QtCharts/QChart>
 #include <QtCharts/QLineSeries>
@@ -22,8 +24,17 @@
 
 namespace quorvath {
 
-// The colour of line `i` of a chart (the same in the window and in the files).
+// The colour of line `i` of a chart (the same in the window and in the files): ten well-known
+// colours, then as many more as needed, never one twice.
 QColor LineColor(int i);
+
+// The colour at `t` (0 to 1) of the continuous, colour-blind-safe scale (viridis) of charts
+// coloured by a parameter.
+QColor ShadeColor(double t);
+
+// The colour of line `index` of `data`: by its Shade on a chart coloured by a parameter, else
+// LineColor(index).
+QColor ChartLineColor(const TChartData& data, int index);
 
 // A new chart showing `data`: Russian title and axis titles as given (wrapped to the room they
 // get), value axes that follow the data (never below 0 for data that is not), bands with a light
@@ -78,6 +89,16 @@ std::optional<std::string> SaveChartGridPng(const std::vector<TChartData>& chart
                                             const std::string& path, const TProvenance& provenance = {});
 std::optional<std::string> SaveChartGridSvg(const std::vector<TChartData>& charts, int columns, QSize cell,
                                             const std::string& path, const TProvenance& provenance = {});
+
+// Where the parts of such a picture lie, as it is drawn: each chart, its plot area and its legend,
+// and every text that is shown (titles, tick labels, legend entries, the caption's lines).
+struct TPictureLayout {
+    QSize Size;
+    QList<QRectF> Charts, Plots, Legends;
+    QList<QPair<QString, QRectF>> Texts;
+};
+TPictureLayout PictureLayout(const std::vector<TChartData>& charts, int columns, QSize cell,
+                             const TProvenance& provenance = {});
 
 // The size of such a picture of `charts` charts.
 QSize GridSize(int charts, int columns, QSize cell);

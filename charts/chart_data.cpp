@@ -49,6 +49,7 @@ TChartData WorldChart(const std::vector<TStatsLine>& lines, int column) {
     chart.XTitle = TurnAxisTitle;
     chart.YTitle = StatColumns[column].Title;
     chart.WholeX = true;
+    chart.WholeY = column == 3 || column == 5;  // people and states are counted whole
     TChartLine& line = chart.Lines.emplace_back();
     line.X.reserve(lines.size());
     line.Y.reserve(lines.size());
@@ -97,7 +98,7 @@ const double NaN = std::numeric_limits<double>::quiet_NaN();
 
 }  // namespace
 
-TAxisFit FitAxis(double lo, double hi, bool whole, bool pad) {
+TAxisFit FitAxis(double lo, double hi, bool whole, bool pad, int ticks) {
     if (!(lo <= hi)) lo = 0, hi = 1;
     // The room around the data is worked out in long double and kept within the doubles, so data
     // near the largest double still gets a finite axis.
@@ -111,7 +112,8 @@ TAxisFit FitAxis(double lo, double hi, bool whole, bool pad) {
         lo = inRange(lo - d), hi = inRange(hi + d);
     }
     TAxisFit fit;
-    const double step = NiceNumber(NiceNumber(hi - lo, true) / (fit.Ticks - 1), false);
+    double step = NiceNumber(NiceNumber(hi - lo, true) / (std::max(ticks, 2) - 1), false);
+    if (whole && step < 1) step = 1;  // no tick between two turns or two states
     const double first = std::floor(lo / step), last = std::ceil(hi / step);
     if (!(std::isfinite(step) && step > 0 && std::isfinite(first * step) && std::isfinite(last * step))) {
         fit.Min = lo, fit.Max = hi;  // beyond round numbers (infinite or vanishing ranges)
@@ -120,7 +122,25 @@ TAxisFit FitAxis(double lo, double hi, bool whole, bool pad) {
     fit.Ticks = static_cast<int>(last - first) + 1;
     fit.Min = first * step;
     fit.Max = last * step;
-    fit.WholeLabels = whole && fit.Max - fit.Min >= fit.Ticks - 1;
+    fit.WholeLabels = whole;
+    fit.Step = step;
+    fit.Anchor = fit.Min;
+    return fit;
+}
+
+TAxisFit FitAxisToData(double lo, double hi, bool whole, int ticks) {
+    if (!(lo < hi)) return FitAxis(lo, hi, whole, true, ticks);
+    TAxisFit fit;
+    fit.Min = lo, fit.Max = hi;
+    fit.AtData = true;
+    // The largest round step that still gives at most `ticks` ticks inside the range.
+    double step = NiceNumber((hi - lo) / (std::max(ticks, 2) - 1), true);
+    if (whole && step < 1) step = 1;
+    if (!(std::isfinite(step) && step > 0)) return FitAxis(lo, hi, whole, true, ticks);
+    fit.Step = step;
+    fit.Anchor = std::ceil(lo / step) * step;
+    fit.Ticks = static_cast<int>(std::floor((hi - fit.Anchor) / step + 1e-9)) + 1;
+    fit.WholeLabels = whole;
     return fit;
 }
 
@@ -135,6 +155,8 @@ TChartData ThinnedForScreen(const TChartData& data, std::size_t maxPoints) {
     TChartData out;
     out.Title = data.Title, out.XTitle = data.XTitle, out.YTitle = data.YTitle;
     out.WholeX = data.WholeX, out.Markers = data.Markers, out.Spread = data.Spread, out.XAtLeast = data.XAtLeast;
+    out.WholeY = data.WholeY, out.ShadeTitle = data.ShadeTitle, out.ShadeLog = data.ShadeLog;
+    out.DashNames = data.DashNames;
     const std::size_t runs = std::max<std::size_t>(maxPoints / 2, 1);
     for (const TChartLine& line : data.Lines) {
         const std::size_t n = std::min(line.X.size(), line.Y.size());
@@ -144,7 +166,8 @@ TChartData ThinnedForScreen(const TChartData& data, std::size_t maxPoints) {
             continue;
         }
         TChartLine& thin = out.Lines.emplace_back();
-        thin.Name = line.Name;
+        thin.Name = line.Name, thin.Tip = line.Tip;
+        thin.Shade = line.Shade, thin.Dash = line.Dash, thin.Hidden = line.Hidden;
         // A band keeps its outline: each kept point of a run spans the run's lowest Low and
         // highest High.
         auto keep = [&](std::size_t i, double low, double high) {
@@ -165,7 +188,8 @@ TChartData ThinnedForScreen(const TChartData& data, std::size_t maxPoints) {
                 if (band) low = std::fmin(low, line.Low[i]), high = std::fmax(high, line.High[i]);
             }
             for (const std::size_t i : {std::min(lo, hi), std::max(lo, hi)})
-                if (i > 0 && i < n - 1 && (thin.X.back() != line.X[i] || thin.Y.back() != line.Y[i])) keep(i, low, high);
+                if (i > 0 && i < n - 1 && (thin.X.back() != line.X[i] || thin.Y.back() != line.Y[i]))
+                    keep(i, low, high);
         }
         keep(n - 1, band ? line.Low[n - 1] : 0, band ? line.High[n - 1] : 0);
     }

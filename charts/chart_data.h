@@ -25,15 +25,33 @@ struct TChartLine {
     std::vector<double> Low, High;  // empty, or one per point; NaN where a point has none
     std::string Tip;                // the legend entry's tooltip (the full name); empty: Name
     std::vector<int> Runs;          // empty, or one per point: the runs behind its values
+    // On a chart coloured by a parameter (TChartData::ShadeTitle): the line's value of it, and
+    // the index of its line style (the value of a second parameter among DashNames).
+    double Shade = std::numeric_limits<double>::quiet_NaN();
+    int Dash = 0;
+    bool Hidden = false;  // hidden from the chart by the user (it keeps its colour and legend entry)
+    std::string Cells;    // a sweep chart's table: the cells before each of the line's rows ("0.1,0.4,")
 };
+
+// At most this many lines get a legend entry each with a colour of their own and a band; more
+// lines are told apart by a colour scale or a compact legend, and their bands would hide each other.
+constexpr std::size_t MaxNamedLines = 10;
 
 struct TChartData {
     std::string Title, XTitle, YTitle;  // UTF-8
     bool WholeX = false;                // x values are whole numbers (turns): no fractions on the axis
     double XAtLeast = -std::numeric_limits<double>::infinity();  // the x axis reaches at least this far
     bool Markers = false;                                        // a marker on every point (for few points)
+    bool WholeY = false;  // y values are counts (population, states): ticks on whole numbers only
     TSpread Spread = TSpread::None;
     std::vector<TChartLine> Lines;
+    // Non-empty: the lines are coloured on a continuous scale by their Shade (the parameter named
+    // here), shown as a colour bar instead of an entry per line; logarithmic when ShadeLog.
+    std::string ShadeTitle;
+    bool ShadeLog = false;
+    // Non-empty: line styles by TChartLine::Dash, one legend entry per style ("catastrophe = 0.2").
+    std::vector<std::string> DashNames;
+    std::string TableHeader;  // a sweep chart's table: its header line (see ChartTable)
 };
 
 // `data` with at most about `maxPoints` points per line, for the screen: a longer line keeps its
@@ -43,17 +61,24 @@ struct TChartData {
 TChartData ThinnedForScreen(const TChartData& data, std::size_t maxPoints);
 
 // A value axis fitted to the data: its range, tick count and whether its labels are whole numbers.
+// An axis that ends at its data (AtData) has its ticks at every Step from Anchor, inside the range.
 struct TAxisFit {
     double Min = 0, Max = 1;
     int Ticks = 5;
     bool WholeLabels = false;
+    bool AtData = false;
+    double Anchor = 0, Step = 0;
 };
 
 // The axis for data from `lo` to `hi`: with 4% of room on each side when `pad` (never an empty
-// range), widened to round numbers from five ticks (the loose labelling of Heckbert's "nice
-// numbers": a step of 1, 2 or 5 times a power of ten, the ends on multiples of it). Whole labels
-// when `whole` and the step is at least 1.
-TAxisFit FitAxis(double lo, double hi, bool whole, bool pad);
+// range), widened to round numbers from about `ticks` ticks (the loose labelling of Heckbert's
+// "nice numbers": a step of 1, 2 or 5 times a power of ten, the ends on multiples of it). When
+// `whole` (turns, counts) the step is a whole number, at least 1, and the labels are whole.
+TAxisFit FitAxis(double lo, double hi, bool whole, bool pad, int ticks = 5);
+
+// An axis that starts and ends at the data (a parameter's values), with round ticks inside it, at
+// most `ticks` of them; whole steps when `whole`.
+TAxisFit FitAxisToData(double lo, double hi, bool whole, int ticks = 5);
 
 // What an axis shown as `current` becomes for data whose own fit is `fit`: `current` stays (when
 // it is a range at all) while there is no data, and, when `sticky`, while the data's fit lies

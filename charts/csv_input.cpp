@@ -61,6 +61,7 @@ bool TLineReader::Next(std::string_view& line) {
         if (Buffer_.size() - End_ < BlockSize / 2) Buffer_.resize(Buffer_.size() * 2);
         const std::size_t n = std::fread(Buffer_.data() + End_, 1, Buffer_.size() - End_, File_);
         End_ += n;
+        Read_ += static_cast<long long>(n);
         if (n == 0) {
             Eof_ = true;
             ReadErrno_ = errno;

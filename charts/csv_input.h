@@ -34,6 +34,7 @@ class TLineReader {
     // The next line; false at the end of the file (or after a read error).
     bool Next(std::string_view& line);
     long LineNumber() const { return Line_; }  // of the line last returned, from 1
+    long long BytesRead() const { return Read_ - static_cast<long long>(End_ - Begin_); }  // up to the next line
 
    private:
     std::FILE* File_ = nullptr;
@@ -46,6 +47,7 @@ class TLineReader {
     std::vector<char> Buffer_;
     std::size_t Begin_ = 0, End_ = 0;
     long Line_ = 0;
+    long long Read_ = 0;  // bytes read from the file
 };
 
 // Splits `line` at every `separator` into `fields` (views into the line).

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <set>
 
@@ -65,11 +66,18 @@ TProvenance ReadSidecar(const std::string& file) {
 
 std::string XmlEscaped(const std::string& s) { return Text(s).toHtmlEscaped().toStdString(); }
 
+}  // namespace
+
+// A named font at a size in pixels: an SVG renderer other than Qt's finds the same font and size,
+// where a generic one would fall back to its own.
 QFont CaptionFont() {
-    QFont font;
-    font.setPointSizeF(std::max(7.0, font.pointSizeF() * 0.9));
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
     return font;
 }
+
+namespace {
 
 constexpr int CaptionPadding = 6;
 
@@ -123,20 +131,64 @@ QString CaptionText(const TProvenance& p) {
     return s;
 }
 
-int CaptionHeight(const TProvenance& p, int width) {
-    if (p.Empty()) return 0;
-    const QFontMetrics metrics(CaptionFont());
-    const QRect room(0, 0, std::max(width - 2 * CaptionPadding, 1), 10000);
-    return metrics.boundingRect(room, Qt::TextWordWrap, CaptionText(p)).height() + 2 * CaptionPadding;
+QStringList CaptionLines(const TProvenance& p, int width) {
+    QStringList lines;
+    if (p.Empty()) return lines;
+    const QFontMetricsF metrics(CaptionFont());
+    const qreal room = std::max(width - 2 * CaptionPadding, 1);
+    QString line;
+    QStringList words;
+    // A word wider than the line (a long list of values) is broken where the line ends.
+    for (QString word : CaptionText(p).split(' ', Qt::SkipEmptyParts)) {
+        while (metrics.horizontalAdvance(word) > room && word.size() > 1) {
+            qsizetype fits = 1;
+            while (fits < word.size() && metrics.horizontalAdvance(word.left(fits + 1)) <= room) ++fits;
+            words.append(word.left(fits));
+            word.remove(0, fits);
+        }
+        words.append(word);
+    }
+    for (const QString& word : words) {
+        const QString wider = line.isEmpty() ? word : line + ' ' + word;
+        if (!line.isEmpty() && metrics.horizontalAdvance(wider) > room) {
+            lines.append(line);
+            line = word;
+        } else {
+            line = wider;
+        }
+    }
+    if (!line.isEmpty()) lines.append(line);
+    return lines;
 }
 
+QList<QRectF> CaptionBoxes(const TProvenance& p, const QRect& area) {
+    QList<QRectF> boxes;
+    const QFontMetricsF metrics(CaptionFont());
+    const QStringList lines = CaptionLines(p, area.width());
+    for (int i = 0; i < lines.size(); ++i)
+        boxes.append(QRectF(area.left() + CaptionPadding, area.top() + CaptionPadding + i * metrics.lineSpacing(),
+                            metrics.horizontalAdvance(lines[i]), metrics.height()));
+    return boxes;
+}
+
+int CaptionHeight(const TProvenance& p, int width) {
+    if (p.Empty()) return 0;
+    const QFontMetricsF metrics(CaptionFont());
+    return static_cast<int>(std::ceil(CaptionLines(p, width).size() * metrics.lineSpacing())) + 2 * CaptionPadding;
+}
+
+// Each line is a text of its own at its own place (one <text> element each in an SVG).
 void DrawCaption(QPainter& painter, const TProvenance& p, const QRect& area) {
     if (p.Empty()) return;
     painter.save();
     painter.setFont(CaptionFont());
     painter.setPen(QColor(60, 60, 60));
-    painter.drawText(area.adjusted(CaptionPadding, CaptionPadding, -CaptionPadding, -CaptionPadding),
-                     Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, CaptionText(p));
+    const QFontMetricsF metrics(CaptionFont());
+    const QStringList lines = CaptionLines(p, area.width());
+    const QList<QRectF> boxes = CaptionBoxes(p, area);
+    for (int i = 0; i < lines.size(); ++i)
+        if (boxes[i].bottom() <= area.bottom() + 1)
+            painter.drawText(QPointF(boxes[i].left(), boxes[i].top() + metrics.ascent()), lines[i]);
     painter.restore();
 }
 

@@ -6,9 +6,13 @@
 // the table itself stays plain CSV.
 #pragma once
 
+#include <QFont>
 #include <QImage>
+#include <QList>
 #include <QRect>
+#include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -45,8 +49,15 @@ QString CaptionText(const TProvenance& p);
 
 // The height a caption takes under a picture `width` pixels wide (0 for no provenance), and the
 // caption drawn there: `area` is the strip below the picture.
+// The caption's font: a named one at a fixed pixel size.
+QFont CaptionFont();
+
+// The caption is set in CaptionFont, broken at spaces into lines.
 int CaptionHeight(const TProvenance& p, int width);
 void DrawCaption(QPainter& painter, const TProvenance& p, const QRect& area);
+QStringList CaptionLines(const TProvenance& p, int width);
+// Where each line of the caption lies in `area`.
+QList<QRectF> CaptionBoxes(const TProvenance& p, const QRect& area);
 
 // PNG text chunks: one per field, by its key, and "Description" with the whole caption.
 void SetImageText(QImage& image, const TProvenance& p);

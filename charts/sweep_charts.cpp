@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 The Quorvath developers
 #include "charts/sweep_charts.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "batch/trace.h"
@@ -28,7 +29,63 @@ std::string ParamHeader(const TSweepData& sweep, int except) {
     return s;
 }
 
+// Whether statistic `column` counts whole things (people, states): its axis ticks stay whole.
+bool CountsWhole(int column) { return column == 3 || column == 5; }
+
+// The distinct values of parameter `param` among the combinations of `ids`, ascending.
+std::vector<double> ValuesOf(const TSweepData& sweep, const std::vector<int>& ids, int param) {
+    std::vector<double> v;
+    for (int ci : ids) v.push_back(sweep.Combinations[static_cast<std::size_t>(ci)].Params[param]);
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+    return v;
+}
+
+// How the lines of a chart are told apart, one per combination of `ids` (ignoring `except`): up to
+// MaxNamedLines each by a colour and a legend entry; more lines of one parameter by a colour
+// scale of its values; of two, by a colour scale of the one with more values and line styles of
+// the other (when it has at most five); otherwise each by a colour of its own and a compact legend.
+void ChooseLooks(const TSweepData& sweep, const std::vector<int>& ids, int except, TChartData& chart) {
+    if (chart.Lines.size() <= MaxNamedLines) return;
+    std::vector<int> others;
+    for (int k : sweep.Varying)
+        if (k != except) others.push_back(k);
+    if (others.empty() || others.size() > 2) return;
+    int shade = others.front(), dash = -1;
+    if (others.size() == 2) {
+        const std::size_t a = ValuesOf(sweep, ids, others[0]).size(), b = ValuesOf(sweep, ids, others[1]).size();
+        shade = a >= b ? others[0] : others[1];
+        dash = a >= b ? others[1] : others[0];
+        if (std::min(a, b) > 5) return;
+    }
+    const std::vector<double> shades = ValuesOf(sweep, ids, shade);
+    chart.ShadeTitle = ParamOptions[shade].Column;
+    chart.ShadeLog = shades.front() > 0 && shades.back() > 100 * shades.front();
+    std::vector<double> dashes;
+    if (dash >= 0) {
+        dashes = ValuesOf(sweep, ids, dash);
+        for (double v : dashes)
+            chart.DashNames.push_back(std::string(ParamOptions[dash].Column) + " = " + ShortestDouble(v));
+    }
+    for (std::size_t i = 0; i < chart.Lines.size(); ++i) {
+        const TCombination& c = sweep.Combinations[static_cast<std::size_t>(ids[i])];
+        chart.Lines[i].Shade = c.Params[shade];
+        if (dash >= 0)
+            chart.Lines[i].Dash =
+                static_cast<int>(std::lower_bound(dashes.begin(), dashes.end(), c.Params[dash]) - dashes.begin());
+    }
+}
+
+const char* const BandTitle = ", полоса от 10-го до 90-го процентиля";
+
 }  // namespace
+
+void DropBands(TChartData& chart) {
+    if (chart.Spread != TSpread::Band) return;
+    chart.Spread = TSpread::None;
+    const std::size_t at = chart.Title.find(BandTitle);
+    if (at != std::string::npos) chart.Title.erase(at);
+}
 
 const char* ParamTitle(int param) {
     static const char* const titles[ParamOptionCount] = {
@@ -56,18 +113,42 @@ std::string CombinationTip(const TSweepData& sweep, const TCombination& c, int e
     return s;
 }
 
+std::string ChartTable(const TChartData& chart) {
+    std::string s = chart.TableHeader;
+    // Room for every row at once (about 80 bytes each): a table of millions of rows is not copied
+    // as it grows.
+    std::size_t rows = 0;
+    for (const TChartLine& line : chart.Lines) rows += line.X.size();
+    s.reserve(s.size() + rows * 80);
+    for (const TChartLine& line : chart.Lines)
+        for (std::size_t i = 0; i < line.X.size(); ++i) {
+            s += line.Cells;
+            // Turns as whole numbers, as the sweep file writes them (100000000, not 1e+08).
+            s += (chart.WholeX ? std::to_string(static_cast<long long>(line.X[i])) : ShortestDouble(line.X[i])) + ',' +
+                 std::to_string(i < line.Runs.size() ? line.Runs[i] : 0) + ',' + Cell(line.Y[i]) + ',' +
+                 Cell(i < line.Low.size() ? line.Low[i] : NAN) + ',' + Cell(i < line.High.size() ? line.High[i] : NAN) +
+                 '\n';
+        }
+    return s;
+}
+
 TChartData SweepTurnChart(const TSweepData& sweep, const std::vector<TTurnSeries>& series, int column) {
     TChartData chart;
-    chart.Title = std::string(StatColumns[column].Title) + ": среднее по прогонам, полоса от 10-го до 90-го процентиля";
+    chart.TableHeader = ParamHeader(sweep, -1) + "turn,runs,mean,p10,p90\n";
+    chart.Title = std::string(StatColumns[column].Title) + ": среднее по прогонам" + BandTitle;
     chart.XTitle = TurnAxisTitle;
     chart.YTitle = StatColumns[column].Title;
     chart.WholeX = true;
+    chart.WholeY = CountsWhole(column);
     chart.Spread = TSpread::Band;
+    std::vector<int> ids;
     for (const TTurnSeries& s : series) {
+        ids.push_back(s.Combination);
         TChartLine& line = chart.Lines.emplace_back();
         const TCombination& c = sweep.Combinations[static_cast<std::size_t>(s.Combination)];
         line.Name = CombinationName(sweep, c);
         line.Tip = CombinationTip(sweep, c);
+        line.Cells = ParamCells(sweep, c, -1);
         for (const TTurnPoint& p : s.Points) {
             line.Runs.push_back(p.Runs);
             line.X.push_back(p.Turn);
@@ -76,6 +157,9 @@ TChartData SweepTurnChart(const TSweepData& sweep, const std::vector<TTurnSeries
             line.High.push_back(p.P90);
         }
     }
+    ChooseLooks(sweep, ids, -1, chart);
+    // Bands of many lines would hide each other: the lines alone, and the title says so.
+    if (chart.Lines.size() > MaxNamedLines) DropBands(chart);
     return chart;
 }
 
@@ -99,12 +183,17 @@ TChartData SweepByChart(const TSweepData& sweep, const std::vector<TByLine>& lin
     chart.XTitle = ParamOptions[param].Column;
     chart.YTitle = StatColumns[column].Title;
     chart.Markers = true;
+    chart.WholeY = CountsWhole(column);
     chart.Spread = TSpread::ErrorBars;
+    chart.TableHeader = ParamHeader(sweep, param) + ParamOptions[param].Column + ",runs,mean,ci_low,ci_high\n";
+    std::vector<int> ids;
     for (const TByLine& l : lines) {
+        ids.push_back(l.First);
         TChartLine& line = chart.Lines.emplace_back();
         const TCombination& c = sweep.Combinations[static_cast<std::size_t>(l.First)];
         line.Name = CombinationName(sweep, c, param);
         line.Tip = CombinationTip(sweep, c, param);
+        line.Cells = ParamCells(sweep, c, param);
         for (const TByPoint& p : l.Points) {
             line.Runs.push_back(p.Value.Runs);
             line.X.push_back(p.X);
@@ -113,6 +202,7 @@ TChartData SweepByChart(const TSweepData& sweep, const std::vector<TByLine>& lin
             line.High.push_back(p.Value.High);
         }
     }
+    ChooseLooks(sweep, ids, param, chart);
     return chart;
 }
 
@@ -128,17 +218,17 @@ std::string SweepByCsv(const TSweepData& sweep, const std::vector<TByLine>& line
     return s;
 }
 
-std::vector<TSweepChart> SweepCharts(const TSweepData& sweep, int param, int turn) {
+std::vector<TSweepChart> SweepCharts(const TSweepData& sweep, int param, int turn, bool tables) {
     std::vector<TSweepChart> charts;
     for (int k = 0; k < StatColumnCount; ++k) {
         if (param < 0) {
-            const std::vector<TTurnSeries> series = AggregateByTurn(sweep, k);
-            charts.push_back({SweepTurnChart(sweep, series, k), SweepTurnCsv(sweep, series)});
-            continue;
+            charts.push_back({SweepTurnChart(sweep, AggregateByTurn(sweep, k), k), {}});
+        } else {
+            const std::vector<TByLine> lines = AggregateAtTurn(sweep, k, param, turn);
+            if (lines.empty()) return {};
+            charts.push_back({SweepByChart(sweep, lines, k, param, turn), {}});
         }
-        const std::vector<TByLine> lines = AggregateAtTurn(sweep, k, param, turn);
-        if (lines.empty()) return {};
-        charts.push_back({SweepByChart(sweep, lines, k, param, turn), SweepByCsv(sweep, lines, param)});
+        if (tables) charts.back().Csv = ChartTable(charts.back().Chart);
     }
     return charts;
 }

@@ -21,7 +21,8 @@ std::string CombinationTip(const TSweepData& sweep, const TCombination& c, int e
 
 // Statistic `column` against the turn: one line per combination (the mean) with a band from the
 // 10th to the 90th percentile and the runs behind every point; the legend names the varying
-// parameters by their sweep names, the tooltip by their full names.
+// parameters by their sweep names, the tooltip by their full names. Beyond MaxNamedLines lines
+// there are no bands, and lines of one or two parameters are coloured by a colour scale.
 TChartData SweepTurnChart(const TSweepData& sweep, const std::vector<TTurnSeries>& series, int column);
 
 // Its table: the varying parameters (by their sweep names), turn, runs, mean, p10, p90.
@@ -35,6 +36,9 @@ TChartData SweepByChart(const TSweepData& sweep, const std::vector<TByLine>& lin
 // where fewer than two runs give no interval).
 std::string SweepByCsv(const TSweepData& sweep, const std::vector<TByLine>& lines, int param);
 
+// The chart without its 10–90% bands: the lines alone, and a title that no longer names them.
+void DropBands(TChartData& chart);
+
 // A sweep chart with its table.
 struct TSweepChart {
     TChartData Chart;
@@ -43,7 +47,11 @@ struct TSweepChart {
 
 // The six charts of a sweep, in the order of the statistics: against the turn when `param` < 0,
 // else at `turn` against parameter `param`. Empty when no run reached `turn`.
-std::vector<TSweepChart> SweepCharts(const TSweepData& sweep, int param, int turn);
+// Without `tables` the tables are left empty, for ChartTable to make when they are written.
+std::vector<TSweepChart> SweepCharts(const TSweepData& sweep, int param, int turn, bool tables = true);
+
+// The table of a sweep chart, from the chart itself (the same as SweepTurnCsv or SweepByCsv).
+std::string ChartTable(const TChartData& chart);
 
 // The tables of such charts as one: a first column `statistic` (the column name of each chart's
 // statistic) before the columns of the tables, which have the same header.

@@ -259,13 +259,20 @@ class TStatsReader {
 };
 
 template <class TReader>
-std::optional<std::string> ReadRows(TLineReader& in, std::string_view header, TReader& reader) {
+std::optional<std::string> ReadRows(TLineReader& in, std::string_view header, TReader& reader, TReadWatch* watch) {
     if (auto err = reader.Header(header)) return err;
     std::string_view line;
+    long rows = 0;
     while (in.Next(line)) {
         if (line.empty()) continue;
         if (auto err = reader.Row(line, in.LineNumber())) return err;
+        if (watch && ++rows % 4096 == 0) {
+            watch->Rows = rows;
+            watch->Bytes = in.BytesRead();
+            if (watch->Cancel) return std::string(ReadCancelled);
+        }
     }
+    if (watch) watch->Rows = rows, watch->Bytes = in.BytesRead();
     return std::nullopt;
 }
 
@@ -293,7 +300,9 @@ std::string CombinationName(const TSweepData& sweep, const TCombination& c, int 
     return s;
 }
 
-std::optional<std::string> ReadPlotInput(const std::string& path, TPlotInput& out) {
+const char* const ReadCancelled = "cancelled";
+
+std::optional<std::string> ReadPlotInput(const std::string& path, TPlotInput& out, TReadWatch* watch) {
     out = TPlotInput();
     TLineReader in(path);
     if (!in.IsOpen()) return path + ": cannot open: " + std::strerror(in.OpenError());
@@ -312,12 +321,12 @@ std::optional<std::string> ReadPlotInput(const std::string& path, TPlotInput& ou
     std::optional<std::string> err;
     if (header.find(';') != std::string::npos) {
         TStatsReader reader(path, out.World);
-        err = ReadRows(in, header, reader);
+        err = ReadRows(in, header, reader, watch);
         if (!err && out.World.empty()) err = path + ": no turns after the header";
     } else if (header.find(',') != std::string::npos) {
         out.IsSweep = true;
         TSweepReader reader(path, out.Sweep);
-        err = ReadRows(in, header, reader);
+        err = ReadRows(in, header, reader, watch);
         if (!err && out.Sweep.Runs == 0) err = path + ": no rows after the header";
     } else {
         err = At(path, 1) + "neither a sweep file (run,seed,...) nor a statistics file (columns separated by ';')";
@@ -326,6 +335,11 @@ std::optional<std::string> ReadPlotInput(const std::string& path, TPlotInput& ou
     if (err) return err;
     for (int k = 0; k < ParamOptionCount; ++k)
         if (out.IsSweep && Varies(out.Sweep, k)) out.Sweep.Varying.push_back(k);
+    // The vectors grew by doubling: what they hold is all that is kept.
+    for (TCombination& c : out.Sweep.Combinations) {
+        c.Turns.shrink_to_fit();
+        for (std::vector<double>& v : c.Values) v.shrink_to_fit();
+    }
     return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 // a batch --stats file).
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,10 +38,22 @@ struct TPlotInput {
     std::vector<TStatsLine> World;  // a statistics file
 };
 
+// How far a read has come, for another thread to show, and its request to stop.
+struct TReadWatch {
+    std::atomic<long long> Bytes{0};  // read so far
+    std::atomic<long> Rows{0};
+    std::atomic<bool> Cancel{false};  // set by the watcher: the read stops with ReadCancelled
+};
+
+// The error text of a read stopped through its watch.
+extern const char* const ReadCancelled;
+
 // Reads a sweep --out file, a batch --stats file or a window TMPn.csv ("-": standard input),
 // telling them apart by the header. On bad input returns "PATH:LINE: what is wrong" (or
-// "PATH: what is wrong" for the file as a whole).
-std::optional<std::string> ReadPlotInput(const std::string& path, TPlotInput& out);
+// "PATH: what is wrong" for the file as a whole). A sweep keeps every row's values, as a band's
+// exact percentiles need: 52 bytes a row (a turn and six doubles), whatever the other columns.
+// `watch`, when given, is kept up to date every few thousand rows and can stop the read.
+std::optional<std::string> ReadPlotInput(const std::string& path, TPlotInput& out, TReadWatch* watch = nullptr);
 
 // Index in ParamOptions of a sweep column name ("g"), or -1.
 int FindParamColumn(const std::string& name);

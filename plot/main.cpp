@@ -25,8 +25,9 @@ namespace {
 std::terminate_handler DefaultTerminate = nullptr;
 
 // Qt's painters allocate as they end, in their destructors: memory that runs out there ends the
-// program through std::terminate instead of reaching main's handler. Nothing is on disk yet when
-// drawing fails (the set is written after), so it is the same out of memory as any other.
+// program through std::terminate instead of reaching main's handler. It is the same out of memory
+// as any other: the earlier set stays whole, and the hidden files of the set being written, which
+// carry this process's id, are removed by the next run into the folder.
 [[noreturn]] void OnTerminate() {
     if (const std::exception_ptr e = std::current_exception()) {
         try {
@@ -84,9 +85,10 @@ int Main(int argc, char** argv) {
     QApplication app(qtArgc, argv);
 
     const int turn = opt.By.empty() ? 0 : opt.Turn > 0 ? opt.Turn : input.Sweep.LastTurn;
-    const std::vector<TPlotFile> files = RenderPlotFiles(charts, QSize(opt.Width, opt.Height), opt.OutDir,
-                                                         InputProvenance(opt.Input, input, turn, "quorvath-plot"));
-    if (auto err = WritePlotFiles(opt.OutDir, files)) return Fail(1, *err);
+    const TProvenance provenance = InputProvenance(opt.Input, input, turn, "quorvath-plot");
+    input = TPlotInput();  // the charts hold what is drawn: the rows are no longer needed
+    if (auto err = DrawAndWritePlotFiles(std::move(charts), QSize(opt.Width, opt.Height), opt.OutDir, provenance))
+        return Fail(1, *err);
     return 0;
 }
 

@@ -14,10 +14,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
 
 #include "charts/chart_builder.h"
+#include "charts/sweep_charts.h"
 
 namespace quorvath {
 
@@ -158,7 +160,12 @@ class TSignalsHeld {
 // the list of renames (itself written whole, then named), then the renames. A run killed before
 // the list is named leaves the earlier set and hidden files the next run removes; one killed
 // after has its renames done by the next run.
-std::optional<std::string> WriteSet(const std::string& dir, const std::vector<TPlotFile>& files) {
+// The contents of file `i` of a set, made only when it is written, so that a set larger than the
+// memory at hand is written a file at a time.
+using TFileMaker = std::function<std::string(std::size_t)>;
+
+std::optional<std::string> WriteSet(const std::string& dir, const std::vector<std::string>& paths,
+                                    const TFileMaker& make) {
     FinishDeadRuns(dir);
     const TSignalsHeld held;
     const std::string tag = ".plot-" + HostTag() + "-" + std::to_string(getpid()) + "-XXXXXX";
@@ -173,25 +180,25 @@ std::optional<std::string> WriteSet(const std::string& dir, const std::vector<TP
         const mode_t mask = umask(0);
         umask(mask);
         std::string listText;
-        for (const TPlotFile& f : files) {
-            const std::filesystem::path target(f.Path);
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            const std::filesystem::path target(paths[i]);
             std::string temp = (target.parent_path() / ("." + target.filename().string() + tag)).string();
             const int fd = mkstemp(temp.data());
-            if (fd < 0) return fail(f.Path, errno);
+            if (fd < 0) return fail(paths[i], errno);
             temps.push_back(temp);
             errno = 0;
-            if (fchmod(fd, 0666 & ~mask) != 0 || !WriteAllTo(fd, f.Bytes)) {
+            if (fchmod(fd, 0666 & ~mask) != 0 || !WriteAllTo(fd, make(i))) {
                 const int error = errno ? errno : EIO;
                 close(fd);
-                return fail(f.Path, error);
+                return fail(paths[i], error);
             }
-            if (close(fd) != 0) return fail(f.Path, errno);
+            if (close(fd) != 0) return fail(paths[i], errno);
             listText += std::filesystem::path(temp).filename().string() + "\t" + target.filename().string() + "\n";
         }
         // A folder in the way would stop the renames halfway: found before any.
-        for (const TPlotFile& f : files) {
+        for (const std::string& path : paths) {
             struct stat st;
-            if (stat(f.Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return fail(f.Path, EISDIR);
+            if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return fail(path, EISDIR);
         }
         const int fd = open((list + ".new").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd < 0) return fail(list, errno);
@@ -204,12 +211,12 @@ std::optional<std::string> WriteSet(const std::string& dir, const std::vector<TP
         throw;
     }
     // From here the set is as good as renamed: a run killed now has it finished by the next.
-    for (std::size_t i = 0; i < files.size(); ++i)
-        if (std::rename(temps[i].c_str(), files[i].Path.c_str()) != 0) {
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        if (std::rename(temps[i].c_str(), paths[i].c_str()) != 0) {
             const int error = errno;
             temps.erase(temps.begin(), temps.begin() + static_cast<std::ptrdiff_t>(i));
             unlink(list.c_str());
-            return fail(files[i].Path, error);
+            return fail(paths[i], error);
         }
     unlink(list.c_str());
     return std::nullopt;
@@ -247,12 +254,24 @@ std::vector<TPlotFile> RenderPlotFiles(const std::vector<TPlotChart>& charts, QS
         const TChartData thin = ThinnedForScreen(charts[i].Chart, points);
         files.push_back({paths[3 * i], Bytes(RenderChartPng(thin, size, provenance))});
         files.push_back({paths[3 * i + 1], Bytes(RenderChartSvg(thin, size, provenance))});
-        files.push_back({paths[3 * i + 2], charts[i].Csv});
+        files.push_back({paths[3 * i + 2], charts[i].TableFromChart ? ChartTable(charts[i].Chart) : charts[i].Csv});
         if (!provenance.Empty())
             files.push_back({SidecarPath(paths[3 * i + 2]), ProvenanceJson(provenance, charts[i].Name + ".csv")});
     }
     return files;
 }
+
+namespace {
+
+std::optional<std::string> MakeFolder(const std::string& dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (!std::filesystem::is_directory(dir))
+        return "cannot make the folder '" + dir + "'" + (ec ? ": " + ec.message() : std::string());
+    return std::nullopt;
+}
+
+}  // namespace
 
 void RouteStopSignals() {
     sigset_t set;
@@ -281,11 +300,42 @@ void RouteStopSignals() {
 }
 
 std::optional<std::string> WritePlotFiles(const std::string& dir, const std::vector<TPlotFile>& files) {
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (!std::filesystem::is_directory(dir))
-        return "cannot make the folder '" + dir + "'" + (ec ? ": " + ec.message() : std::string());
-    return WriteSet(dir, files);
+    if (auto err = MakeFolder(dir)) return err;
+    std::vector<std::string> paths;
+    for (const TPlotFile& f : files) paths.push_back(f.Path);
+    return WriteSet(dir, paths, [&files](std::size_t i) { return files[i].Bytes; });
+}
+
+std::optional<std::string> DrawAndWritePlotFiles(std::vector<TPlotChart> charts, QSize size, const std::string& dir,
+                                                 const TProvenance& provenance) {
+    if (auto err = MakeFolder(dir)) return err;
+    const std::size_t each = provenance.Empty() ? 3 : 4;  // PNG, SVG, CSV and its JSON
+    std::vector<std::string> paths;
+    const std::vector<std::string> chartPaths = PlotFilePaths(charts, dir);
+    for (std::size_t i = 0; i < charts.size(); ++i) {
+        for (std::size_t k = 0; k < 3; ++k) paths.push_back(chartPaths[3 * i + k]);
+        if (each == 4) paths.push_back(SidecarPath(chartPaths[3 * i + 2]));
+    }
+    const std::size_t points = 2 * static_cast<std::size_t>(size.width());
+    TChartData thin;
+    return WriteSet(dir, paths, [&](std::size_t i) -> std::string {
+        TPlotChart& chart = charts[i / each];
+        switch (i % each) {
+            case 0:
+                thin = ThinnedForScreen(chart.Chart, points);
+                return Bytes(RenderChartPng(thin, size, provenance));
+            case 1:
+                return Bytes(RenderChartSvg(thin, size, provenance));
+            case 2: {
+                thin = TChartData();
+                std::string table = chart.TableFromChart ? ChartTable(chart.Chart) : std::move(chart.Csv);
+                chart.Chart = TChartData();
+                return table;
+            }
+            default:
+                return ProvenanceJson(provenance, chart.Name + ".csv");
+        }
+    });
 }
 
 }  // namespace quorvath

@@ -40,4 +40,9 @@ void RouteStopSignals();
 // text of the failure.
 std::optional<std::string> WritePlotFiles(const std::string& dir, const std::vector<TPlotFile>& files);
 
+// The same files drawn and written one at a time, each chart's data and table let go once its
+// files are written: memory for one chart's pictures rather than for every file of the set.
+std::optional<std::string> DrawAndWritePlotFiles(std::vector<TPlotChart> charts, QSize size, const std::string& dir,
+                                                 const TProvenance& provenance = {});
+
 }  // namespace quorvath

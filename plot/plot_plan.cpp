@@ -60,7 +60,8 @@ std::optional<std::string> PlanCharts(const TPlotOptions& opt, const TPlotInput&
     if (params.empty()) params.push_back(-1);  // against the turn
     const int turn = opt.Turn > 0 ? opt.Turn : sweep.LastTurn;
     for (int param : params) {
-        std::vector<TSweepChart> charts = SweepCharts(sweep, param, turn);
+        // The tables are made from the charts as they are written: memory for one at a time.
+        std::vector<TSweepChart> charts = SweepCharts(sweep, param, turn, false);
         if (charts.empty())
             return opt.Input + ": no run reached turn " + std::to_string(turn) + " (the last turn is " +
                    std::to_string(sweep.LastTurn) + ")";
@@ -69,7 +70,7 @@ std::optional<std::string> PlanCharts(const TPlotOptions& opt, const TPlotInput&
             std::string name = StatColumns[k].Name;
             if (param >= 0) name += std::string("-by-") + ParamOptions[param].Column;
             if (auto err = CheckInRange(opt, name, c.Chart)) return err;
-            out.push_back({name, std::move(c.Chart), std::move(c.Csv)});
+            out.push_back({name, std::move(c.Chart), {}, true});
         }
     }
     return std::nullopt;

@@ -17,7 +17,8 @@ namespace quorvath {
 struct TPlotChart {
     std::string Name;  // file name without extension: "states", "states-by-g"
     TChartData Chart;
-    std::string Csv;
+    std::string Csv;              // empty when TableFromChart
+    bool TableFromChart = false;  // the table is made from Chart when it is written (ChartTable)
 };
 
 // The charts of the input as the options ask; an error text for bad input (a --by parameter that

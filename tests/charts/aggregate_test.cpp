@@ -158,11 +158,11 @@ TEST(FitAxis, RoundsToNiceTicksFromFiveAndNeverGivesAnEmptyRange) {
         TAxisFit Expected;
     } cases[] = {
         {1, 300, true, false, {0, 300, 4, true}},       // turns 1 to 300: steps of 100
-        {1, 3, true, false, {1, 3, 5, false}},          // steps of 0.5: no whole labels
+        {1, 3, true, false, {1, 3, 3, true}},           // turns: steps of 1, never of half a turn
         {0.3, 0.7, false, true, {0.2, 0.8, 7, false}},  // 4% of room each side, steps of 0.1
         {5, 5, false, true, {4.7, 5.3, 7, false}},      // one value: 5% of it each side
         {0, 0, false, true, {-1, 1, 5, false}},         // zero: one each side
-        {inf, -inf, true, false, {0, 1, 6, false}},     // no data
+        {inf, -inf, true, false, {0, 1, 2, true}},      // no data: one whole step
         {-2500, 12000, false, false, {-5000, 15000, 5, false}},
         // near the largest double the room around the data stops at it
         {max, max, false, true, {0.95 * max, max, 5, false}},
@@ -342,7 +342,7 @@ TEST(MeanInterval, ValuesNearTheLargestDoubleDoNotOverflow) {
         std::vector<double> Values;
         double Mean, Low, High;
     } cases[] = {
-        {{max, max, max}, max, max, max},      // no spread: the interval is the mean itself
+        {{max, max, max}, max, max, max},  // no spread: the interval is the mean itself
         {{-max, -max}, -max, -max, -max},
         {{max, max / 2}, 0.75 * max, -inf, inf},  // the interval is wider than the doubles: told as infinity
         {{max, -max, max, -max}, 0, -inf, inf},

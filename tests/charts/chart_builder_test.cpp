@@ -16,6 +16,10 @@
 #include <QtCharts/QValueAxis>
 #include <filesystem>
 #include <memory>
+#include <set>
+#include <tuple>
+
+#include "charts/sweep_charts.h"
 
 namespace quorvath {
 namespace {
@@ -297,6 +301,13 @@ TEST(ChartBuilder, ExportsCarryTheirProvenance) {
     EXPECT_LT(meta, svg.indexOf("<g")) << "metadata right after the opening tag";
     EXPECT_TRUE(svg.contains("<field key=\"seed\">7</field>"));
     EXPECT_TRUE(svg.contains("Зерно: 7")) << "and the caption as text";
+    // Each caption line whole in one text element, in a named font at a size in pixels, so that
+    // another renderer sets it as Qt does.
+    const QStringList lines = CaptionLines(world, 400);
+    ASSERT_FALSE(lines.isEmpty());
+    for (const QString& line : lines)
+        EXPECT_TRUE(svg.contains((">" + line.toHtmlEscaped() + "</text>").toUtf8())) << line.toStdString();
+    EXPECT_TRUE(svg.contains("font-family=\"DejaVu Sans, sans-serif\" font-size=\"11px\""));
 
     // The table's sidecar is JSON that names the table and holds every field.
     const std::string json = ProvenanceJson(world, "world.csv");
@@ -306,6 +317,135 @@ TEST(ChartBuilder, ExportsCarryTheirProvenance) {
     EXPECT_EQ(object.value("command").toString(), "quorvath-batch --seed 7 --turns 30");
     EXPECT_EQ(SidecarPath("out/states.csv"), "out/states.json");
     EXPECT_EQ(SidecarPath("table"), "table.json");
+}
+
+// A sweep in memory: every combination of the given values of tribute, g and catastrophe, two
+// runs each of 40 turns, with values that differ by combination.
+TSweepData Sweep(const std::vector<double>& tributes, const std::vector<double>& gs, const std::vector<double>& cats) {
+    TSweepData sweep;
+    const int tribute = FindParamColumn("tribute"), g = FindParamColumn("g"), cat = FindParamColumn("catastrophe");
+    for (double t : tributes)
+        for (double gv : gs)
+            for (double c : cats) {
+                TCombination& comb = sweep.Combinations.emplace_back();
+                comb.Params[tribute] = t, comb.Params[g] = gv, comb.Params[cat] = c;
+                comb.Runs = 2;
+                for (int run = 0; run < 2; ++run)
+                    for (int turn = 1; turn <= 40; ++turn) {
+                        comb.Turns.push_back(turn);
+                        for (int k = 0; k < StatColumnCount; ++k)
+                            comb.Values[k].push_back(1000 + 37 * turn * (k + 1) + 10 * gv + 100 * t + 50 * c + run);
+                    }
+                sweep.Runs += 2;
+            }
+    sweep.LastTurn = 40;
+    for (int k : {tribute, g, cat})
+        if (Varies(sweep, k)) sweep.Varying.push_back(k);
+    return sweep;
+}
+
+std::vector<double> Steps(int n, double first, double step) {
+    std::vector<double> v;
+    for (int i = 0; i < n; ++i) v.push_back(first + i * step);
+    return v;
+}
+
+// Exports of sweeps of 30, 200 and 1,000 combinations, one chart and the window's grid of six,
+// with a caption: every text whole and apart from every other, the legend (or colour bar) within
+// a third of its chart, and the lines drawn on a plot that keeps its room.
+TEST(ChartBuilder, ExportsOfManyLinesKeepEveryTextApartAndThePlotDrawn) {
+    const struct {
+        const char* What;
+        TSweepData Data;
+        bool Shaded;  // coloured by a parameter (a colour bar) rather than a legend entry per line
+    } cases[] = {
+        {"30 values of g", Sweep({10}, Steps(30, 0.1, 3.3), {0.4}), true},
+        {"30 of three parameters", Sweep({5, 10}, {1, 2, 3}, {0.1, 0.2, 0.3, 0.4, 0.5}), false},
+        {"200: 40 of g, 5 of catastrophe", Sweep({10}, Steps(40, 0.1, 2.5), Steps(5, 0.1, 0.1)), true},
+        {"200 of three parameters", Sweep(Steps(10, 1, 1), Steps(4, 1, 1), Steps(5, 0.1, 0.1)), false},
+        {"1000 values of g", Sweep({10}, Steps(1000, 0.1, 0.1), {0.4}), true},
+        {"1000 of three parameters", Sweep(Steps(10, 1, 1), Steps(10, 0.5, 0.5), Steps(10, 0.05, 0.05)), false},
+    };
+    TProvenance provenance;
+    provenance.Fields = {{"program", "Программа", "quorvath-plot 1.0 (revision 0123456789abcdef)"},
+                         {"file", "Файл", "sweep-with-a-rather-long-name.csv"},
+                         {"values", "Значения", "tribute = 1..10; g = 0.5..5; catastrophe = 0.05..0.5"},
+                         // a list too long for a line, with no space to break it at
+                         {"g", "g", [] {
+                              std::string list = "g=0.1";
+                              for (int i = 1; i < 300; ++i) list += "," + std::to_string(i);
+                              return list;
+                          }()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        for (int by : {-1, FindParamColumn("g")}) {
+            std::vector<TChartData> charts;
+            for (const TSweepChart& chart : SweepCharts(c.Data, by, 40)) charts.push_back(chart.Chart);
+            ASSERT_EQ(charts.size(), static_cast<std::size_t>(StatColumnCount));
+            if (by < 0) {
+                EXPECT_EQ(!charts.front().ShadeTitle.empty(), c.Shaded);
+            }
+            for (const auto& [pictures, columns, cell] :
+                 {std::tuple{std::vector<TChartData>{charts.front()}, 1, QSize(800, 500)},
+                  std::tuple{charts, 3, QSize(600, 375)}}) {
+                const TPictureLayout layout = PictureLayout(pictures, columns, cell, provenance);
+                ASSERT_EQ(layout.Plots.size(), static_cast<qsizetype>(pictures.size()));
+                const QRectF picture(QPointF(0, 0), QSizeF(layout.Size));
+                for (qsizetype i = 0; i < layout.Plots.size(); ++i) {
+                    EXPECT_GT(layout.Plots[i].width(), cell.width() / 2.0) << layout.Plots[i].width();
+                    EXPECT_GT(layout.Plots[i].height(), cell.height() / 4.0) << layout.Plots[i].height();
+                }
+                for (qsizetype i = 0; i < layout.Legends.size(); ++i)
+                    EXPECT_LE(layout.Legends[i].height(), layout.Charts[i].height() / 3 + 1);
+                for (qsizetype i = 0; i < layout.Texts.size(); ++i) {
+                    const auto& [text, box] = layout.Texts[i];
+                    EXPECT_TRUE(picture.adjusted(-1, -1, 1, 1).contains(box)) << text.toStdString() << " lies outside";
+                    for (qsizetype j = i + 1; j < layout.Texts.size(); ++j) {
+                        const QRectF overlap = box.intersected(layout.Texts[j].second);
+                        EXPECT_FALSE(overlap.width() > 1 && overlap.height() > 1)
+                            << "'" << text.toStdString() << "' overlaps '" << layout.Texts[j].first.toStdString()
+                            << "'";
+                    }
+                }
+                // The lines are drawn: coloured pixels fill the plot (the grid is grey).
+                QImage image;
+                if (pictures.size() == 1) image.loadFromData(RenderChartPng(pictures.front(), cell, provenance), "PNG");
+                if (!image.isNull()) {
+                    int coloured = 0;
+                    const QRect plot = layout.Plots.front().toRect();
+                    for (int y = plot.top(); y < plot.bottom(); ++y)
+                        for (int x = plot.left(); x < plot.right(); ++x)
+                            coloured += image.pixelColor(x, y).hsvSaturation() > 80;
+                    EXPECT_GT(coloured, plot.width() * 2) << "the plot is empty";
+                }
+            }
+        }
+    }
+}
+
+// A palette that never repeats a colour in a chart, and a continuous scale from dark to light.
+TEST(ChartBuilder, LineColoursNeverRepeatAndTheScaleRunsDarkToLight) {
+    std::set<QRgb> seen;
+    for (int i = 0; i < 3000; ++i) EXPECT_TRUE(seen.insert(LineColor(i).rgb()).second) << "colour " << i << " repeats";
+    EXPECT_LT(ShadeColor(0).lightness(), ShadeColor(0.5).lightness());
+    EXPECT_LT(ShadeColor(0.5).lightness(), ShadeColor(1).lightness());
+}
+
+// Axes: a parameter's axis ends at its data; turns and counts get whole ticks.
+TEST(ChartBuilder, AParameterAxisEndsAtItsDataAndCountsStayWhole) {
+    TChartData d;
+    d.Markers = true;
+    d.WholeY = true;
+    d.Lines = {Line("", {0.1, 1, 10, 100}, {2, 3, 3, 4})};
+    std::unique_ptr<QChart> chart(BuildChart(d));
+    chart->setGeometry(0, 0, 600, 400);
+    auto* ax = static_cast<QValueAxis*>(chart->axes(Qt::Horizontal).front());
+    auto* ay = static_cast<QValueAxis*>(chart->axes(Qt::Vertical).front());
+    EXPECT_EQ(ax->min(), 0.1);
+    EXPECT_EQ(ax->max(), 100);
+    EXPECT_EQ(ay->labelFormat(), QString("%.0f"));
+    const double yStep = (ay->max() - ay->min()) / (ay->tickCount() - 1);
+    EXPECT_GE(yStep, 1) << "no tick between two whole numbers";
 }
 
 }  // namespace

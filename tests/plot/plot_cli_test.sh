@@ -250,16 +250,20 @@ check "full disk: says which file: $(cat stderr.txt)" grep -q "^quorvath-plot: c
 check "full disk: the earlier set whole" diff -r kept kept-before
 check "full disk: no temporary file left" test -z "$(find kept -name '.*')"
 
-# ---- Memory that runs out (ulimit -v) while reading or drawing 3,000 combinations: exit 1 and
-# "out of memory", not an abort, and the earlier set whole. Each row: the limit in kB.
+# ---- Memory that runs out (ulimit -v) while reading 3,000 combinations: exit 1 and "out of
+# memory", not an abort, and the earlier set whole. The charts are drawn and written one at a
+# time, so 500 MB of address space are enough for the whole set.
 "$BATCH" --seeds 1 --turns 100 --tribute 0:2999 --out many.csv 2> /dev/null
-for limit in 250000 500000; do
-    ( ulimit -v "$limit"; plot many.csv --out kept 2> stderr.txt )
-    code=$?
-    check "out of memory at $limit kB: exit 1 (got $code)" test "$code" -eq 1
-    check "out of memory at $limit kB: says so ($(tail -n 1 stderr.txt))" grep -qx "quorvath-plot: out of memory" stderr.txt
-    check "out of memory at $limit kB: the earlier set whole" diff -r kept kept-before
-done
+( ulimit -v 150000; plot many.csv --out kept 2> stderr.txt )
+code=$?
+check "out of memory at 150000 kB: exit 1 (got $code)" test "$code" -eq 1
+check "out of memory at 150000 kB: says so ($(tail -n 1 stderr.txt))" grep -qx "quorvath-plot: out of memory" stderr.txt
+check "out of memory at 150000 kB: the earlier set whole" diff -r kept kept-before
+rm -rf enough
+( ulimit -v 500000; plot many.csv --out enough 2> stderr.txt )
+code=$?
+check "3,000 combinations within 500000 kB: exit 0 (got $code: $(tail -n 1 stderr.txt))" test "$code" -eq 0
+check "3,000 combinations within 500000 kB: the whole set" test "$(ls enough | wc -l)" -eq 24
 
 # ---- A run stopped at any point leaves one whole set. SIGINT and SIGTERM wait while the set is
 # written; a SIGKILL's leftovers (hidden files, or a set whose files were all written but not all
@@ -277,7 +281,9 @@ whole_set() { { same_set "$1" kill-old || same_set "$1" kill-new; } && test -z "
 for sig in INT TERM KILL; do
     for delay in 0.1 0.3 0.5 0.7 0.9 1.1; do
         rm -rf kill && cp -r kill-old kill
-        plot new.csv --out kill 2> /dev/null &
+        # The signal goes to the tool itself (env runs it in its own process), not to a shell
+        # around it, which would leave the tool running on while the set is checked.
+        env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$PLOT" new.csv --out kill 2> /dev/null &
         run=$!
         sleep "$delay"
         kill -s "$sig" "$run" 2> /dev/null

@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -463,6 +464,9 @@ TEST_F(ChartsWindowTest, SweepChartsHoverChooseTheTurnAndExport) {
     ASSERT_EQ(batch.exitCode(), 0);
     ASSERT_FALSE(Charts->OpenSweep(sweep).has_value());
     Charts->Open();
+    // Charts large enough that the two lines at turn 3 lie pixels apart, whatever size the window
+    // first takes on this screen.
+    Charts->resize(1200, 1000);
     QSpinBox* turn = Charts->SweepTurn();
     EXPECT_EQ(turn->value(), 6) << "the last turn";
     EXPECT_FALSE(turn->isEnabled()) << "the charts against the turn have no turn to choose";
@@ -484,7 +488,8 @@ TEST_F(ChartsWindowTest, SweepChartsHoverChooseTheTurnAndExport) {
     EXPECT_EQ(HoverAt(gdp, 3.2, g2.Y[2]), QStringLiteral("Ход: 3\ng = 2: ") + ChartNumberText(g2.Y[2]) +
                                               "\n10–90%: " + ChartNumberText(g2.Low[2]) + " … " +
                                               ChartNumberText(g2.High[2]) + QStringLiteral("\nпрогонов: 3"));
-    EXPECT_TRUE(HoverAt(gdp, 2.9, g1.Y[2]).startsWith(QStringLiteral("Ход: 3\ng = 1: ") + ChartNumberText(g1.Y[2])));
+    const QString nearG1 = HoverAt(gdp, 2.9, g1.Y[2]);
+    EXPECT_TRUE(nearG1.startsWith(QStringLiteral("Ход: 3\ng = 1: ") + ChartNumberText(g1.Y[2]))) << nearG1.toStdString();
 
     // Against g at a chosen turn; hover names the statistic, the only line having no name.
     TChartView* states = Charts->SweepChart(5);
@@ -548,6 +553,57 @@ TEST_F(ChartsWindowTest, SweepChartsHoverChooseTheTurnAndExport) {
     ASSERT_TRUE(err.has_value());
     EXPECT_NE(err->find("missing/s.svg"), std::string::npos) << *err;
     EXPECT_FALSE(QFileInfo::exists(Dir.filePath("missing")));
+}
+
+// A file read on its own thread while the window answers; each file's charts start on fresh
+// axes; many values of one parameter are coloured on a scale, without bands; a click on a legend
+// entry hides its line.
+TEST_F(ChartsWindowTest, ASweepIsReadOnAThreadAndEachFileStartsOnFreshAxes) {
+    const QString many = Dir.filePath("many.csv"), few = Dir.filePath("few.csv");
+    for (const auto& [file, args] :
+         {std::pair{many, QStringList{"--seeds", "1-2", "--g", "1:12:1", "--turns", "5"}},
+          std::pair{few, QStringList{"--seeds", "1-2", "--g", "1,2", "--catastrophe", "0.1,0.2", "--turns", "40"}}}) {
+        QProcess batch;
+        batch.start(QStringLiteral(QUORVATH_BATCH), args + QStringList{"--out", file});
+        ASSERT_TRUE(batch.waitForFinished(60000));
+        ASSERT_EQ(batch.exitCode(), 0);
+    }
+    Charts->Open();
+    const auto load = [this](const QString& file) {
+        Charts->StartOpenSweep(file);
+        EXPECT_TRUE(Charts->Loading());
+        QElapsedTimer time;
+        time.start();
+        while (Charts->Loading() && time.elapsed() < 30000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_FALSE(Charts->Loading());
+    };
+    load(few);
+    TChartView* states = Charts->SweepChart(5);
+    ASSERT_EQ(states->Data().Lines.size(), 4u);
+    EXPECT_TRUE(Charts->SweepBands()->isEnabled());
+    // A zoom into the first file's charts does not carry over to the next file.
+    states->chart()->zoomIn();
+    states->ResetZoom();
+    states->chart()->zoomIn();
+    auto* ay = static_cast<QValueAxis*>(states->chart()->axes(Qt::Vertical).front());
+    const double zoomedMax = ay->max();
+    QMetaObject::invokeMethod(Charts->SweepLegend(), "linkActivated", Q_ARG(QString, QStringLiteral("1")));
+    EXPECT_TRUE(states->Data().Lines[1].Hidden) << "a click on its entry hides the line";
+    EXPECT_FALSE(states->Data().Lines[0].Hidden);
+
+    load(many);
+    ASSERT_EQ(states->Data().Lines.size(), 12u);
+    EXPECT_EQ(states->Data().ShadeTitle, "g") << "twelve values of g: a colour scale";
+    EXPECT_EQ(states->Data().Spread, TSpread::None) << "no bands for twelve lines";
+    EXPECT_FALSE(Charts->SweepBands()->isEnabled()) << "\"Полосы\" does nothing here";
+    EXPECT_FALSE(states->Data().Lines[1].Hidden) << "a new file shows every line";
+    EXPECT_FALSE(states->Zoomed());
+    ay = static_cast<QValueAxis*>(states->chart()->axes(Qt::Vertical).front());
+    auto* ax = static_cast<QValueAxis*>(states->chart()->axes(Qt::Horizontal).front());
+    EXPECT_EQ(ax->min(), 1);
+    EXPECT_EQ(ax->max(), 5) << "the turn axis of five turns, not the forty of the last file";
+    EXPECT_NE(ay->max(), zoomedMax);
+    EXPECT_TRUE(Charts->SweepLegend()->text().contains("g:")) << Charts->SweepLegend()->text().toStdString();
 }
 
 TEST_F(ChartsWindowTest, StaysAtHandAboveTheMainWindowAndWhereItWasPut) {
