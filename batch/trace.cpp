@@ -11,7 +11,14 @@ namespace quorvath {
 char* ShortestDoubleTo(char* out, double v) {
     // The magnitude is checked first: converting a double beyond the range of long long (or not a
     // number) is undefined. Below 2^53 the truncation is exact wherever v is whole.
-    if (!(std::fabs(v) < 0x1p53)) return std::to_chars(out, out + 32, v).ptr;
+    if (!(std::fabs(v) < 0x1p53)) {
+        // A whole number beyond a 64-bit integer in the exponent form, which the fixed form can
+        // be no shorter than by a character or two: tools that read such a column (pandas, R)
+        // take a long run of digits for an integer they cannot hold and keep the column as text.
+        if (std::isfinite(v) && std::fabs(v) >= 0x1p63)
+            return std::to_chars(out, out + 32, v, std::chars_format::scientific).ptr;
+        return std::to_chars(out, out + 32, v).ptr;
+    }
     const long long whole = static_cast<long long>(v);
     if (v == static_cast<double>(whole)) {
         // A whole number is written as the integer, exactly as the general conversion writes it:

@@ -608,12 +608,19 @@ TEST(Merge, TheLongestRowOfTheToolFitsHalfTheLineBound) {
 // The trace's numbers are exactly what std::to_chars writes: whole numbers of every length, with
 // and without trailing zeros (1e+06 is shorter than 1000000), both zeros, hundredths up to and
 // beyond the bound of their shortcut, numbers that are not whole, near 2^53 and beyond, values far
-// beyond the range of long long, infinities and not-a-number.
+// beyond the range of long long, infinities and not-a-number. From 2^63 on, where no 64-bit
+// integer holds them, always in the exponent form, so that no reader takes them for integers.
 TEST(Trace, ShortestDoubleIsTheLibrarysText) {
     auto library = [](double v) {
         char buf[64];
+        if (std::isfinite(v) && std::fabs(v) >= 0x1p63)
+            return std::string(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific).ptr);
         return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
     };
+    // The sum a summary wrote as 205457465454478852096, which pandas kept as text.
+    EXPECT_EQ(ShortestDouble(205457465454478852096.0), "2.0545746545447885e+20");
+    EXPECT_EQ(ShortestDouble(0x1p63), "9.223372036854776e+18");
+    EXPECT_EQ(ShortestDouble(0x1p63 - 1024), "9223372036854774784");
     constexpr double Huge = std::numeric_limits<double>::max();
     std::vector<double> values = {0.0,       -0.0,         0.5,        -1.5,          1e-300,        0x1p53,
                                   -0x1p53,   0x1p53 - 1,   0x1p53 + 2, 1e300,         -1e300,        0x1p63,
