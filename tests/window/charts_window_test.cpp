@@ -62,7 +62,7 @@ class ChartsWindowTest : public TFormTest {
         // The window's remembered size and place go to a test folder, and every test starts
         // without them.
         QStandardPaths::setTestModeEnabled(true);
-        QSettings(QStringLiteral("quorvath"), QStringLiteral("quorvath")).remove(QStringLiteral("charts/geometry"));
+        QSettings().remove(QStringLiteral("charts/geometry"));  // the application's own settings
         OpenForm();
         if (HasFatalFailure()) return;
         Charts = Form->Charts;
