@@ -447,6 +447,8 @@ def sweep(seeds, turns=300, jobs=None, progress=True, summary=False, design=None
     points, each played with every seed (a 'point' column tells them apart), as --design.
     shard=(k, n): only the runs of shard k of n, as --shard K/N. summary=True: one row per run, as
     --summary, holding no turn's row in memory. jobs: threads (default: the CPUs it may use).
+    progress: a bar of the runs done (True), none (False), or a callable given the runs done and
+    the sweep's runs every 0.1 s, whose exception gives the sweep up.
 
     The rows are those of quorvath-batch --out (or --summary) value for value: int64 columns for
     whole numbers, float64 for reals (a real parameter stays float64 when its values are whole).

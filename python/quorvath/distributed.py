@@ -125,11 +125,13 @@ def sweep(client, shards=None, progress=True, **kwargs):
         reports[k] = (done, total)
 
     client.subscribe_topic(topic, report)
-    # Pure tasks keyed by their arguments (the sweep's topic among them): a lost shard is
-    # computed again from the same arguments.
-    futures = [client.submit(_play_shard, k, shards, kwargs, topic, pure=True) for k in range(shards)]
+    futures = []
     bar = _RunsBar() if progress else None
     try:
+        # Pure tasks keyed by their arguments (the sweep's topic among them): a lost shard is
+        # computed again from the same arguments.
+        for k in range(shards):
+            futures.append(client.submit(_play_shard, k, shards, kwargs, topic, pure=True))
         while True:
             if client.status in ("closing", "closed"):
                 raise RuntimeError("the Dask client closed during the sweep; its shards are cancelled")
