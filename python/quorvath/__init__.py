@@ -391,6 +391,17 @@ def _design_text(design):
     return "\n".join(lines) + "\n"
 
 
+def _tqdm():
+    """tqdm's bar class: a widget in a notebook, where ipywidgets is there to draw it, else text
+    (tqdm.auto without ipywidgets warns and draws text anyway)."""
+    try:
+        import ipywidgets  # noqa: F401
+        from tqdm.auto import tqdm
+    except ImportError:
+        from tqdm import tqdm
+    return tqdm
+
+
 class _ProgressBar:
     """A tqdm bar (in a notebook or on a terminal) of the runs done, fed by the engine; drawn
     from the engine's first report, which brings the number of runs."""
@@ -400,12 +411,7 @@ class _ProgressBar:
 
     def __call__(self, done, total):
         if self._bar is None:
-            try:  # a widget in a notebook, where ipywidgets is there to draw it
-                import ipywidgets  # noqa: F401
-                from tqdm.auto import tqdm
-            except ImportError:  # text, on a terminal and in a notebook alike
-                from tqdm import tqdm
-            self._bar = tqdm(total=total, unit="run", desc="quorvath")
+            self._bar = _tqdm()(total=total, unit="run", desc="quorvath")
         self._bar.update(done - self._bar.n)
 
     def close(self):
@@ -441,6 +447,8 @@ def sweep(seeds, turns=300, jobs=None, progress=True, summary=False, design=None
     points, each played with every seed (a 'point' column tells them apart), as --design.
     shard=(k, n): only the runs of shard k of n, as --shard K/N. summary=True: one row per run, as
     --summary, holding no turn's row in memory. jobs: threads (default: the CPUs it may use).
+    progress: a bar of the runs done (True), none (False), or a callable given the runs done and
+    the sweep's runs every 0.1 s, whose exception gives the sweep up.
 
     The rows are those of quorvath-batch --out (or --summary) value for value: int64 columns for
     whole numbers, float64 for reals (a real parameter stays float64 when its values are whole).
@@ -470,11 +478,13 @@ def sweep(seeds, turns=300, jobs=None, progress=True, summary=False, design=None
         args += ["--jobs", str(_whole("jobs", jobs))]
     design_text = None if design is None else _design_text(design)
 
-    bar = _ProgressBar() if progress else None
+    # A callable progress is given the runs done and the runs of the sweep every 0.1 s, and
+    # gives the sweep up by raising (as a shard on a Dask worker does when it is cancelled).
+    bar = progress if callable(progress) else _ProgressBar() if progress else None
     try:
         columns, errors, failures, provenance = _engine.sweep(args, "design", design_text, bool(summary), bar)
     finally:
-        if bar is not None:
+        if isinstance(bar, _ProgressBar):
             bar.close()
     frame = _frame(columns)
     if summary:

@@ -8,36 +8,107 @@ put back in run order, so the result is the local sweep's DataFrame value for va
 whose worker is lost is run again elsewhere by Dask's scheduler; the engine is deterministic, so
 a shard played twice gives the same rows.
 
+A shard watches its own task on the worker ten times a second: once the task is cancelled (Ctrl-C
+in the caller, a closed client), it gives its runs up within their turn, so the worker's thread is
+free at once and not only the futures are dropped. Shards tell their runs done through Dask's
+events, and the caller's bar counts runs.
+
 Workers need the quorvath module importable (the package installed, or PYTHONPATH set) and are
 best started with one Dask thread each (dask worker --nthreads 1 ...), since a shard already
-uses every core it may run on.
+uses every core it may run on. A worker that cannot import it is named in the error.
 """
 
+import sys
+import time
+import uuid
 import warnings
 
 import pandas
 
 __all__ = ["sweep"]
 
+# The states in which a worker still wants a task's result ("resumed": cancelled, then asked for
+# again before it ended).
+_WANTED = ("executing", "long-running", "resumed")
 
-def _play_shard(k, shards, kwargs):
-    """One shard on a worker, without a progress bar (nobody sees a worker's terminal); its rows
-    and the texts of its warnings (runs that failed), which the client gives again."""
+
+class ShardCancelled(Exception):
+    """Raised in a shard's task on its worker when Dask cancelled the task, to stop its sweep."""
+
+
+def _play_shard(k, shards, kwargs, topic):
+    """The task of one shard. Sent to the workers by value, so that a worker that cannot import
+    quorvath runs it and says which worker it is."""
+    from distributed import get_worker
+
+    worker = get_worker()
+    try:
+        from quorvath import distributed
+    except ImportError as e:
+        raise ImportError(f"Dask worker {worker.address} cannot import quorvath: {e}") from e
+    return distributed._shard_on_worker(worker, k, shards, kwargs, topic)
+
+
+class _ShardWatch:
+    """The shard's progress callback: tells its runs done to the caller's topic when they change,
+    and stops the sweep (by raising) when the worker no longer wants the task."""
+
+    def __init__(self, worker, k, topic):
+        self.worker, self.k, self.topic = worker, k, topic
+        self.key = worker.get_current_task()
+        self.sent = None
+
+    def __call__(self, done, total):
+        task = self.worker.state.tasks.get(self.key)
+        if task is None or task.state not in _WANTED:
+            raise ShardCancelled(f"shard {self.k} cancelled on {self.worker.address}")
+        if (done, total) != self.sent:
+            self.worker.log_event(self.topic, [self.k, done, total])
+            self.sent = (done, total)
+
+
+def _shard_on_worker(worker, k, shards, kwargs, topic):
+    """One shard, without a bar (nobody sees a worker's terminal); its rows, the texts of its
+    warnings (runs that failed), which the client gives again, and its number of runs."""
     from . import sweep
+
+    watch = _ShardWatch(worker, k, topic)
     with warnings.catch_warnings(record=True) as caught:
         warnings.simplefilter("always")
-        frame = sweep(shard=(k, shards), progress=False, **kwargs)
-    return frame, [str(w.message) for w in caught if issubclass(w.category, RuntimeWarning)]
+        frame = sweep(shard=(k, shards), progress=watch, **kwargs)
+    runs = watch.sent[1] if watch.sent else 0
+    return frame, [str(w.message) for w in caught if issubclass(w.category, RuntimeWarning)], runs
 
 
 def _worker_count(client):
     return max(1, len(client.scheduler_info().get("workers", {})))
 
 
+class _RunsBar:
+    """The caller's bar of runs done over all shards; its total grows as shards start and tell
+    theirs."""
+
+    def __init__(self):
+        from . import _tqdm
+
+        self.bar = _tqdm()(total=0, unit="run", desc="quorvath")
+
+    def show(self, reports):
+        done = sum(d for d, _ in reports.values())
+        total = sum(t for _, t in reports.values())
+        if total != self.bar.total:
+            self.bar.total = total
+            self.bar.refresh()
+        self.bar.update(done - self.bar.n)
+
+
 def sweep(client, shards=None, progress=True, **kwargs):
     """Plays quorvath.sweep(**kwargs) on the cluster of `client`, in `shards` tasks (default:
-    one per worker the scheduler knows now), and returns the DataFrame of the local sweep."""
-    from dask.distributed import as_completed
+    one per worker the scheduler knows now), and returns the DataFrame of the local sweep.
+
+    Ctrl-C cancels the shards on the workers and raises KeyboardInterrupt; a client closed during
+    the sweep cancels them too and raises RuntimeError."""
+    import cloudpickle
 
     if "shard" in kwargs and kwargs["shard"] is not None:
         raise ValueError("a sweep spread over a cluster takes no shard: it makes its own")
@@ -45,30 +116,52 @@ def sweep(client, shards=None, progress=True, **kwargs):
     shards = _worker_count(client) if shards is None else int(shards)
     if shards < 1:
         raise ValueError(f"the number of shards must be at least 1, not {shards}")
-    # Pure tasks keyed by their arguments: a shard is computed once even when asked twice,
-    # and a lost one is computed again from the same arguments.
-    futures = [client.submit(_play_shard, k, shards, kwargs, pure=True) for k in range(shards)]
-    bar = None
-    if progress:
-        from tqdm.auto import tqdm
-        bar = tqdm(total=shards, unit="shard", desc="quorvath")
+    cloudpickle.register_pickle_by_value(sys.modules[__name__])
+    topic = f"quorvath-sweep-{uuid.uuid4().hex}"
+    reports = {}  # shard: (runs done, runs), as the shards tell them
+
+    def report(event):
+        k, done, total = event[1]
+        reports[k] = (done, total)
+
+    client.subscribe_topic(topic, report)
+    futures = []
+    bar = _RunsBar() if progress else None
     try:
-        for future in as_completed(futures):
-            future.result()  # a shard's exception is raised here, as soon as it comes
+        # Pure tasks keyed by their arguments (the sweep's topic among them): a lost shard is
+        # computed again from the same arguments.
+        for k in range(shards):
+            futures.append(client.submit(_play_shard, k, shards, kwargs, topic, pure=True))
+        while True:
+            if client.status in ("closing", "closed"):
+                raise RuntimeError("the Dask client closed during the sweep; its shards are cancelled")
+            for k, future in enumerate(futures):
+                if future.status == "error":
+                    future.result()  # a shard's exception is raised here, as soon as it comes
+                elif future.status == "cancelled":
+                    raise RuntimeError(f"shard {k} of {shards} was cancelled on the cluster")
+            if all(future.status == "finished" for future in futures):
+                break
             if bar is not None:
-                bar.update(1)
+                bar.show(reports)
+            time.sleep(0.05)
+        results = client.gather(futures)
+        if bar is not None:
+            bar.show({k: (runs, runs) for k, (_, _, runs) in enumerate(results)})
     except BaseException:
-        client.cancel(futures)
+        if client.status == "running":
+            client.cancel(futures)
         raise
     finally:
+        if client.status == "running":
+            client.unsubscribe_topic(topic)
         if bar is not None:
-            bar.close()
-    results = client.gather(futures)
-    for k, (_, messages) in enumerate(results):
+            bar.bar.close()
+    for k, (_, messages, _) in enumerate(results):
         for message in messages:
             warnings.warn(f"shard {k} of {shards}: {message}", RuntimeWarning, stacklevel=3)
     # A shard without runs (more shards than runs) adds nothing, not even its column types.
-    parts = [frame for frame, _ in results if len(frame)] or [results[0][0]]
+    parts = [frame for frame, _, _ in results if len(frame)] or [results[0][0]]
     # Shard k holds the runs k, k + N, ...: a stable sort by run number interleaves them back
     # into the local order and keeps every run's turns in their order.
     frame = pandas.concat(parts, ignore_index=True)

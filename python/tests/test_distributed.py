@@ -4,12 +4,14 @@
 in a temporary folder, stopped by their process ids whatever the test's outcome."""
 
 import os
+import re
 import signal
 import socket
 import subprocess
 import sys
 import threading
 import time
+import warnings
 
 import pandas
 import pytest
@@ -74,6 +76,23 @@ def cluster(tmp_path_factory, request):
     request.addfinalizer(client.close)
     client.wait_for_workers(2, timeout=30)
     return client, workers
+
+
+def both_busy(client):
+    """The addresses of the two workers once both play a task."""
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        busy = [address for address, keys in client.processing().items() if keys]
+        if len(busy) == 2:
+            return busy
+        time.sleep(0.02)
+    raise AssertionError("the workers never both played a shard")
+
+
+def playing_threads(client):
+    """The worker threads still running a task, by worker: the scheduler forgets a cancelled task
+    at once, while the thread that runs it goes on until the task itself ends."""
+    return client.run(lambda dask_worker: len(dask_worker.active_threads))
 
 
 SWEEPS = {
@@ -142,6 +161,91 @@ def test_more_shards_than_runs_and_errors(cluster):
     pandas.testing.assert_frame_equal(spread, local, check_exact=True)
 
 
+# Long enough to be still playing when cancelled, whatever the machine's load.
+LONG = dict(seeds=range(1, 400), turns=3000, jobs=1, summary=True, progress=False)
+
+
+@pytest.mark.parametrize("how", ["Ctrl-C", "closed client"])
+def test_cancelled_sweep_frees_the_workers_at_once(cluster, how):
+    client, _ = cluster
+    times = {}
+    if how == "Ctrl-C":
+        # The sweep in this (the main) thread, the signal sent once both workers play a shard.
+        def interrupt():
+            both_busy(client)
+            times["cancel"] = time.monotonic()
+            os.kill(os.getpid(), signal.SIGINT)
+
+        threading.Thread(target=interrupt).start()
+        with pytest.raises(KeyboardInterrupt):
+            quorvath.sweep(client=client, **LONG)
+        times["caller"] = time.monotonic()
+    else:
+        # A client of its own, closed from here while a thread waits for the sweep.
+        caller = distributed.Client(client.scheduler.address, timeout=30)
+        result = {}
+
+        def play():
+            try:
+                quorvath.sweep(client=caller, **LONG)
+            except BaseException as e:
+                result["error"] = e
+            times["caller"] = time.monotonic()
+
+        player = threading.Thread(target=play)
+        player.start()
+        both_busy(client)
+        times["cancel"] = time.monotonic()
+        caller.close()
+        player.join(timeout=10)
+        assert not player.is_alive(), "the caller still waits for the sweep of a closed client"
+        assert isinstance(result.get("error"), RuntimeError), result
+        assert "client closed" in str(result["error"])
+    assert times["caller"] - times["cancel"] < 2
+    # The workers' threads end their shards within a turn of each run, not at the sweep's end.
+    while any(playing_threads(client).values()):
+        assert time.monotonic() - times["cancel"] < 2, playing_threads(client)
+        time.sleep(0.02)
+    idle = time.monotonic() - times["cancel"]
+    print(f"{how}: caller back {times['caller'] - times['cancel']:.2f} s, workers idle {idle:.2f} s after")
+    # And the cluster plays the next sweep at once.
+    args = dict(seeds=[1, 2], turns=10, summary=True, progress=False)
+    pandas.testing.assert_frame_equal(quorvath.sweep(client=client, **args), quorvath.sweep(**args),
+                                      check_exact=True)
+
+
+def test_worker_without_the_module_is_named(cluster):
+    client, workers = cluster
+
+    def hide(dask_worker):  # "import quorvath" fails on the worker, as where it is not installed
+        dask_worker.hidden_quorvath = {n: m for n, m in sys.modules.items() if n.split(".")[0] == "quorvath"}
+        sys.modules.update(dict.fromkeys(dask_worker.hidden_quorvath))
+
+    def restore(dask_worker):
+        sys.modules.update(dask_worker.hidden_quorvath)
+
+    client.run(hide)
+    try:
+        with pytest.raises(ImportError, match=r"Dask worker (%s) cannot import quorvath" % "|".join(workers)):
+            quorvath.sweep(client=client, seeds=[1, 2], turns=10, progress=False)
+    finally:
+        client.run(restore)
+
+
+def test_progress_bar_counts_runs(cluster, capsys):
+    client, _ = cluster
+    args = dict(seeds=range(1, 25), turns=300, jobs=1, summary=True)
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        spread = quorvath.distributed.sweep(client, shards=3, **args)
+    assert not caught, [str(w.message) for w in caught]  # no tqdm warning without ipywidgets
+    pandas.testing.assert_frame_equal(spread, quorvath.sweep(progress=False, **args), check_exact=True)
+    renders = re.findall(r"(\d+)/(\d+) \[", capsys.readouterr().err)
+    assert renders[-1] == ("24", "24"), renders
+    # The workers told the runs as they played them: the bar knew every shard's runs before the end.
+    assert any(total == "24" and done != "24" for done, total in renders), renders
+
+
 def test_shard_of_a_killed_worker_is_played_again(cluster):
     client, workers = cluster
     args = dict(seeds=range(1, 31), catastrophe=[0.3, 0.6], turns=200, jobs=1)
@@ -156,14 +260,7 @@ def test_shard_of_a_killed_worker_is_played_again(cluster):
     player = threading.Thread(target=play)
     player.start()
     # Wait until both workers play a shard, then kill one with its shard half played.
-    deadline = time.monotonic() + 30
-    while time.monotonic() < deadline:
-        busy = [address for address, keys in client.processing().items() if keys]
-        if len(busy) == 2:
-            break
-        time.sleep(0.02)
-    assert len(busy) == 2, "the workers never both played a shard"
-    victim = busy[0]
+    victim = both_busy(client)[0]
     lost = client.processing()[victim]
     os.kill(workers[victim].pid, signal.SIGKILL)
     workers[victim].wait()
