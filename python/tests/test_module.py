@@ -319,3 +319,13 @@ def test_counts_are_whole_and_within_what_can_be_played(call, error, message):
     with pytest.raises(error) as refused:
         call()
     assert str(refused.value).startswith(message)
+
+
+@pytest.mark.parametrize("g", [205457465454478852096.0, 2.0**63, 2.0**64, 1e19, 1.7976931348623157e308])
+def test_reals_beyond_a_64_bit_integer_read_as_numbers(batch, tmp_path, g):
+    # A whole double too large for an int64 written as digits alone made pandas keep its column
+    # as text; in the exponent form it reads as float64, to the same value.
+    assert batch("--seeds", 1, "--turns", 1, "--g", repr(g), "--summary", tmp_path / "s.csv").returncode == 0
+    frame = pandas.read_csv(tmp_path / "s.csv")
+    assert frame["g"].dtype == numpy.float64
+    assert frame["g"].iloc[0] == g
