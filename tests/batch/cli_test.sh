@@ -388,10 +388,12 @@ check "the first writer goes on" kill -0 "$first"
 kill "$first"
 wait "$first" 2> /dev/null
 # A name given to another file between the open and the lock (here while strace holds the lock's
-# call back): the sweep refuses, and the file now under the name keeps its bytes.
+# call back): the sweep refuses, and the file now under the name keeps its bytes. (The leak
+# checker of a sanitizer build cannot run under strace and would end the tool with its own code.)
 printf 'kept\n' > other.csv
 rm -f raced.csv
-strace -f -qq -o /dev/null -e trace=flock -e inject=flock:delay_enter=1000000 \
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+    strace -f -qq -o /dev/null -e trace=flock -e inject=flock:delay_enter=1000000 \
     "$BATCH" --seeds 1-3 --turns 5 --out raced.csv 2> raced.err &
 tracer=$!
 for _ in $(seq 100); do [ -e raced.csv ] && break; sleep 0.05; done
