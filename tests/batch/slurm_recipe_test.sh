@@ -146,9 +146,12 @@ check "the task's state is CANCELLED" grep -q 'JobState=CANCELLED' ../job.txt
 check "the task's exit code is not 0" grep -Eq 'ExitCode=([1-9][0-9]*:[0-9]+|0:[1-9][0-9]*)' ../job.txt
 check "the merge after the cancel writes no file" test ! -e sweep.csv
 # scancel's SIGTERM stops the task after its last whole run, and the merge names the runs it did
-# not play; a task killed before it could stop leaves a cut file, which the merge names.
+# not play (one run of shard 1 alone, when only its last was left); a task killed before it could
+# stop leaves a cut file, which the merge names.
+one_left=$(sed -n 's/^quorvath-batch: run \([0-9]*\) is in none of the files$/\1/p' ../cancelled.log)
 check "the merge names shard 1's cut file or the runs it did not play" \
-    grep -Eq 'quorvath-batch: (shard-1.csv|runs in none of the files: .*the runs of --shard 1/4)' ../cancelled.log
+    eval 'grep -Eq "quorvath-batch: (shard-1.csv|runs in none of the files: .*the runs of --shard 1/4)" ../cancelled.log ||
+          { [ -n "$one_left" ] && [ $((one_left % 4)) -eq 1 ]; }'
 rm -f shard-1.csv
 # shellcheck disable=SC2086
 quorvath-batch $SWEEP --merge shard-*.csv --out sweep.csv 2> ../without.log
