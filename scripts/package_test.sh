@@ -190,9 +190,14 @@ check "the merged shards are the single-machine sweep" cmp -s "$alone/merged.csv
 check "the merged summaries are the single-machine summary" cmp -s "$alone/merged-summary.csv" "$WORK/built-summary.csv"
 
 # ---- python3-quorvath in a clean root with its dependencies: install, import as root, purge.
+if $with_python; then
+    py_depends="$(dpkg-deb -f "$python_deb" Depends | tr ',' '\n' | sed 's/^ *//; s/[ (].*//' | sort -u | tr '\n' ' ')"
+    # The root with the dependencies is kept per set of dependencies: a package that gains one
+    # gets a root that has it.
+    PY_ROOT_CACHE="${ROOT_CACHE%.tar}-python3-$(printf '%s' "$py_depends" | sha256sum | cut -c1-12).tar"
+fi
 if $with_python && $root_ready && [ ! -f "$PY_ROOT_CACHE" ]; then
     echo "Adding the Python module's dependencies to a copy of the clean root (once per machine)"
-    py_depends="$(dpkg-deb -f "$python_deb" Depends | tr ',' '\n' | sed 's/^ *//; s/[ (].*//' | sort -u | tr '\n' ' ')"
     mkdir "$WORK/pyfresh" && $SUDO tar -C "$WORK/pyfresh" -xf "$ROOT_CACHE" && $SUDO cp /etc/resolv.conf "$WORK/pyfresh/etc/" &&
         $SUDO mount -t proc proc "$WORK/pyfresh/proc" &&
         $SUDO chroot "$WORK/pyfresh" sh -c "apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
