@@ -24,7 +24,7 @@ def replayed(world, turn):
     if origin.get("replayable") != "true":
         raise ValueError("this world's generator was reseeded after it was built (a sweep from a saved "
                          "world): its earlier turns cannot be played again from its seed")
-    params = {name: (int(origin[name]) if spec[2] else float(origin[name])) for name, spec in _PARAMS.items()}
+    params = {name: (int(origin[name]) if entry[2] else float(origin[name])) for name, entry in _PARAMS.items()}
     earlier = World(seed=int(origin["seed"]), **params)
     for press_turn, seed, values in world.presses:
         if press_turn > turn:
