@@ -12,6 +12,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -316,6 +317,31 @@ QWidget* TChartsWindow::BuildSweepPage() {
     });
     loading->addWidget(CancelLoad_);
     layout->addLayout(loading);
+    // The combinations to draw, chosen by their parameters' values.
+    FilterRow_ = new QWidget(page);
+    auto* filter = new QHBoxLayout(FilterRow_);
+    filter->setContentsMargins(0, 0, 0, 0);
+    auto* filterLabel = new QLabel(QStringLiteral("Показать:"), FilterRow_);
+    filter->addWidget(filterLabel);
+    SweepFilter_ = new QLineEdit(FilterRow_);
+    SweepFilter_->setObjectName("SweepFilter");
+    SweepFilter_->setClearButtonEnabled(true);
+    SweepFilter_->setPlaceholderText(QStringLiteral("все комбинации; например: g=0.5:2; catastrophe=0.2,0.4"));
+    SweepFilter_->setToolTip(
+        QStringLiteral("Какие комбинации рисовать: ИМЯ=ЗНАЧЕНИЯ через «;». Значения — числа с точкой и диапазоны ОТ:ДО "
+                       "через запятую (конец можно опустить: «2:»). Enter применяет, пустое поле показывает все."));
+    filterLabel->setBuddy(SweepFilter_);
+    connect(SweepFilter_, &QLineEdit::editingFinished, this, [this] { ApplyFilter(); });
+    // The clear button shows every combination at once.
+    connect(SweepFilter_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text.isEmpty()) ApplyFilter();
+    });
+    filter->addWidget(SweepFilter_, 2);
+    SweepFilterState_ = new QLabel(FilterRow_);
+    SweepFilterState_->setObjectName("SweepFilterState");
+    filter->addWidget(SweepFilterState_, 1);
+    FilterRow_->hide();
+    layout->addWidget(FilterRow_);
     for (QWidget* w :
          {static_cast<QWidget*>(LoadProgress_), static_cast<QWidget*>(LoadText_), static_cast<QWidget*>(CancelLoad_)})
         w->hide();
@@ -456,7 +482,15 @@ void TChartsWindow::ShowSeries(const QString& path, TPlotInput input) {
     SeriesHint_->hide();
     SweepViews_.front()->parentWidget()->show();
     HiddenLines_.clear();
-    FreshAxes_ = true;  // nothing of the last file's axes stays
+    FreshAxes_ = true;  // nothing of the last file's axes stays, nor its filter
+    {
+        const QSignalBlocker block(SweepFilter_);
+        SweepFilter_->clear();
+    }
+    Chosen_.reset();
+    ChosenText_.clear();
+    SweepFilterState_->clear();
+    FilterRow_->setVisible(input.IsSweep);
     ShowSweep();
     Tabs_->setCurrentIndex(1);
 }
@@ -482,8 +516,9 @@ void TChartsWindow::ShowSweep() {
     const int param = SweepBy_->currentData().toInt();
     SweepTurn_->setEnabled(param >= 0);
     // The charts of a file read on a thread were made there; others here, without the tables.
-    std::vector<TSweepChart> charts =
-        param < 0 && !Ready_.empty() ? std::move(Ready_) : SweepCharts(Sweep_, param, SweepTurn_->value(), false);
+    std::vector<TSweepChart> charts = param < 0 && !Ready_.empty()
+                                          ? std::move(Ready_)
+                                          : SweepCharts(Sweep_, param, SweepTurn_->value(), false, Chosen());
     Ready_.clear();
     // "Полосы" works where the charts have bands: against the turn, with few enough lines.
     SweepBands_->setEnabled(!charts.empty() && charts.front().Chart.Spread == TSpread::Band);
@@ -496,6 +531,45 @@ void TChartsWindow::ShowSweep() {
         if (!SweepBands_->isChecked()) DropBands(charts[k].Chart);
         show(SweepViews_[k], std::move(charts[k].Chart));
     }
+}
+
+void TChartsWindow::ApplyFilter() {
+    const std::string text = SweepFilter_->text().toStdString();
+    if (SeriesIsWorld() || Sweep_.Combinations.empty() ||
+        (text == ChosenText_ && SweepFilterState_->toolTip().isEmpty()))
+        return;
+    TCombinationFilter filter;
+    QPalette palette = SweepFilter_->palette();
+    if (auto err = ParseCombinationFilter(text, filter)) {
+        // The charts stay as they were; the box and the text below it say what is wrong.
+        palette.setColor(QPalette::Base, QColor(255, 220, 220));
+        SweepFilter_->setPalette(palette);
+        SweepFilterState_->setText(QString::fromStdString(FilterErrorTextInRussian(*err)));
+        SweepFilterState_->setToolTip(SweepFilterState_->text());
+        return;
+    }
+    SweepFilter_->setPalette(QApplication::palette(SweepFilter_));
+    SweepFilterState_->setToolTip({});
+    std::vector<int> chosen = ChosenCombinations(Sweep_, filter);
+    const QLocale locale;
+    if (chosen.empty()) {
+        SweepFilterState_->setText(QStringLiteral("ни одна из %1 комбинаций не подходит; графики прежние")
+                                       .arg(locale.toString(static_cast<qulonglong>(Sweep_.Combinations.size()))));
+        SweepFilterState_->setToolTip(SweepFilterState_->text());
+        return;
+    }
+    ChosenText_ = text;
+    if (filter.Clauses.empty()) {
+        Chosen_.reset();
+        SweepFilterState_->clear();
+    } else {
+        SweepFilterState_->setText(QStringLiteral("показано %1 из %2 комбинаций")
+                                       .arg(locale.toString(static_cast<qulonglong>(chosen.size())),
+                                            locale.toString(static_cast<qulonglong>(Sweep_.Combinations.size()))));
+        Chosen_ = std::move(chosen);
+    }
+    HiddenLines_.clear();  // the lines are others now
+    ShowSweep();
 }
 
 void TChartsWindow::ShowSweepLegend(const TChartData& chart) {
@@ -765,14 +839,18 @@ std::optional<std::string> TChartsWindow::ExportSweep(const QString& path) const
                             StatsFileProvenance(SeriesPath_, SeriesWorld_, "quorvath"));
     if (Sweep_.Combinations.empty()) return "«" + file + "»: файл не открыт";
     const int param = SweepBy_->currentData().toInt();
-    const std::vector<TSweepChart> shown = SweepCharts(Sweep_, param, SweepTurn_->value());
+    const std::vector<TSweepChart> shown = SweepCharts(Sweep_, param, SweepTurn_->value(), true, Chosen());
     std::vector<TChartData> charts;
     for (const TSweepChart& c : shown) {
         charts.push_back(c.Chart);
         if (!SweepBands_->isChecked()) DropBands(charts.back());
     }
-    return ExportCharts(path, charts, JoinedSweepCsv(shown),
-                        SweepProvenance(SeriesPath_, Sweep_, param >= 0 ? SweepTurn_->value() : 0));
+    TProvenance provenance = SweepProvenance(SeriesPath_, Sweep_, param >= 0 ? SweepTurn_->value() : 0);
+    if (Chosen_)
+        provenance.Fields.push_back({"shown", "Показаны",
+                                     ChosenText_ + " (" + std::to_string(Chosen_->size()) + " из " +
+                                         std::to_string(Sweep_.Combinations.size()) + " комбинаций)"});
+    return ExportCharts(path, charts, JoinedSweepCsv(shown), provenance);
 }
 
 void TChartsWindow::ExportAs(const QString& name,

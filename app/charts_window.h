@@ -16,6 +16,7 @@
 
 #include "app/world_history.h"
 #include "charts/chart_data.h"
+#include "charts/combination_filter.h"
 #include "charts/provenance.h"
 #include "charts/sweep_charts.h"
 #include "charts/sweep_data.h"
@@ -24,6 +25,7 @@ class QCheckBox;
 class QFontMetrics;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -104,6 +106,10 @@ class TChartsWindow : public QWidget {
     bool SeriesIsWorld() const { return SeriesIsWorld_; }
     // Whether the sweep charts against the turn show their 10–90% bands ("Полосы").
     QCheckBox* SweepBands() const { return SweepBands_; }
+    // Which combinations the sweep charts draw ("Показать:", see ParseCombinationFilter), taken
+    // when Enter is pressed or the box is left, and what it chose or what is wrong with it.
+    QLineEdit* SweepFilter() const { return SweepFilter_; }
+    QLabel* SweepFilterState() const { return SweepFilterState_; }
     // What the "Серия" page says while nothing is open.
     QLabel* SeriesHint() const { return SeriesHint_; }
     // The one legend of the six sweep charts, below them (their lines are the same combinations).
@@ -164,15 +170,22 @@ class TChartsWindow : public QWidget {
     QProgressBar* LoadProgress_;
     QLabel* LoadText_;
     QPushButton* CancelLoad_;
-    std::set<int> HiddenLines_;       // lines hidden by a click on their legend entry
-    std::vector<TSweepChart> Ready_;  // charts made with the file on its thread, for ShowSweep
-    bool FreshAxes_ = false;          // the next charts shown are of a new file
+    QWidget* FilterRow_;
+    QLineEdit* SweepFilter_;
+    QLabel* SweepFilterState_;
+    std::optional<std::vector<int>> Chosen_;  // the combinations the filter chose; none: all
+    std::string ChosenText_;                  // the filter's text as it was taken
+    std::set<int> HiddenLines_;               // lines hidden by a click on their legend entry
+    std::vector<TSweepChart> Ready_;          // charts made with the file on its thread, for ShowSweep
+    bool FreshAxes_ = false;                  // the next charts shown are of a new file
 
     void FollowLoad();
     void ShowSeries(const QString& path, TPlotInput input);
     QWidget* BuildWorldPage();
     QWidget* BuildSweepPage();
     void ShowSweep();
+    void ApplyFilter();
+    const std::vector<int>* Chosen() const { return Chosen_ ? &*Chosen_ : nullptr; }
     void ShowWorldText();  // WorldText, its replay command folded to the text box's width
     void ShowSweepLegend(const TChartData& chart);
     void SaveGeometry() const;

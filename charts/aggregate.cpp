@@ -57,6 +57,13 @@ double ToDoubleOrInfinity(long double v) {
     return static_cast<double>(v);
 }
 
+// Every combination's index.
+std::vector<int> AllCombinations(const TSweepData& sweep) {
+    std::vector<int> ids(sweep.Combinations.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = static_cast<int>(i);
+    return ids;
+}
+
 }  // namespace
 
 double Percentile(const std::vector<double>& sorted, double q) {
@@ -112,14 +119,15 @@ TMeanInterval MeanInterval(const std::vector<double>& values) {
     return r;
 }
 
-std::vector<TTurnSeries> AggregateByTurn(const TSweepData& sweep, int column) {
+std::vector<TTurnSeries> AggregateByTurn(const TSweepData& sweep, int column, const std::vector<int>* only) {
+    const std::vector<int> ids = only ? *only : AllCombinations(sweep);
     std::vector<TTurnSeries> out;
-    out.reserve(sweep.Combinations.size());
+    out.reserve(ids.size());
     // The rows of a combination sorted by turn and value: each turn's values lie together, in
     // order, so time and memory follow the rows, whatever the gaps between turns.
     std::vector<std::pair<int, double>> rows;
     std::vector<double> values;
-    for (int ci = 0; ci < static_cast<int>(sweep.Combinations.size()); ++ci) {
+    for (int ci : ids) {
         const TCombination& c = sweep.Combinations[static_cast<std::size_t>(ci)];
         TTurnSeries& series = out.emplace_back();
         series.Combination = ci;
@@ -142,13 +150,15 @@ std::vector<TTurnSeries> AggregateByTurn(const TSweepData& sweep, int column) {
     return out;
 }
 
-std::vector<TByLine> AggregateAtTurn(const TSweepData& sweep, int column, int param, int turn) {
+std::vector<TByLine> AggregateAtTurn(const TSweepData& sweep, int column, int param, int turn,
+                                     const std::vector<int>* only) {
+    const std::vector<int> ids = only ? *only : AllCombinations(sweep);
     std::vector<TByLine> lines;
     // A line is the values of the other varying parameters; found by them in a map, so that many
     // combinations cost no more than their rows.
     std::map<std::vector<double>, std::size_t> lineOf;
     std::vector<double> key, values;
-    for (int ci = 0; ci < static_cast<int>(sweep.Combinations.size()); ++ci) {
+    for (int ci : ids) {
         const TCombination& c = sweep.Combinations[static_cast<std::size_t>(ci)];
         values.clear();
         for (std::size_t r = 0; r < c.Turns.size(); ++r)

@@ -45,8 +45,9 @@ struct TTurnSeries {
     std::vector<TTurnPoint> Points;
 };
 
-// Statistic `column` against the turn for every combination, in the order of the combinations.
-std::vector<TTurnSeries> AggregateByTurn(const TSweepData& sweep, int column);
+// Statistic `column` against the turn for every combination, in the order of the combinations;
+// with `only`, for those combinations alone (indices, ascending).
+std::vector<TTurnSeries> AggregateByTurn(const TSweepData& sweep, int column, const std::vector<int>* only = nullptr);
 
 struct TByPoint {
     double X = 0;  // the parameter's value
@@ -63,7 +64,9 @@ struct TByLine {
 
 // Statistic `column` at `turn` against parameter `param` (a ParamOptions index): per combination
 // the mean and interval over the runs that reached the turn; a combination none of whose runs
-// reached it has no point. Lines in the order of their first combination.
-std::vector<TByLine> AggregateAtTurn(const TSweepData& sweep, int column, int param, int turn);
+// reached it has no point. Lines in the order of their first combination. With `only`, of those
+// combinations alone.
+std::vector<TByLine> AggregateAtTurn(const TSweepData& sweep, int column, int param, int turn,
+                                     const std::vector<int>* only = nullptr);
 
 }  // namespace quorvath

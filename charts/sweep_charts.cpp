@@ -218,13 +218,14 @@ std::string SweepByCsv(const TSweepData& sweep, const std::vector<TByLine>& line
     return s;
 }
 
-std::vector<TSweepChart> SweepCharts(const TSweepData& sweep, int param, int turn, bool tables) {
+std::vector<TSweepChart> SweepCharts(const TSweepData& sweep, int param, int turn, bool tables,
+                                     const std::vector<int>* only) {
     std::vector<TSweepChart> charts;
     for (int k = 0; k < StatColumnCount; ++k) {
         if (param < 0) {
-            charts.push_back({SweepTurnChart(sweep, AggregateByTurn(sweep, k), k), {}});
+            charts.push_back({SweepTurnChart(sweep, AggregateByTurn(sweep, k, only), k), {}});
         } else {
-            const std::vector<TByLine> lines = AggregateAtTurn(sweep, k, param, turn);
+            const std::vector<TByLine> lines = AggregateAtTurn(sweep, k, param, turn, only);
             if (lines.empty()) return {};
             charts.push_back({SweepByChart(sweep, lines, k, param, turn), {}});
         }

@@ -47,8 +47,10 @@ struct TSweepChart {
 
 // The six charts of a sweep, in the order of the statistics: against the turn when `param` < 0,
 // else at `turn` against parameter `param`. Empty when no run reached `turn`.
-// Without `tables` the tables are left empty, for ChartTable to make when they are written.
-std::vector<TSweepChart> SweepCharts(const TSweepData& sweep, int param, int turn, bool tables = true);
+// Without `tables` the tables are left empty, for ChartTable to make when they are written. With
+// `only`, of those combinations alone (indices, ascending; see ChosenCombinations).
+std::vector<TSweepChart> SweepCharts(const TSweepData& sweep, int param, int turn, bool tables = true,
+                                     const std::vector<int>* only = nullptr);
 
 // The table of a sweep chart, from the chart itself (the same as SweepTurnCsv or SweepByCsv).
 std::string ChartTable(const TChartData& chart);

@@ -3,9 +3,10 @@
 // quorvath-plot: charts from files, for servers and scripts: a sweep's per-turn means with their
 // percentile bands, or values at one turn against a parameter, or one world's statistics, as PNG,
 // SVG and CSV. Needs no display.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QtGlobal>
-#include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -85,7 +86,8 @@ int Main(int argc, char** argv) {
     QApplication app(qtArgc, argv);
 
     const int turn = opt.By.empty() ? 0 : opt.Turn > 0 ? opt.Turn : input.Sweep.LastTurn;
-    const TProvenance provenance = InputProvenance(opt.Input, input, turn, "quorvath-plot");
+    TProvenance provenance = InputProvenance(opt.Input, input, turn, "quorvath-plot");
+    if (!opt.Only.empty()) provenance.Fields.push_back({"shown", "Показаны", opt.Only});
     input = TPlotInput();  // the charts hold what is drawn: the rows are no longer needed
     if (auto err = DrawAndWritePlotFiles(std::move(charts), QSize(opt.Width, opt.Height), opt.OutDir, provenance))
         return Fail(1, *err);

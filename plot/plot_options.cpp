@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "batch/command_line.h"
+#include "charts/combination_filter.h"
 #include "charts/csv_input.h"
 
 namespace quorvath {
@@ -48,6 +49,10 @@ std::string PlotUsage() {
            "                runs, mean, ci_low, ci_high. May be repeated.\n"
            "  --turn T      with --by: the value at turn T instead of the last turn of the file;\n"
            "                runs that ended before it are left out (runs counts the others)\n"
+           "  --only FILTER draw only the combinations whose parameters take the values\n"
+           "                given: NAME=VALUES; NAME=VALUES..., VALUES numbers and ranges LOW:HIGH\n"
+           "                (ends included; either may be left out) separated by commas, e.g.\n"
+           "                --only 'g=0.5:2; catastrophe=0.2,0.4'\n"
            "  --width N     image width in pixels (default 800)\n"
            "  --height N    image height in pixels (default 500)\n"
            "  --help        this text\n"
@@ -77,7 +82,8 @@ std::optional<std::string> ReadPlotOptions(const std::vector<std::string>& args,
             inputGiven = true;
             continue;
         }
-        if (name != "--out" && name != "--by" && name != "--turn" && name != "--width" && name != "--height")
+        if (name != "--out" && name != "--by" && name != "--turn" && name != "--only" && name != "--width" &&
+            name != "--height")
             return "unknown option '" + name + "'";
         if (name != "--by")  // the one option that may be repeated
             if (auto err = line.Once()) return err;
@@ -88,6 +94,10 @@ std::optional<std::string> ReadPlotOptions(const std::vector<std::string>& args,
             out.OutDir = value;
         } else if (name == "--by") {
             if (std::find(out.By.begin(), out.By.end(), value) == out.By.end()) out.By.push_back(value);
+        } else if (name == "--only") {
+            TCombinationFilter filter;
+            if (auto err = ParseCombinationFilter(value, filter)) return "option --only: " + FilterErrorText(*err);
+            out.Only = value;
         } else if (name == "--turn") {
             long long t;
             if (!ParseWhole(value, t) || t < 1 || t > 2147483647)

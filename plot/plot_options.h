@@ -14,6 +14,7 @@ struct TPlotOptions {
     std::string OutDir;
     std::vector<std::string> By;  // parameter names, in order, without repeats
     int Turn = 0;                 // 0: the last turn
+    std::string Only;             // the combinations to draw (ParseCombinationFilter); empty: all
     int Width = 800, Height = 500;
     bool Help = false;
     bool Version = false;

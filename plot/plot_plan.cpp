@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "batch/trace.h"
+#include "charts/combination_filter.h"
 #include "charts/sweep_charts.h"
 
 namespace quorvath {
@@ -50,6 +51,8 @@ std::optional<std::string> PlanCharts(const TPlotOptions& opt, const TPlotInput&
     out.clear();
     if (!input.IsSweep) {
         if (!opt.By.empty()) return opt.Input + ": --by needs a sweep file; this is the statistics file of one world";
+        if (!opt.Only.empty())
+            return opt.Input + ": --only needs a sweep file; this is the statistics file of one world";
         for (int k = 0; k < StatColumnCount; ++k)
             out.push_back({StatColumns[k].Name, WorldChart(input.World, k), WorldColumnCsv(input.World, k)});
         return std::nullopt;
@@ -58,10 +61,17 @@ std::optional<std::string> PlanCharts(const TPlotOptions& opt, const TPlotInput&
     std::vector<int> params;
     if (auto err = CheckBy(opt, sweep, params)) return err;
     if (params.empty()) params.push_back(-1);  // against the turn
+    TCombinationFilter filter;
+    ParseCombinationFilter(opt.Only, filter);  // read when the options were
+    const std::vector<int> chosen = ChosenCombinations(sweep, filter);
+    if (chosen.empty())
+        return opt.Input + ": --only " + opt.Only + ": none of the " + std::to_string(sweep.Combinations.size()) +
+               " combinations has such values";
+    const std::vector<int>* only = filter.Clauses.empty() ? nullptr : &chosen;
     const int turn = opt.Turn > 0 ? opt.Turn : sweep.LastTurn;
     for (int param : params) {
         // The tables are made from the charts as they are written: memory for one at a time.
-        std::vector<TSweepChart> charts = SweepCharts(sweep, param, turn, false);
+        std::vector<TSweepChart> charts = SweepCharts(sweep, param, turn, false, only);
         if (charts.empty())
             return opt.Input + ": no run reached turn " + std::to_string(turn) + " (the last turn is " +
                    std::to_string(sweep.LastTurn) + ")";

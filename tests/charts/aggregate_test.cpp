@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "batch/sweep_plan.h"
+#include "charts/combination_filter.h"
 #include "charts/sweep_charts.h"
 
 namespace quorvath {
@@ -302,6 +303,84 @@ TEST_F(TFiles, TablesNameTheVaryingParametersAndLeaveMissingIntervalsEmpty) {
     ASSERT_EQ(chart.Lines.size(), 2u);
     EXPECT_EQ(chart.Lines[1].Name, "catastrophe = 0.4");
     EXPECT_EQ(chart.Lines[1].X, (std::vector<double>{1, 2}));
+}
+
+TEST_F(TFiles, AFilterChoosesCombinationsByTheirValues) {
+    const TSweepData s = ReadSweep(HandSweepText());
+    // The combinations in file order: (0.2, 1), (0.2, 2), (0.4, 1), (0.4, 2) as catastrophe, g.
+    const struct {
+        const char* Text;
+        std::vector<int> Chosen;
+    } cases[] = {
+        {"", {0, 1, 2, 3}},
+        {"  ;  ", {0, 1, 2, 3}},
+        {"g=2", {1, 3}},
+        {"catastrophe=0.4", {2, 3}},
+        {"catastrophe = 0.2 ; g = 2", {1}},  // every clause must hold
+        {"g=1,2", {0, 1, 2, 3}},
+        {"catastrophe=0.3:", {2, 3}},  // a range open above
+        {"catastrophe=:0.2", {0, 1}},  // open below, its end included
+        {"catastrophe=0.2:0.4;g=1.5:", {1, 3}},
+        {"g=3", {}},
+        {"tribute=0.3", {}},  // a parameter that does not vary: its one value (10) is in every row
+        {"tribute=10", {0, 1, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        TCombinationFilter filter;
+        ASSERT_EQ(ParseCombinationFilter(c.Text, filter), std::nullopt);
+        EXPECT_EQ(ChosenCombinations(s, filter), c.Chosen);
+    }
+
+    // The charts of the chosen combinations alone: their lines, means and bands as in the whole sweep.
+    TCombinationFilter filter;
+    ASSERT_EQ(ParseCombinationFilter("g=2", filter), std::nullopt);
+    const std::vector<int> chosen = ChosenCombinations(s, filter);
+    const std::vector<TSweepChart> all = SweepCharts(s, -1, 3, true), some = SweepCharts(s, -1, 3, true, &chosen);
+    ASSERT_EQ(some.size(), all.size());
+    ASSERT_EQ(some[0].Chart.Lines.size(), 2u);
+    EXPECT_EQ(some[0].Chart.Lines[0].Name, all[0].Chart.Lines[1].Name);
+    EXPECT_EQ(some[0].Chart.Lines[1].Y, all[0].Chart.Lines[3].Y);
+    EXPECT_EQ(some[0].Chart.Lines[1].High, all[0].Chart.Lines[3].High);
+    const std::vector<TSweepChart> by = SweepCharts(s, Catastrophe, 3, true, &chosen);
+    ASSERT_EQ(by[0].Chart.Lines.size(), 1u);  // g = 1 is left out
+    EXPECT_EQ(by[0].Chart.Lines[0].Name, "g = 2");
+    // Its table is the whole sweep's rows of g = 2.
+    std::string rows;
+    const std::string whole = SweepCharts(s, Catastrophe, 3, true)[0].Csv;
+    for (std::size_t at = whole.find('\n') + 1; at < whole.size(); at = whole.find('\n', at) + 1)
+        if (whole.compare(at, 2, "2,") == 0) rows += whole.substr(at, whole.find('\n', at) + 1 - at);
+    EXPECT_EQ(by[0].Csv, "g,catastrophe,runs,mean,ci_low,ci_high\n" + rows);
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 2);
+}
+
+TEST(CombinationFilter, BadTextSaysWhatIsWrong) {
+    const struct {
+        const char* Text;
+        TFilterError::TKind Kind;
+        const char* Piece;
+    } cases[] = {
+        {"g", TFilterError::NoEquals, "g"},
+        {"g=1; catastrophe", TFilterError::NoEquals, "catastrophe"},
+        {"gamma=1", TFilterError::UnknownName, "gamma"},
+        {"=1", TFilterError::UnknownName, ""},
+        {"g=", TFilterError::NoValue, "g="},
+        {"g=1,,2", TFilterError::NoValue, "g=1,,2"},
+        {"g=0,5x", TFilterError::BadNumber, "5x"},
+        {"g=1:2:3", TFilterError::BadNumber, "1:2:3"},
+        {"g=nan", TFilterError::BadNumber, "nan"},
+        {"g=2:1", TFilterError::Backwards, "2:1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        TCombinationFilter filter;
+        const std::optional<TFilterError> err = ParseCombinationFilter(c.Text, filter);
+        ASSERT_TRUE(err.has_value());
+        EXPECT_EQ(err->Kind, c.Kind);
+        EXPECT_EQ(err->Piece, c.Piece);
+        EXPECT_TRUE(filter.Clauses.empty());  // nothing half read is kept
+        EXPECT_NE(FilterErrorTextInRussian(*err).find("«" + std::string(c.Piece) + "»"), std::string::npos);
+    }
 }
 
 TEST_F(TFiles, TurnsFarApartCostTheirRowsNotTheGapBetweenThem) {

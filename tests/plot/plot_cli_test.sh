@@ -80,6 +80,17 @@ check "by g: a row per combination" test "$(wc -l < by/states-by-g.csv)" -eq 7
 check "by catastrophe: table" test "$(head -n 1 by/mean_gdp-by-catastrophe.csv)" = "g,catastrophe,runs,mean,ci_low,ci_high"
 check "by: the title names the turn" grep -q "на ходу 10:" by/states-by-g.svg
 
+# ---- --only: the combinations it chooses, and the pictures say which.
+plot sweep.csv --out only --only 'g=2:; catastrophe=0.2' 2> stderr.txt
+check "only: exit 0" test $? -eq 0
+check "only: two lines" test "$(line_groups only/states.svg)" -eq 2
+check "only: their rows alone" test "$(cut -d, -f1,2 only/states.csv | sort -u | tr '\n' ' ')" = \
+    "0.2,2 0.2,3 catastrophe,g "
+check "only: the same rows as the whole sweep's" test "$(grep '^0.2,[23],' charts/states.csv)" = "$(tail -n +2 only/states.csv)"
+check "only: the JSON says what was shown" python3 -c '
+import json, sys
+sys.exit(json.load(open("only/states.json")).get("shown") != "g=2:; catastrophe=0.2")'
+
 # ---- One world's statistics file (the window's TMPn.csv has the same form).
 plot stats.csv --out world 2> stderr.txt
 check "world: exit 0" test $? -eq 0
@@ -114,6 +125,10 @@ bad_cases=(
     "sweep.csv --by colour|--by colour: no such parameter"
     "sweep.csv --by g --turn 16|sweep.csv: no run reached turn 16 (the last turn is 15)"
     "stats.csv --by g|stats.csv: --by needs a sweep file"
+    "stats.csv --only g=1|stats.csv: --only needs a sweep file"
+    "sweep.csv --only g=7|sweep.csv: --only g=7: none of the 6 combinations has such values"
+    "sweep.csv --only colour=1|option --only: 'colour' is not a parameter of a sweep file"
+    "sweep.csv --only g=3:1|option --only: the range '3:1' ends below its start"
     "no-such.csv|no-such.csv: cannot open"
     "sweep.csv --width 20|option --width: '20' is not a number of pixels"
     "sweep.csv --turn 5|--turn chooses the turn of the --by charts"

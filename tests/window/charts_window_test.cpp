@@ -489,7 +489,8 @@ TEST_F(ChartsWindowTest, SweepChartsHoverChooseTheTurnAndExport) {
                                               "\n10–90%: " + ChartNumberText(g2.Low[2]) + " … " +
                                               ChartNumberText(g2.High[2]) + QStringLiteral("\nпрогонов: 3"));
     const QString nearG1 = HoverAt(gdp, 2.9, g1.Y[2]);
-    EXPECT_TRUE(nearG1.startsWith(QStringLiteral("Ход: 3\ng = 1: ") + ChartNumberText(g1.Y[2]))) << nearG1.toStdString();
+    EXPECT_TRUE(nearG1.startsWith(QStringLiteral("Ход: 3\ng = 1: ") + ChartNumberText(g1.Y[2])))
+        << nearG1.toStdString();
 
     // Against g at a chosen turn; hover names the statistic, the only line having no name.
     TChartView* states = Charts->SweepChart(5);
@@ -604,6 +605,46 @@ TEST_F(ChartsWindowTest, ASweepIsReadOnAThreadAndEachFileStartsOnFreshAxes) {
     EXPECT_EQ(ax->max(), 5) << "the turn axis of five turns, not the forty of the last file";
     EXPECT_NE(ay->max(), zoomedMax);
     EXPECT_TRUE(Charts->SweepLegend()->text().contains("g:")) << Charts->SweepLegend()->text().toStdString();
+
+    // "Показать:" draws the combinations it chooses: three values of g get their bands back.
+    QLineEdit* filter = Charts->SweepFilter();
+    EXPECT_TRUE(filter->isVisible());
+    const auto apply = [filter](const QString& text) {
+        filter->setText(text);
+        QMetaObject::invokeMethod(filter, "editingFinished");
+    };
+    apply("g=3:5");
+    ASSERT_EQ(states->Data().Lines.size(), 3u);
+    EXPECT_EQ(states->Data().Lines[0].Name, "g = 3");
+    EXPECT_EQ(states->Data().Spread, TSpread::Band) << "three lines have room for their bands";
+    EXPECT_TRUE(Charts->SweepBands()->isEnabled());
+    EXPECT_EQ(Charts->SweepFilterState()->text(), QStringLiteral("показано 3 из 12 комбинаций"));
+    ASSERT_FALSE(Charts->ExportSweep(Dir.filePath("chosen.csv")).has_value());
+    QFile chosen(Dir.filePath("chosen.json"));
+    ASSERT_TRUE(chosen.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(chosen.readAll()).object().value("shown").toString(),
+              QStringLiteral("g=3:5 (3 из 12 комбинаций)"));
+    QFile table(Dir.filePath("chosen.csv"));
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+    EXPECT_EQ(table.readAll().count('\n'), 1 + 6 * 3 * 5) << "six statistics, three lines of five turns";
+    // A filter that is wrong, or that chooses nothing, leaves the charts as they were and says why.
+    for (const auto& [text, says] :
+         {std::pair{"g=5:3", QStringLiteral("кончается раньше")}, std::pair{"gg=1", QStringLiteral("не параметр")},
+          std::pair{"g=100", QStringLiteral("ни одна из 12")}}) {
+        apply(text);
+        EXPECT_EQ(states->Data().Lines.size(), 3u) << text;
+        EXPECT_TRUE(Charts->SweepFilterState()->text().contains(says))
+            << text << ": " << Charts->SweepFilterState()->text().toStdString();
+    }
+    // The clear button shows them all again, and the next file starts without a filter.
+    apply("g=2");
+    EXPECT_EQ(states->Data().Lines.size(), 1u);
+    filter->clear();
+    EXPECT_EQ(states->Data().Lines.size(), 12u);
+    apply("g=2");
+    load(few);
+    EXPECT_TRUE(filter->text().isEmpty());
+    EXPECT_EQ(states->Data().Lines.size(), 4u);
 }
 
 TEST_F(ChartsWindowTest, StaysAtHandAboveTheMainWindowAndWhereItWasPut) {
