@@ -77,8 +77,16 @@ std::size_t TChartView::PointsOnScreen() const {
 void TChartView::SetData(TChartData data) {
     Data_ = std::move(data);
     Thinned_ = PointsOnScreen();
-    UpdateChart(chart(), ThinnedForScreen(Data_, Thinned_));
+    // Lines that fit the plot's pixels are shown as they are, without a copy.
+    if (NeedsThinning(Data_, Thinned_))
+        UpdateChart(chart(), ThinnedForScreen(Data_, Thinned_));
+    else
+        UpdateChart(chart(), Data_);
     if (Zoomed_) ApplyZoom();
+    ShowLinesFast();
+}
+
+void TChartView::ShowLinesFast() {
     // Long lines are drawn one pixel wide: the painter draws those a segment at a time on its fast
     // path, where a wider line is outlined segment by segment, at ten times the cost. Lines with
     // markers (few points) keep their width, and the markers their size.
@@ -149,10 +157,14 @@ void TChartView::ShowNew(TChartData data) {
 // A fresh chart fits its axes to the data again, as they were before any zoom.
 void TChartView::ResetZoom() {
     Zoomed_ = false;
+    // The new chart is made with the data it shows (the old chart's plot has its width), so that
+    // it is laid out once.
+    Thinned_ = PointsOnScreen();
     QChart* old = chart();
-    setChart(ViewChart(Data_, font()));
+    setChart(NeedsThinning(Data_, Thinned_) ? ViewChart(ThinnedForScreen(Data_, Thinned_), font())
+                                            : ViewChart(Data_, font()));
     delete old;
-    SetData(std::move(Data_));
+    ShowLinesFast();
 }
 
 void TChartView::wheelEvent(QWheelEvent* event) {

@@ -53,6 +53,8 @@ class TChartView : public QChartView {
     QPointF ZoomX_, ZoomY_;           // the ranges zoomed to (min, max)
     std::optional<QPointF> PanFrom_;  // where a pan drag last was
 
+    // Thin pens for long lines, and grid lines that keep a picture of themselves.
+    void ShowLinesFast();
     // Takes the axes' ranges as the zoom to keep.
     void RememberZoom();
     void ApplyZoom();

@@ -422,7 +422,7 @@ void TChartsWindow::StartOpenSweep(const QString& path) {
     LoadTimer_.start();
 }
 
-bool TChartsWindow::Loading() const { return Load_ != nullptr; }
+bool TChartsWindow::Loading() const { return Load_ != nullptr || !Pending_.empty(); }
 
 void TChartsWindow::FollowLoad() {
     if (!Load_) return;
@@ -452,7 +452,9 @@ void TChartsWindow::FollowLoad() {
         return;
     }
     Ready_ = std::move(done->Charts);
+    Staged_ = true;
     ShowSeries(done->Path, std::move(done->Input));
+    Staged_ = false;
 }
 
 void TChartsWindow::ShowSeries(const QString& path, TPlotInput input) {
@@ -527,10 +529,35 @@ void TChartsWindow::ShowSweep() {
             if (i >= 0 && i < static_cast<int>(c.Chart.Lines.size()))
                 c.Chart.Lines[static_cast<std::size_t>(i)].Hidden = true;
     if (!charts.empty()) ShowSweepLegend(charts.front().Chart);
+    Pending_.clear();
     for (std::size_t k = 0; k < charts.size(); ++k) {
         if (!SweepBands_->isChecked()) DropBands(charts[k].Chart);
-        show(SweepViews_[k], std::move(charts[k].Chart));
+        if (Staged_)
+            Pending_.push_back(std::move(charts[k].Chart));
+        else
+            show(SweepViews_[k], std::move(charts[k].Chart));
     }
+    if (!Staged_) return;
+    // One chart at a time, each laid out and painted before the next: the window answers between
+    // them even when each has a thousand lines.
+    PendingFresh_ = fresh;
+    NextPending_ = 0;
+    QTimer::singleShot(1, this, [this] { ShowPendingChart(); });
+}
+
+void TChartsWindow::ShowPendingChart() {
+    if (NextPending_ >= Pending_.size()) {
+        Pending_.clear();
+        return;
+    }
+    TChartView* view = SweepViews_[NextPending_];
+    TChartData& data = Pending_[NextPending_++];
+    if (PendingFresh_)
+        view->ShowNew(std::move(data));
+    else
+        view->SetData(std::move(data));
+    // After the paint the chart asked for (a timer comes after the events already posted).
+    QTimer::singleShot(1, this, [this] { ShowPendingChart(); });
 }
 
 void TChartsWindow::ApplyFilter() {

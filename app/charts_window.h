@@ -100,6 +100,7 @@ class TChartsWindow : public QWidget {
     // The same on a thread of its own, the window answering meanwhile: the progress (rows, MB, time
     // left) and a cancel button below the page's buttons; the charts, or a message, at its end.
     void StartOpenSweep(const QString& path);
+    // Reading, or showing what was read.
     bool Loading() const;
     QPushButton* CancelLoad() const { return CancelLoad_; }
     // True when the "Серия" page shows one world's statistics file rather than a sweep.
@@ -178,6 +179,12 @@ class TChartsWindow : public QWidget {
     std::set<int> HiddenLines_;               // lines hidden by a click on their legend entry
     std::vector<TSweepChart> Ready_;          // charts made with the file on its thread, for ShowSweep
     bool FreshAxes_ = false;                  // the next charts shown are of a new file
+    // Sweep charts shown one per turn of the event loop, after a file read on its thread.
+    bool Staged_ = false;
+    std::vector<TChartData> Pending_;
+    std::size_t NextPending_ = 0;
+    bool PendingFresh_ = false;
+    void ShowPendingChart();
 
     void FollowLoad();
     void ShowSeries(const QString& path, TPlotInput input);

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Quorvath developers
 // How the charts window opens a large sweep file on its "Серия" page: the time from the request
-// to the charts shown, and the longest time the window's event loop went without answering until
-// then (the file is read on its own thread; the charts are built on the window's). Run under /usr/bin/time -v for the
-// peak memory; bench/sweep_load.sh runs it beside quorvath-plot. Usage: sweep_open FILE
+// to the charts shown, the longest time the window's event loop went without answering until
+// they were painted (the file is read on its own thread; the charts are laid out on the window's),
+// and what painting the six charts again takes. Run under /usr/bin/time -v for the peak memory;
+// bench/sweep_load.sh runs it beside quorvath-plot. Usage: sweep_open FILE
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 #include <cstdio>
 
@@ -29,28 +31,39 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
 
     QElapsedTimer total, sinceTick;
-    qint64 longestReading = 0;
+    qint64 longest = 0, read = 0;
     QTimer tick;
     tick.setInterval(10);
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        longestReading = std::max(longestReading, sinceTick.elapsed());
+        longest = std::max(longest, sinceTick.elapsed());
         sinceTick.restart();
+    });
+    // The window's own event loop, sleeping between events as a window on screen does; it ends
+    // half a second after the load, once the charts have been laid out and painted.
+    QEventLoop loop;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (charts.Loading()) return;
+        if (read == 0) read = total.elapsed();
+        if (total.elapsed() > read + 500) loop.quit();
     });
     total.start();
     sinceTick.start();
     tick.start();
+    watch.start();
     charts.StartOpenSweep(QString::fromLocal8Bit(argv[1]));
-    while (charts.Loading()) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    const qint64 read = total.elapsed();
-    // The tick after the charts were built counts the time they took on the window's thread.
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    loop.exec();
     tick.stop();
-    // The charts are painted once, as a window on screen would.
+    // The charts are painted once more, whole, as a window brought to the front would be.
+    QElapsedTimer paint;
+    paint.start();
     for (int k = 0; k < 6; ++k) charts.SweepChart(k)->grab();
-    const qint64 shown = total.elapsed();
+    const qint64 painted = paint.elapsed();
     std::printf(
-        "lines %zu, read and charts built %lld ms, painted %lld ms, longest the window did not answer %lld ms\n",
-        charts.SweepChart(0)->Data().Lines.size(), static_cast<long long>(read), static_cast<long long>(shown),
-        static_cast<long long>(longestReading));
+        "lines %zu, read and charts built %lld ms, longest the window did not answer %lld ms, six charts painted "
+        "again in %lld ms\n",
+        charts.SweepChart(0)->Data().Lines.size(), static_cast<long long>(read), static_cast<long long>(longest),
+        static_cast<long long>(painted));
     return charts.SweepChart(0)->Data().Lines.empty() ? 1 : 0;
 }

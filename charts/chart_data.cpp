@@ -151,6 +151,15 @@ TAxisFit FollowAxis(const TAxisFit& current, const TAxisFit& fit, bool noData, b
     return sticky && inside && 2 * (fit.Max - fit.Min) >= current.Max - current.Min ? current : fit;
 }
 
+bool NeedsThinning(const TChartData& data, std::size_t maxPoints) {
+    for (const TChartLine& line : data.Lines) {
+        const std::size_t n = std::min(line.X.size(), line.Y.size());
+        const bool band = data.Spread == TSpread::Band && line.Low.size() >= n && line.High.size() >= n;
+        if (n > maxPoints && (line.Low.empty() || band)) return true;
+    }
+    return false;
+}
+
 TChartData ThinnedForScreen(const TChartData& data, std::size_t maxPoints) {
     TChartData out;
     out.Title = data.Title, out.XTitle = data.XTitle, out.YTitle = data.YTitle;

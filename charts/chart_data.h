@@ -59,6 +59,8 @@ struct TChartData {
 // highest in their order, so it looks the same and keeps its extremes. A band's kept points span
 // the lowest Low and highest High of their run; lines with error bars stay whole.
 TChartData ThinnedForScreen(const TChartData& data, std::size_t maxPoints);
+// Whether ThinnedForScreen would leave out any point of `data`.
+bool NeedsThinning(const TChartData& data, std::size_t maxPoints);
 
 // A value axis fitted to the data: its range, tick count and whether its labels are whole numbers.
 // An axis that ends at its data (AtData) has its ticks at every Step from Anchor, inside the range.

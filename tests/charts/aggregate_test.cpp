@@ -454,8 +454,20 @@ TEST(ThinnedForScreen, ABandKeepsItsOutline) {
     EXPECT_EQ(t.Low, (std::vector<double>{4, 0, 0, 0, 0, 4}));
     EXPECT_EQ(t.High, (std::vector<double>{6, 9, 9, 10, 10, 6}));
 
+    // NeedsThinning tells when the thinned chart differs, so that the screen can take the chart
+    // itself otherwise.
+    EXPECT_TRUE(NeedsThinning(data, 4));
+    EXPECT_FALSE(NeedsThinning(data, 10));
+    EXPECT_EQ(ThinnedForScreen(data, 10).Lines[0].X, line.X);
+
     data.Spread = TSpread::ErrorBars;  // error bars belong to their points: the line stays whole
     EXPECT_EQ(ThinnedForScreen(data, 4).Lines[0].X, line.X);
+    EXPECT_FALSE(NeedsThinning(data, 4));
+    TChartLine bare;  // a long line without spread
+    bare.X = line.X, bare.Y = line.Y;
+    data.Lines.push_back(bare);
+    EXPECT_TRUE(NeedsThinning(data, 4));
+    EXPECT_LT(ThinnedForScreen(data, 4).Lines[1].X.size(), bare.X.size());
 }
 
 TEST_F(TFiles, ReadsTheWindowStatisticsFile) {
