@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <set>
 
 #include "batch/parameters.h"
@@ -52,18 +51,6 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The provenance file beside a sweep file; nothing when there is none or it cannot be read.
-TProvenance ReadSidecar(const std::string& file) {
-    std::ifstream in(SidecarPath(file), std::ios::binary);
-    std::string text;
-    char buf[4096];
-    while (in && text.size() < (1 << 20)) {
-        in.read(buf, sizeof buf);
-        text.append(buf, static_cast<std::size_t>(in.gcount()));
-    }
-    return ParseProvenanceJson(text);
-}
-
 std::string XmlEscaped(const std::string& s) { return Text(s).toHtmlEscaped().toStdString(); }
 
 }  // namespace
@@ -102,7 +89,7 @@ TProvenance SweepProvenance(const std::string& file, const TSweepData& sweep, in
     if (turn > 0) p.Fields.push_back({"turn", "Ход", std::to_string(turn)});
     p.Fields.push_back({"parameters", "Параметры", SweepParameters(sweep)});
     // The program that made the data, not the one that draws it.
-    const TProvenance made = ReadSidecar(file);
+    const TProvenance made = ReadProvenanceFile(file);
     for (const TProvenanceField& f : made.Fields)
         if (f.Key != "table" && f.Key != "parameters") p.Fields.push_back(f);
     if (made.Empty())
