@@ -294,11 +294,18 @@ TProvenance ReadProvenanceFile(const std::string& csvPath) {
 }
 
 void TakeShardsProvenance(TProvenance& merged, const std::vector<TProvenance>& shards, unsigned long long mergedRuns) {
+    // A shard's file tells of this sweep only when it names the same seeds, values and turns (an
+    // older file of another sweep may lie beside a shard).
+    auto ofThisSweep = [&merged](const TProvenance& shard) {
+        for (const char* key : {"seeds", "parameters", "turns"})
+            if (shard.Value(key) != merged.Value(key)) return false;
+        return true;
+    };
     // Each field from every shard's file, or nothing when one of them lacks it.
-    auto all = [&shards](const std::string& key) {
+    auto all = [&](const std::string& key) {
         std::vector<std::string> values;
         for (const TProvenance& shard : shards) {
-            std::string v = shard.Value(key);
+            std::string v = ofThisSweep(shard) ? shard.Value(key) : "";
             if (v.empty()) return std::vector<std::string>{};
             values.push_back(std::move(v));
         }
@@ -344,7 +351,7 @@ void TakeShardsProvenance(TProvenance& merged, const std::vector<TProvenance>& s
     bool counted = sum(all("runs"), runs) && runs == std::to_string(mergedRuns);
     for (const TProvenance& shard : shards) {
         unsigned long long n = 0;
-        const std::string v = shard.Value("failed_runs");
+        const std::string v = ofThisSweep(shard) ? shard.Value("failed_runs") : "";
         if (!v.empty() && !ParseNumber(v, n)) counted = false;
         failedRuns += n;
     }

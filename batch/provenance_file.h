@@ -89,7 +89,8 @@ TProvenance ReadProvenanceFile(const std::string& csvPath);
 // (`shards`, one per shard, empty for a shard that has none): the first start and the last end,
 // the shards' distinct CPU models, and the sum of their threads, each shard counted with its own
 // (they may have run on several hosts or one after another). A field that not every shard tells
-// is left out rather than given the merge's own value. The runs that failed are added up when the
+// is left out rather than given the merge's own value; a shard's file that names other seeds,
+// values or turns than `merged` counts as none. The runs that failed are added up when the
 // shards' runs add up to `mergedRuns`, so that none is counted twice.
 void TakeShardsProvenance(TProvenance& merged, const std::vector<TProvenance>& shards, unsigned long long mergedRuns);
 

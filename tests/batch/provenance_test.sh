@@ -80,8 +80,8 @@ check "and the merge's command" bash -c "[[ '$(field merged.json command)' == *'
 check "and its runs" test "$(field merged.json runs)" = 8
 
 # ---- The merged file tells the shards' threads, times and CPU, not the merge's own. Shards
-# played with 1 and 3 threads, at times set apart in their files; a third file's shards, one of
-# them without its provenance file, give none of those rather than the merge's.
+# played with 1 and 3 threads, at times set apart in their files; then a shard whose file is of
+# another sweep, or missing, leaves those untold rather than giving the merge's own.
 PLAN=(--seeds 1-3,7 --g 1,1.5 --turns 6)
 "$BATCH" "${PLAN[@]}" --shard 0/2 --jobs 1 --out part-0.csv 2> /dev/null
 "$BATCH" "${PLAN[@]}" --shard 1/2 --jobs 3 --out part-1.csv 2> /dev/null
@@ -100,6 +100,10 @@ check "from the first shard's start" test "$(field joined.json started)" = 2026-
 check "to the last shard's end" test "$(field joined.json ended)" = 2026-03-01T12:00:00Z
 check "every shard's CPU, once each" test "$(field joined.json cpu)" = "$(field part-0.json cpu), Other CPU 9000"
 check "and still its shards" test "$(field joined.json shards)" = "part-0.csv part-1.csv"
+# A shard's file left from another sweep (other turns) tells nothing of this one.
+set_field part-1.json turns 7
+"$BATCH" "${PLAN[@]}" --merge part-0.csv part-1.csv --out other.csv 2> /dev/null
+check "a shard's file of another sweep is not taken" test "$(field other.json threads)/$(field other.json cpu)" = "<none>/<none>"
 rm part-1.json
 "$BATCH" "${PLAN[@]}" --merge part-0.csv part-1.csv --out unknown.csv 2> /dev/null
 check "a shard without a provenance file leaves the sweep's threads, times and CPU untold" \
