@@ -218,8 +218,8 @@ int Sweep(const TBatchOptions& opt, const std::vector<std::string>& args) {
     return provenance(0);
 }
 
-// The merge, and beside its file the provenance of the merged sweep: the merge's command and the
-// shards it joined.
+// The merge, and beside its file the provenance of the merged sweep: the merge's command, the
+// shards it joined, and what their own provenance files tell of where and when they were played.
 int Merge(const TBatchOptions& opt, const std::vector<std::string>& args) {
     TSweepSetup setup;
     setup.Plan = PlanOf(opt, opt.Seeds.empty() ? 0 : opt.Seeds.front());
@@ -231,11 +231,16 @@ int Merge(const TBatchOptions& opt, const std::vector<std::string>& args) {
     if (code != 0) return code;
     record.Ended = std::time(nullptr);
     record.Written = SweepRunCount(setup);
-    setup.Jobs = 1;
     TProvenance provenance = SweepFileProvenance(setup, record);
     std::string shards;
-    for (const std::string& path : opt.MergePaths) shards += (shards.empty() ? "" : " ") + ShellWord(path);
+    std::vector<TProvenance> played;
+    for (const std::string& path : opt.MergePaths) {
+        shards += (shards.empty() ? "" : " ") + ShellWord(path);
+        played.push_back(ReadProvenanceFile(path));
+    }
     provenance.Fields.insert(provenance.Fields.begin() + 1, {"shards", ProvenanceLabel("shards"), shards});
+    // The times, CPUs and threads are the shards', not those of the merge itself.
+    TakeShardsProvenance(provenance, played, record.Written);
     TOutputFile target{opt.OutPath.empty() ? opt.SummaryPath : opt.OutPath, "output file"};
     if (auto err = WriteProvenance({&target}, opt, provenance)) return Failed(*err);
     return 0;

@@ -14,6 +14,7 @@
 #include "batch/sweep.h"
 #include "batch/sweep_plan.h"
 #include "batch/trace.h"
+#include "batch/value_list.h"
 #include "version/version.h"
 
 namespace quorvath {
@@ -279,6 +280,82 @@ std::optional<std::string> WriteProvenanceFiles(const std::vector<TOutputFile*>&
             return err;
     }
     return std::nullopt;
+}
+
+TProvenance ReadProvenanceFile(const std::string& csvPath) {
+    std::ifstream in(SidecarPath(csvPath), std::ios::binary);
+    std::string text;
+    char buf[4096];
+    while (in && text.size() < (1 << 20)) {
+        in.read(buf, sizeof buf);
+        text.append(buf, static_cast<std::size_t>(in.gcount()));
+    }
+    return ParseProvenanceJson(text);
+}
+
+void TakeShardsProvenance(TProvenance& merged, const std::vector<TProvenance>& shards, unsigned long long mergedRuns) {
+    // A shard's file tells of this sweep only when it names the same seeds, values and turns (an
+    // older file of another sweep may lie beside a shard).
+    auto ofThisSweep = [&merged](const TProvenance& shard) {
+        for (const char* key : {"seeds", "parameters", "turns"})
+            if (shard.Value(key) != merged.Value(key)) return false;
+        return true;
+    };
+    // Each field from every shard's file, or nothing when one of them lacks it.
+    auto all = [&](const std::string& key) {
+        std::vector<std::string> values;
+        for (const TProvenance& shard : shards) {
+            std::string v = ofThisSweep(shard) ? shard.Value(key) : "";
+            if (v.empty()) return std::vector<std::string>{};
+            values.push_back(std::move(v));
+        }
+        return values;
+    };
+    auto sum = [](const std::vector<std::string>& values, std::string& out) {
+        unsigned long long total = 0;
+        for (const std::string& v : values) {
+            unsigned long long n = 0;
+            if (!ParseNumber(v, n)) return false;
+            total += n;
+        }
+        out = values.empty() ? "" : std::to_string(total);
+        return !values.empty();
+    };
+    auto set = [&merged](const std::string& key, const std::string& value) {
+        auto f = std::find_if(merged.Fields.begin(), merged.Fields.end(),
+                              [&key](const TProvenanceField& x) { return x.Key == key; });
+        if (value.empty()) {
+            if (f != merged.Fields.end()) merged.Fields.erase(f);
+        } else if (f != merged.Fields.end()) {
+            f->Value = value;
+        } else {
+            // Failed runs are told right after the runs, as a sweep's own file tells them.
+            auto runs = std::find_if(merged.Fields.begin(), merged.Fields.end(),
+                                     [](const TProvenanceField& x) { return x.Key == "runs"; });
+            merged.Fields.insert(runs == merged.Fields.end() ? runs : runs + 1, {key, ProvenanceLabel(key), value});
+        }
+    };
+    // ISO 8601 times in UTC: the texts' order is the times'.
+    const std::vector<std::string> started = all("started"), ended = all("ended");
+    set("started", started.empty() ? "" : *std::min_element(started.begin(), started.end()));
+    set("ended", ended.empty() ? "" : *std::max_element(ended.begin(), ended.end()));
+    std::string cpus;
+    std::set<std::string> seen;
+    for (const std::string& cpu : all("cpu"))
+        if (seen.insert(cpu).second) cpus += (cpus.empty() ? "" : ", ") + cpu;
+    set("cpu", cpus);
+    std::string threads, runs;
+    set("threads", sum(all("threads"), threads) ? threads : "");
+    // A shard without failed runs has no such field: it counts 0 once its file tells its runs.
+    unsigned long long failedRuns = 0;
+    bool counted = sum(all("runs"), runs) && runs == std::to_string(mergedRuns);
+    for (const TProvenance& shard : shards) {
+        unsigned long long n = 0;
+        const std::string v = ofThisSweep(shard) ? shard.Value("failed_runs") : "";
+        if (!v.empty() && !ParseNumber(v, n)) counted = false;
+        failedRuns += n;
+    }
+    set("failed_runs", counted && failedRuns > 0 ? std::to_string(failedRuns) : "");
 }
 
 std::string HostCpuModel() {

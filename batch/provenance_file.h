@@ -81,6 +81,19 @@ struct TOutputFile;
 std::optional<std::string> WriteProvenanceFiles(const std::vector<TOutputFile*>& files, const std::string& designPath,
                                                 const TProvenance& provenance, std::vector<std::string>& warnings);
 
+// The provenance file beside the table at `csvPath` (SidecarPath); nothing when there is none or
+// it cannot be read.
+TProvenance ReadProvenanceFile(const std::string& csvPath);
+
+// What a merged file tells of the sweep its shards played, from the shards' own provenance files
+// (`shards`, one per shard, empty for a shard that has none): the first start and the last end,
+// the shards' distinct CPU models, and the sum of their threads, each shard counted with its own
+// (they may have run on several hosts or one after another). A field that not every shard tells
+// is left out rather than given the merge's own value; a shard's file that names other seeds,
+// values or turns than `merged` counts as none. The runs that failed are added up when the
+// shards' runs add up to `mergedRuns`, so that none is counted twice.
+void TakeShardsProvenance(TProvenance& merged, const std::vector<TProvenance>& shards, unsigned long long mergedRuns);
+
 // The model name of the host's CPU ("/proc/cpuinfo"), or "" when it cannot be read.
 std::string HostCpuModel();
 

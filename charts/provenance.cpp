@@ -7,11 +7,13 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
-#include <fstream>
+#include <cstdio>
+#include <optional>
 #include <set>
 
 #include "batch/parameters.h"
 #include "batch/trace.h"
+#include "batch/value_list.h"
 #include "version/version.h"
 
 namespace quorvath {
@@ -52,21 +54,151 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The provenance file beside a sweep file; nothing when there is none or it cannot be read.
-TProvenance ReadSidecar(const std::string& file) {
-    std::ifstream in(SidecarPath(file), std::ios::binary);
-    std::string text;
-    char buf[4096];
-    while (in && text.size() < (1 << 20)) {
-        in.read(buf, sizeof buf);
-        text.append(buf, static_cast<std::size_t>(in.gcount()));
-    }
-    return ParseProvenanceJson(text);
-}
-
 std::string XmlEscaped(const std::string& s) { return Text(s).toHtmlEscaped().toStdString(); }
 
+// The caption lists at most this many values, files or words of a list; a longer list is written
+// shorter, and the command at most this long. The fields themselves (metadata, the .json) keep
+// everything.
+constexpr std::size_t ListedValues = 6;
+constexpr std::size_t CaptionCommandLength = 300;
+
+std::vector<std::string> Split(const std::string& s, char by) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t at; (at = s.find(by, start)) != std::string::npos; start = at + 1)
+        parts.push_back(s.substr(start, at - start));
+    parts.push_back(s.substr(start));
+    return parts;
+}
+
+// The words of a command line as a POSIX shell splits it, each kept as written (quotes and all):
+// "--out 'a b.csv'" is two words.
+std::vector<std::string> ShellWords(const std::string& s) {
+    std::vector<std::string> words(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == ' ' && !quoted) {
+            words.emplace_back();
+            continue;
+        }
+        if (s[i] == '\'') quoted = !quoted;
+        words.back() += s[i];
+        if (s[i] == '\\' && !quoted && i + 1 < s.size()) words.back() += s[++i];
+    }
+    return words;
+}
+
+std::string Joined(const std::vector<std::string>& words) {
+    std::string s;
+    for (const std::string& w : words) s += (s.empty() ? "" : " ") + w;
+    return s;
+}
+
+// "1 значение", "3 значения", "25 значений"; files likewise.
+std::string Counted(std::size_t n, const char* one, const char* few, const char* many) {
+    const std::size_t last = n % 10, lastTwo = n % 100;
+    const char* word = last == 1 && lastTwo != 11                                 ? one
+                       : last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14) ? few
+                                                                                  : many;
+    return std::to_string(n) + " " + word;
+}
+
+// The values of a list as the batch tool reads it (seeds, or reals), or nothing for a text it
+// refuses.
+std::optional<std::vector<double>> ListValues(const std::string& list, bool seeds) {
+    if (seeds) {
+        std::vector<std::uint32_t> values;
+        if (ParseSeedValues(list, values)) return std::nullopt;
+        return std::vector<double>(values.begin(), values.end());
+    }
+    std::vector<double> values;
+    if (ParseRealValues(list, values)) return std::nullopt;
+    return values;
+}
+
+// The range start:end:step that the batch tool reads as exactly `values` in their order, or "".
+// The step is the shortest decimal (of at most 17 digits) whose range gives every value's double.
+std::string RangeOf(const std::vector<double>& values, bool seeds) {
+    if (values.size() < 3) return "";
+    const double first = values.front(), last = values.back();
+    const std::string ends = ShortestDouble(first) + ":" + ShortestDouble(last) + ":";
+    const long double step = (static_cast<long double>(last) - first) / static_cast<long double>(values.size() - 1);
+    for (int digits = 1; digits <= 17; ++digits) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*Lg", digits, step);
+        const std::string range = ends + text;
+        unsigned long long count = 0;
+        if ((seeds ? CountSeedValues(range, count) : CountRealValues(range, count)) || count != values.size()) continue;
+        if (ListValues(range, seeds) == values) return range;
+    }
+    return "";
+}
+
+// A comma list of values: as it is when short; else the range that gives the same values, or its
+// first, second and last items and the number of values.
+std::string ShortList(const std::string& list, bool seeds) {
+    const std::vector<std::string> items = Split(list, ',');
+    if (items.size() <= ListedValues) return list;
+    const std::optional<std::vector<double>> values = ListValues(list, seeds);
+    if (!values) return list;
+    const bool single = std::none_of(items.begin(), items.end(), [seeds](const std::string& item) {
+        return item.find(':') != std::string::npos || (seeds && item.find('-') != std::string::npos);
+    });
+    if (single)
+        if (std::string range = RangeOf(*values, seeds); !range.empty()) return range;
+    return items[0] + ", " + items[1] + ", … " + items.back() + " (" +
+           Counted(values->size(), "значение", "значения", "значений") + ")";
+}
+
+// Words after the first `from` of `words`: a run of more than ListedValues of them that are not
+// options, as its first two, its last and their number.
+void ShortRun(std::vector<std::string>& words, std::size_t from) {
+    std::size_t end = from;
+    while (end < words.size() && !words[end].starts_with("-")) ++end;
+    if (end - from <= ListedValues) return;
+    const std::size_t n = end - from;
+    words[from + 1] += " … " + words[end - 1] + " (" + Counted(n, "файл", "файла", "файлов") + ")";
+    words.erase(words.begin() + static_cast<std::ptrdiff_t>(from) + 2,
+                words.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+// A command line for the caption: long value lists and lists of files shortened, then cut at a
+// word if it is still too long.
+std::string ShortCommand(const std::string& command) {
+    std::vector<std::string> words = ShellWords(command);
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        if (words[i - 1] == "--merge") ShortRun(words, i);
+        if (words[i].find(',') != std::string::npos) words[i] = ShortList(words[i], words[i - 1] == "--seeds");
+    }
+    const std::string s = Joined(words);
+    if (s.size() <= CaptionCommandLength) return s;
+    const std::size_t cut = s.rfind(' ', CaptionCommandLength);
+    return s.substr(0, cut == std::string::npos || cut == 0 ? CaptionCommandLength : cut) +
+           " … (целиком — в метаданных)";
+}
+
 }  // namespace
+
+std::string CaptionValue(const std::string& key, const std::string& value) {
+    if (key == "parameters") {
+        std::string s;
+        for (const std::string& word : Split(value, ' ')) {
+            const std::size_t equals = word.find('=');
+            s += (s.empty() ? "" : " ") +
+                 (equals == std::string::npos ? word
+                                              : word.substr(0, equals + 1) + ShortList(word.substr(equals + 1), false));
+        }
+        return s;
+    }
+    if (key == "seeds") return ShortList(value, true);
+    if (key == "command") return ShortCommand(value);
+    if (key == "shards") {
+        std::vector<std::string> words = ShellWords(value);
+        ShortRun(words, 0);
+        return Joined(words);
+    }
+    return value;
+}
 
 // A named font at a size in pixels: an SVG renderer other than Qt's finds the same font and size,
 // where a generic one would fall back to its own.
@@ -102,7 +234,7 @@ TProvenance SweepProvenance(const std::string& file, const TSweepData& sweep, in
     if (turn > 0) p.Fields.push_back({"turn", "Ход", std::to_string(turn)});
     p.Fields.push_back({"parameters", "Параметры", SweepParameters(sweep)});
     // The program that made the data, not the one that draws it.
-    const TProvenance made = ReadSidecar(file);
+    const TProvenance made = ReadProvenanceFile(file);
     for (const TProvenanceField& f : made.Fields)
         if (f.Key != "table" && f.Key != "parameters") p.Fields.push_back(f);
     if (made.Empty())
@@ -127,7 +259,8 @@ TProvenance InputProvenance(const std::string& file, const TPlotInput& input, in
 
 QString CaptionText(const TProvenance& p) {
     QString s;
-    for (const TProvenanceField& f : p.Fields) s += (s.isEmpty() ? "" : "; ") + Text(f.Label) + ": " + Text(f.Value);
+    for (const TProvenanceField& f : p.Fields)
+        s += (s.isEmpty() ? "" : "; ") + Text(f.Label) + ": " + Text(CaptionValue(f.Key, f.Value));
     return s;
 }
 
@@ -137,9 +270,23 @@ QStringList CaptionLines(const TProvenance& p, int width) {
     const QFontMetricsF metrics(CaptionFont());
     const qreal room = std::max(width - 2 * CaptionPadding, 1);
     QString line;
+    // A field's label stays with the first word of its value, and a command's option with its
+    // value, where the two fit on a line.
+    QStringList units;
+    const QStringList split = CaptionText(p).split(' ', Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < split.size(); ++i) {
+        const QString& word = split[i];
+        const bool label = word.endsWith(':');
+        const bool option = word.startsWith("--") && i + 1 < split.size() && !split[i + 1].startsWith('-');
+        if ((label || option) && i + 1 < split.size() && metrics.horizontalAdvance(word + ' ' + split[i + 1]) <= room) {
+            units.append(word + ' ' + split[++i]);
+        } else {
+            units.append(word);
+        }
+    }
     QStringList words;
     // A word wider than the line (a long list of values) is broken where the line ends.
-    for (QString word : CaptionText(p).split(' ', Qt::SkipEmptyParts)) {
+    for (QString word : units) {
         while (metrics.horizontalAdvance(word) > room && word.size() > 1) {
             qsizetype fits = 1;
             while (fits < word.size() && metrics.horizontalAdvance(word.left(fits + 1)) <= room) ++fits;

@@ -44,7 +44,14 @@ TProvenance StatsFileProvenance(const std::string& file, const std::vector<TStat
 // when they follow the turns) or one world's statistics.
 TProvenance InputProvenance(const std::string& file, const TPlotInput& input, int turn, const std::string& program);
 
-// The caption under a picture: "Label: value" for every field, separated by "; ".
+// A field's value as the caption shows it: a parameter's or the seeds' long list of values as the
+// range that gives them (start:end:step) or as "first, second, … last (N значений)", a long list
+// of files as its first two, last and number, a command with such lists shortened and cut at a
+// word beyond a few lines. Exact, never rounded: the whole value stays in the metadata.
+std::string CaptionValue(const std::string& key, const std::string& value);
+
+// The caption under a picture: "Label: value" for every field (as CaptionValue shows it),
+// separated by "; ".
 QString CaptionText(const TProvenance& p);
 
 // The height a caption takes under a picture `width` pixels wide (0 for no provenance), and the

@@ -462,7 +462,9 @@ def sweep(seeds, turns=300, jobs=None, progress=True, summary=False, design=None
     frame.attrs holds what quorvath-batch writes beside its file (sweep.csv → sweep.json), as
     strings: "command" (the equivalent quorvath-batch command), "seeds", "parameters" (every
     parameter's values), "turns", "software", "revision", "started" and "ended" (UTC), "cpu",
-    "threads", "runs" and "planned_runs" (and "failed_runs" when some failed).
+    "threads", "runs" and "planned_runs" (and "failed_runs" when some failed). A sweep played over
+    a cluster gives them for the whole sweep, with "shards" and "workers" (see
+    quorvath.distributed.sweep for how its CPUs and threads are told).
     """
     if client is not None:
         from . import distributed

@@ -18,6 +18,7 @@ best started with one Dask thread each (dask worker --nthreads 1 ...), since a s
 uses every core it may run on. A worker that cannot import it is named in the error.
 """
 
+import re
 import sys
 import time
 import uuid
@@ -69,7 +70,9 @@ class _ShardWatch:
 
 def _shard_on_worker(worker, k, shards, kwargs, topic):
     """One shard, without a bar (nobody sees a worker's terminal); its rows, the texts of its
-    warnings (runs that failed), which the client gives again, and its number of runs."""
+    warnings (runs that failed), which the client gives again, its number of runs, its provenance
+    (the frame's attrs, sent apart since they need not survive the frame's serialization) and the
+    worker's address."""
     from . import sweep
 
     watch = _ShardWatch(worker, k, topic)
@@ -77,7 +80,8 @@ def _shard_on_worker(worker, k, shards, kwargs, topic):
         warnings.simplefilter("always")
         frame = sweep(shard=(k, shards), progress=watch, **kwargs)
     runs = watch.sent[1] if watch.sent else 0
-    return frame, [str(w.message) for w in caught if issubclass(w.category, RuntimeWarning)], runs
+    messages = [str(w.message) for w in caught if issubclass(w.category, RuntimeWarning)]
+    return frame, messages, runs, dict(frame.attrs), worker.address
 
 
 def _worker_count(client):
@@ -107,7 +111,15 @@ def sweep(client, shards=None, progress=True, **kwargs):
     one per worker the scheduler knows now), and returns the DataFrame of the local sweep.
 
     Ctrl-C cancels the shards on the workers and raises KeyboardInterrupt; a client closed during
-    the sweep cancels them too and raises RuntimeError."""
+    the sweep cancels them too and raises RuntimeError.
+
+    frame.attrs holds the local sweep's fields for the whole sweep: its command (without
+    --shard), seeds, parameters and turns; "started" the first shard's start and "ended" the last
+    one's end; "cpu", "software" and "revision" each distinct value among the workers (joined by
+    ", "); "runs", "planned_runs" and "failed_runs" summed over the shards. "threads" is the sum of
+    the threads each shard played on: shards that took turns on one worker are each counted, so it
+    tells the work's parallelism only when every shard had a worker of its own. "shards" is the
+    number of tasks and "workers" the number of workers that played them."""
     import cloudpickle
 
     if "shard" in kwargs and kwargs["shard"] is not None:
@@ -147,7 +159,7 @@ def sweep(client, shards=None, progress=True, **kwargs):
             time.sleep(0.05)
         results = client.gather(futures)
         if bar is not None:
-            bar.show({k: (runs, runs) for k, (_, _, runs) in enumerate(results)})
+            bar.show({k: (result[2], result[2]) for k, result in enumerate(results)})
     except BaseException:
         if client.status == "running":
             client.cancel(futures)
@@ -157,12 +169,50 @@ def sweep(client, shards=None, progress=True, **kwargs):
             client.unsubscribe_topic(topic)
         if bar is not None:
             bar.bar.close()
-    for k, (_, messages, _) in enumerate(results):
+    for k, (_, messages, *_) in enumerate(results):
         for message in messages:
             warnings.warn(f"shard {k} of {shards}: {message}", RuntimeWarning, stacklevel=3)
     # A shard without runs (more shards than runs) adds nothing, not even its column types.
-    parts = [frame for frame, _, _ in results if len(frame)] or [results[0][0]]
+    parts = [frame for frame, *_ in results if len(frame)] or [results[0][0]]
     # Shard k holds the runs k, k + N, ...: a stable sort by run number interleaves them back
     # into the local order and keeps every run's turns in their order.
     frame = pandas.concat(parts, ignore_index=True)
-    return frame.sort_values("run", kind="stable", ignore_index=True)
+    frame = frame.sort_values("run", kind="stable", ignore_index=True)
+    frame.attrs = _sweep_provenance([(attrs, address) for _, _, _, attrs, address in results])
+    return frame
+
+
+def _distinct(values):
+    """The distinct values in their first order, joined by ", "."""
+    return ", ".join(dict.fromkeys(v for v in values if v))
+
+
+def _sweep_provenance(shards):
+    """The provenance of the whole sweep from its shards' (attrs, worker address), in shard
+    order: the fields of a local sweep, with the command without --shard, the times from the
+    first start to the last end, the distinct CPU models, software and revisions of the workers,
+    the threads and runs summed; and "shards" and "workers", the tasks and the workers that
+    played them."""
+    first = shards[0][0]
+    fields = [attrs for attrs, _ in shards]
+    total = lambda key: str(sum(int(a.get(key, 0)) for a in fields))  # noqa: E731
+    out = {
+        # The shard's own option is the only difference between a shard's command and the sweep's.
+        "command": re.sub(r" --shard \d+/\d+(?= |$)", "", first["command"], count=1),
+        "seeds": first["seeds"],
+        "parameters": first["parameters"],
+        "turns": first["turns"],
+        "shards": str(len(shards)),
+        "workers": str(len(set(address for _, address in shards))),
+        "software": _distinct(a["software"] for a in fields),
+        "revision": _distinct(a["revision"] for a in fields),
+        "started": min(a["started"] for a in fields),  # ISO 8601 in UTC: the text's order is the time's
+        "ended": max(a["ended"] for a in fields),
+        "cpu": _distinct(a["cpu"] for a in fields),
+        "threads": total("threads"),
+        "runs": total("runs"),
+    }
+    if any(int(a.get("failed_runs", 0)) for a in fields):
+        out["failed_runs"] = total("failed_runs")
+    out["planned_runs"] = total("planned_runs")
+    return out

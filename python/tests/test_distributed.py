@@ -103,13 +103,37 @@ SWEEPS = {
 }
 
 
+def utc_now():
+    return time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime())
+
+
+def check_whole_sweep_provenance(spread, local, shards, workers, began):
+    """The attrs of a sweep played in `shards` tasks tell the whole sweep as the local sweep's
+    do: the same command (no --shard), plan and totals; the times within the call; the threads
+    of every shard."""
+    a, b = spread.attrs, local.attrs
+    for key in ("command", "seeds", "parameters", "turns", "software", "revision", "cpu", "runs", "planned_runs"):
+        assert a[key] == b[key], (key, a[key], b[key])
+    assert "--shard" not in a["command"], a["command"]
+    assert a.get("failed_runs") == b.get("failed_runs"), (a.get("failed_runs"), b.get("failed_runs"))
+    # The workers are this machine's processes: each shard had the local sweep's threads.
+    assert a["threads"] == str(shards * int(b["threads"])), (a["threads"], b["threads"])
+    assert a["shards"] == str(shards)
+    assert 1 <= int(a["workers"]) <= min(shards, workers), a["workers"]
+    assert began <= a["started"] <= a["ended"] <= utc_now(), (began, a["started"], a["ended"])
+    # The local sweep's fields, in its order, with the cluster's two.
+    assert [k for k in a if k not in ("shards", "workers")] == list(b), (list(a), list(b))
+
+
 def test_cluster_sweep_equals_local_sweep_bit_for_bit(cluster):
-    client, _ = cluster
+    client, workers = cluster
     for name, args in SWEEPS.items():
         local = quorvath.sweep(progress=False, **args)
+        began = utc_now()
         # 5 shards over 2 workers: shards of unequal sizes, queued on both.
         spread = quorvath.distributed.sweep(client, shards=5, progress=False, **args)
         pandas.testing.assert_frame_equal(spread, local, check_exact=True, obj=name)
+        check_whole_sweep_provenance(spread, local, 5, len(workers), began)
     # The hook in quorvath.sweep, with one shard per worker by default.
     args = SWEEPS["turn rows of a grid"]
     pandas.testing.assert_frame_equal(quorvath.sweep(client=client, progress=False, **args),
@@ -143,8 +167,12 @@ def test_more_shards_than_runs_and_errors(cluster):
     args = dict(seeds=[1, 2], turns=10, summary=True)
     pandas.testing.assert_frame_equal(quorvath.sweep(client=client, progress=False, **args),
                                       quorvath.sweep(progress=False, **args), check_exact=True)
+    began = utc_now()
     spread = quorvath.distributed.sweep(client, shards=4, progress=False, **args)
-    pandas.testing.assert_frame_equal(spread, quorvath.sweep(progress=False, **args), check_exact=True)
+    local = quorvath.sweep(progress=False, **args)
+    pandas.testing.assert_frame_equal(spread, local, check_exact=True)
+    # Shards without runs count no runs.
+    check_whole_sweep_provenance(spread, local, 4, 2, began)
     with pytest.raises(ValueError, match="takes no shard"):
         quorvath.sweep(client=client, shard=(0, 2), **args)
     # A shard's error comes back as the local sweep's would.
@@ -154,11 +182,15 @@ def test_more_shards_than_runs_and_errors(cluster):
         quorvath.sweep(client=client, gravity=2, progress=False, **args)
     # Runs that fail at a floating-point error are told as the local sweep tells them.
     failing = dict(seeds=range(1, 4), depreciation=[0.9, 10], turns=200, summary=True)
+    began = utc_now()
     with pytest.warns(RuntimeWarning, match=r"shard 1 of 2: 2 runs failed; the first: run 3 failed at turn"):
         spread = quorvath.distributed.sweep(client, shards=2, progress=False, **failing)
     with pytest.warns(RuntimeWarning, match="3 runs failed"):
         local = quorvath.sweep(progress=False, **failing)
     pandas.testing.assert_frame_equal(spread, local, check_exact=True)
+    # The failed runs of both shards (one and two) summed.
+    assert spread.attrs["failed_runs"] == "3"
+    check_whole_sweep_provenance(spread, local, 2, 2, began)
 
 
 # Long enough to be still playing when cancelled, whatever the machine's load.

@@ -64,6 +64,10 @@ check "a warning names the file" grep -q "warning: no provenance file for 'taken
 "$BATCH" --seeds 1-2 --depreciation 0.9,10 --turns 40 --out failing.csv 2> /dev/null
 check "a sweep with failed runs exits 1" test $? -eq 1
 check "its file still has its provenance" test "$(field failing.json runs)/$(field failing.json failed_runs)" = 4/2
+for k in 0 1; do "$BATCH" --seeds 1-2 --depreciation 0.9,10 --turns 40 --shard $k/2 --out failing-$k.csv 2> /dev/null; done
+"$BATCH" --seeds 1-2 --depreciation 0.9,10 --turns 40 --merge failing-0.csv failing-1.csv --out failing-merged.csv 2> /dev/null
+check "the merge of its shards tells the failed runs of both" \
+    test "$(field failing-merged.json runs)/$(field failing-merged.json failed_runs)" = 4/2
 
 # ---- Shards and their merge: the merged file's provenance lists the shards.
 for k in 0 1; do "$BATCH" "${SWEEP[@]}" --shard $k/2 --out shard-$k.csv 2> /dev/null; done
@@ -74,6 +78,37 @@ check "the merge is the single file" cmp -s merged.csv sweep.csv
 check "the merged file's provenance lists its shards" test "$(field merged.json shards)" = "shard-1.csv shard-0.csv"
 check "and the merge's command" bash -c "[[ '$(field merged.json command)' == *' --merge shard-1.csv shard-0.csv --out merged.csv' ]]"
 check "and its runs" test "$(field merged.json runs)" = 8
+
+# ---- The merged file tells the shards' threads, times and CPU, not the merge's own. Shards
+# played with 1 and 3 threads, at times set apart in their files; then a shard whose file is of
+# another sweep, or missing, leaves those untold rather than giving the merge's own.
+PLAN=(--seeds 1-3,7 --g 1,1.5 --turns 6)
+"$BATCH" "${PLAN[@]}" --shard 0/2 --jobs 1 --out part-0.csv 2> /dev/null
+"$BATCH" "${PLAN[@]}" --shard 1/2 --jobs 3 --out part-1.csv 2> /dev/null
+set_field() {  # set_field FILE KEY VALUE
+    python3 -c 'import json, sys; d = json.load(open(sys.argv[1])); d[sys.argv[2]] = sys.argv[3]
+json.dump(d, open(sys.argv[1], "w"))' "$1" "$2" "$3"
+}
+set_field part-0.json started 2026-03-01T10:00:00Z
+set_field part-0.json ended 2026-03-01T12:00:00Z
+set_field part-1.json started 2026-03-01T11:00:00Z
+set_field part-1.json ended 2026-03-01T11:30:00Z
+set_field part-1.json cpu "Other CPU 9000"
+"$BATCH" "${PLAN[@]}" --jobs 2 --merge part-0.csv part-1.csv --out joined.csv 2> /dev/null
+check "the merge of shards of 1 and 3 threads tells 4" test "$(field joined.json threads)" = 4
+check "from the first shard's start" test "$(field joined.json started)" = 2026-03-01T10:00:00Z
+check "to the last shard's end" test "$(field joined.json ended)" = 2026-03-01T12:00:00Z
+check "every shard's CPU, once each" test "$(field joined.json cpu)" = "$(field part-0.json cpu), Other CPU 9000"
+check "and still its shards" test "$(field joined.json shards)" = "part-0.csv part-1.csv"
+# A shard's file left from another sweep (other turns) tells nothing of this one.
+set_field part-1.json turns 7
+"$BATCH" "${PLAN[@]}" --merge part-0.csv part-1.csv --out other.csv 2> /dev/null
+check "a shard's file of another sweep is not taken" test "$(field other.json threads)/$(field other.json cpu)" = "<none>/<none>"
+rm part-1.json
+"$BATCH" "${PLAN[@]}" --merge part-0.csv part-1.csv --out unknown.csv 2> /dev/null
+check "a shard without a provenance file leaves the sweep's threads, times and CPU untold" \
+    test "$(field unknown.json threads)/$(field unknown.json started)/$(field unknown.json cpu)" = "<none>/<none>/<none>"
+check "its runs still told" test "$(field unknown.json runs)/$(field unknown.json shards)" = "8/part-0.csv part-1.csv"
 
 # ---- A provenance file that cannot be written fails the sweep (exit 1), its sweep file kept.
 mkdir ro && mkdir ro/sweep.json

@@ -19,6 +19,9 @@
 #include <set>
 #include <tuple>
 
+#include "batch/trace.h"
+#include "batch/value_list.h"
+#include "charts/provenance.h"
 #include "charts/sweep_charts.h"
 
 namespace quorvath {
@@ -317,6 +320,129 @@ TEST(ChartBuilder, ExportsCarryTheirProvenance) {
     EXPECT_EQ(object.value("command").toString(), "quorvath-batch --seed 7 --turns 30");
     EXPECT_EQ(SidecarPath("out/states.csv"), "out/states.json");
     EXPECT_EQ(SidecarPath("table"), "table.json");
+}
+
+// The values of a list as the batch tool reads it, each by its shortest text, comma-separated.
+std::string ListOf(const std::string& values) {
+    std::vector<double> v;
+    EXPECT_FALSE(ParseRealValues(values, v)) << values;
+    std::string s;
+    for (double x : v) s += (s.empty() ? "" : ",") + ShortestDouble(x);
+    return s;
+}
+
+// The first n squares, a list that is no range.
+std::string Squares(int n) {
+    std::string s;
+    for (int i = 1; i <= n; ++i) s += (i > 1 ? "," : "") + std::to_string(i * i);
+    return s;
+}
+
+std::string Files(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += (i > 0 ? " " : "") + ("s" + std::to_string(i) + ".csv");
+    return s;
+}
+
+// The caption writes a long list as the range that gives it, or as its ends and count; the
+// metadata keep the list.
+TEST(ChartBuilder, CaptionsWriteLongListsShortAndExact) {
+    const struct {
+        const char* What;
+        std::string Key, Value, Shown;
+    } cases[] = {
+        {"six values stay", "parameters", "tribute=10 g=1,1.5,2,2.5,3,3.5", "tribute=10 g=1,1.5,2,2.5,3,3.5"},
+        {"500 values of a range", "parameters", "tribute=10 g=" + ListOf("0.1:99.9:0.2") + " lambda1=0.5",
+         "tribute=10 g=0.1:99.9:0.2 lambda1=0.5"},
+        {"a range of whole numbers", "parameters", "resource_mean=1,2,3,4,5,6,7,8,9,10", "resource_mean=1:10:1"},
+        {"steps of binary doubles are no decimal range", "parameters",
+         "g=0.1,0.2,0.30000000000000004,0.4,0.5,0.6,0.7,0.7999999999999999",
+         "g=0.1, 0.2, … 0.7999999999999999 (8 значений)"},
+        {"11 values", "parameters", "g=" + Squares(11), "g=1, 4, … 121 (11 значений)"},
+        {"21 values", "parameters", "g=" + Squares(21), "g=1, 4, … 441 (21 значение)"},
+        {"22 values", "parameters", "g=" + Squares(22), "g=1, 4, … 484 (22 значения)"},
+        {"112 values", "parameters", "g=" + Squares(112), "g=1, 4, … 12544 (112 значений)"},
+        {"seeds by a step", "seeds", "1,3,5,7,9,11,13", "1:13:2"},
+        {"seeds in runs count every seed", "seeds", "1-100,200,300,400,500,600,700",
+         "1-100, 200, … 700 (106 значений)"},
+        {"few seeds stay", "seeds", "1-3,7", "1-3,7"},
+        {"a command's lists and files", "command",
+         "quorvath-batch --seeds 1,3,5,7,9,11,13 --g 8,7,6,5,4,3,2,1 --turns 50 --merge " + Files(8) + " --out all.csv",
+         "quorvath-batch --seeds 1:13:2 --g 8:1:-1 --turns 50 --merge s0.csv s1.csv … s7.csv (8 файлов) --out all.csv"},
+        {"a command's range and few files stay", "command",
+         "quorvath-batch --seeds 1-100 --g 0.1:100:0.2 --merge " + Files(3) + " --out 'a b.csv'",
+         "quorvath-batch --seeds 1-100 --g 0.1:100:0.2 --merge s0.csv s1.csv s2.csv --out 'a b.csv'"},
+        {"a list that is not numbers stays", "command",
+         "quorvath-batch --ok 10:g=2,tribute=3,catastrophe=0.1,lambda1=1,"
+         "lambda2=1,resource_mean=2,altruism_mean=3",
+         "quorvath-batch --ok 10:g=2,tribute=3,catastrophe=0.1,lambda1=1,"
+         "lambda2=1,resource_mean=2,altruism_mean=3"},
+        {"many shards", "shards", Files(10), "s0.csv s1.csv … s9.csv (10 файлов)"},
+        {"shards named with spaces and quotes", "shards",
+         "'a 0.csv' 'a 1.csv' b.csv 'it'\\''s.csv' c.csv d.csv e.csv 'last one.csv'",
+         "'a 0.csv' 'a 1.csv' … 'last one.csv' (8 файлов)"},
+        {"six quoted shards stay", "shards", "'a 0.csv' 'a 1.csv' 'a 2.csv' 'a 3.csv' 'a 4.csv' 'a 5.csv'",
+         "'a 0.csv' 'a 1.csv' 'a 2.csv' 'a 3.csv' 'a 4.csv' 'a 5.csv'"},
+        {"other fields as they are", "cpu", "CPU A, CPU B, CPU C, CPU D, CPU E, CPU F, CPU G",
+         "CPU A, CPU B, CPU C, CPU D, CPU E, CPU F, CPU G"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CaptionValue(c.Key, c.Value), c.Shown) << c.What;
+
+    // A range written for a list gives back every double of it, in its order.
+    for (const char* range :
+         {"0.1:99.9:0.2", "0.05:0.95:0.05", "-3:3:0.25", "100:1:-0.5", "0.001:0.01:0.0001", "1e-7:1e-6:1e-7"}) {
+        std::vector<double> values, back;
+        ASSERT_FALSE(ParseRealValues(range, values));
+        const std::string shown = CaptionValue("parameters", "g=" + ListOf(range));
+        ASSERT_TRUE(shown.starts_with("g=")) << shown;
+        EXPECT_FALSE(ParseRealValues(shown.substr(2), back)) << range << " shown as " << shown;
+        EXPECT_EQ(back, values) << range << " shown as " << shown;
+        EXPECT_LT(shown.size(), 40u) << shown;
+    }
+
+    // A command still long is cut at a word, and says so.
+    std::string command = "quorvath-batch --seeds 1-100";
+    for (int turn = 10; turn < 400; turn += 10)
+        command += " --ok " + std::to_string(turn) + ":g=" + std::to_string(turn / 10);
+    const std::string shown = CaptionValue("command", command);
+    const std::string tail = " … (целиком — в метаданных)";
+    ASSERT_TRUE(shown.ends_with(tail)) << shown;
+    const std::string kept = shown.substr(0, shown.size() - tail.size());
+    EXPECT_LE(kept.size(), 300u);
+    EXPECT_GT(kept.size(), 250u);
+    EXPECT_TRUE(command.starts_with(kept + " ")) << "cut between two words: " << kept;
+}
+
+// A sweep of 500 values of g: its picture's caption is a few lines and ends with the revision,
+// while the PNG's text keeps every value.
+TEST(ChartBuilder, ACaptionOfHundredsOfValuesStaysWhole) {
+    const std::string values = ListOf("0.1:99.9:0.2");
+    TProvenance p;
+    p.Fields = {{"sweep", "Серия", "sweep.csv, прогонов 50000, комбинаций 500"},
+                {"parameters", "Параметры",
+                 "tribute=10 depreciation=0.9 catastrophe=0.4 lambda1=0.5 lambda2=0.5 g=" + values +
+                     " resource_mean=7 resource_spread=2 altruism_mean=7 altruism_spread=2"},
+                {"command", "Команда", "quorvath-batch --seeds 1-100 --g " + values + " --turns 300 --out sweep.csv"},
+                {"seeds", "Зёрна", "1-100"},
+                {"software", "Программа", "quorvath-batch 0.2"},
+                {"revision", "Ревизия", "0123456789abcdef0123456789abcdef01234567"}};
+    const QStringList lines = CaptionLines(p, 800);
+    EXPECT_LE(lines.size(), 4) << CaptionText(p).toStdString();
+    EXPECT_TRUE(CaptionText(p).contains("--g 0.1:99.9:0.2 --turns")) << CaptionText(p).toStdString();
+    // At any width, no line ends with a field's label or a command's option apart from its value.
+    for (int width = 400; width <= 1200; width += 7)
+        for (const QString& line : CaptionLines(p, width)) {
+            const QString last = line.section(' ', -1);
+            EXPECT_FALSE(last.endsWith(':') || last.startsWith("--")) << width << ": " << line.toStdString();
+        }
+    const TPictureLayout layout = PictureLayout({TwoBands()}, 1, {800, 500}, p);
+    EXPECT_TRUE(std::any_of(layout.Texts.begin(), layout.Texts.end(), [](const auto& text) {
+        return text.first.contains("0123456789abcdef01234567");
+    })) << "the caption's last field is drawn";
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(RenderChartPng(TwoBands(), {800, 500}, p), "PNG"));
+    EXPECT_EQ(image.text("parameters").count(','), 499) << "the metadata keep every value";
+    EXPECT_TRUE(image.text("command").contains(QString::fromStdString(values)));
 }
 
 // A sweep in memory: every combination of the given values of tribute, g and catastrophe, two
