@@ -3,9 +3,10 @@
 // quorvath-plot: charts from files, for servers and scripts: a sweep's per-turn means with their
 // percentile bands, or values at one turn against a parameter, or one world's statistics, as PNG,
 // SVG and CSV. Needs no display.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QtGlobal>
-#include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -78,6 +79,8 @@ int Main(int argc, char** argv) {
     std::vector<TPlotChart> charts;
     if (auto err = PlanCharts(opt, input, charts)) return Fail(2, *err);
     if (auto err = CheckInputKept(opt.Input, PlotFilePaths(charts, opt.OutDir))) return Fail(2, *err);
+    for (const std::string& w : LogScaleWarnings(charts))
+        std::fprintf(stderr, "quorvath-plot: warning: %s\n", w.c_str());
 
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QtDefaultHandler = qInstallMessageHandler(QuietHandler);

@@ -15,6 +15,7 @@ struct TPlotOptions {
     std::vector<std::string> By;  // parameter names, in order, without repeats
     int Turn = 0;                 // 0: the last turn
     int Width = 800, Height = 500;
+    bool Log = false;  // logarithmic axes where the values allow them
     bool Help = false;
     bool Version = false;
 };
