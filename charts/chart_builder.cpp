@@ -401,7 +401,7 @@ void ApplyAxis(QValueAxis* axis, const TAxisFit& fit, const std::string& title) 
 // finds from logarithms rounded either way, keeps its tick and label.
 void ApplyLogAxis(QLogValueAxis* axis, const TAxisFit& fit, const std::string& title) {
     if (!(fit.Min > 0 && fit.Max > fit.Min)) return SetAxisTitle(axis, title);
-    const QString format = fit.Min >= 1 ? QStringLiteral("%.0f") : QStringLiteral("%g");
+    const QString format = fit.Min >= 1 ? QStringLiteral("%.0f") : QStringLiteral("%.6g");
     if (axis->labelFormat() != format) axis->setLabelFormat(format);
     const int minor = std::log10(fit.Max / fit.Min) <= 4 ? 8 : 0;
     if (axis->minorTickCount() != minor) axis->setMinorTickCount(minor);
