@@ -664,16 +664,14 @@ void LayOutLegend(QChart* chart) {
 QChart* NewChart(const TChartData& data, bool paintLines);
 
 // Gives the chart a linear or a logarithmic axis on each side, as asked; an axis of the other kind
-// is replaced by a new one with its fonts. True when an axis was replaced (the series attached to
-// it are gone with it: they are to be made again).
-bool UseAxes(QChart* chart, bool logX, bool logY) {
+// is replaced by a new one with its fonts, and the series go with it (they are made again).
+void UseAxes(QChart* chart, bool logX, bool logY) {
     const auto kept = [chart](Qt::Orientation orientation, bool log) {
         const QList<QAbstractAxis*> axes = chart->axes(orientation);
         return !axes.isEmpty() && (qobject_cast<QLogValueAxis*>(axes.front()) != nullptr) == log;
     };
-    if (kept(Qt::Horizontal, logX) && kept(Qt::Vertical, logY)) return false;
+    if (kept(Qt::Horizontal, logX) && kept(Qt::Vertical, logY)) return;
     chart->removeAllSeries();
-    bool replaced = false;
     for (const auto& [orientation, log] : {std::pair{Qt::Horizontal, logX}, std::pair{Qt::Vertical, logY}}) {
         if (kept(orientation, log)) continue;
         const QList<QAbstractAxis*> axes = chart->axes(orientation);
@@ -700,11 +698,9 @@ bool UseAxes(QChart* chart, bool logX, bool logY) {
             axis->setTruncateLabels(old->truncateLabels());
             chart->removeAxis(old);
             delete old;
-            replaced = true;
         }
         chart->addAxis(axis, orientation == Qt::Horizontal ? Qt::AlignBottom : Qt::AlignLeft);
     }
-    return replaced;
 }
 
 // Lays out fresh charts of `charts`, `columns` to a row, in `scene` for a grid of cells of

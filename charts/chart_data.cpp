@@ -146,7 +146,8 @@ TAxisFit FitAxisToData(double lo, double hi, bool whole, int ticks) {
 
 namespace {
 
-// The power of ten at or below `v` (above it when `up`), or nothing beyond the doubles.
+// The power of ten at or below `v` (at or above it when `up`); 0 or infinity beyond the powers
+// a double holds.
 double PowerOfTen(double v, bool up) {
     double e = up ? std::ceil(std::log10(v)) : std::floor(std::log10(v));
     // log10 of a value next to a power of ten may round across it.
