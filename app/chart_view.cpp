@@ -8,7 +8,6 @@
 #include <QToolTip>
 #include <QWheelEvent>
 #include <QtCharts/QLineSeries>
-#include <QtCharts/QValueAxis>
 #include <algorithm>
 #include <cmath>
 
@@ -23,11 +22,12 @@ constexpr std::size_t ScreenPoints = 2000;
 
 QString Text(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-// Index of the point of `x` (ascending) nearest to `value`.
-std::size_t NearestIndex(const std::vector<double>& x, double value) {
+// Index of the point of `x` (ascending) nearest to `value` on the axis `scale`.
+std::size_t NearestIndex(const std::vector<double>& x, double value, const TAxisScale& scale) {
     const auto it = std::lower_bound(x.begin(), x.end(), value);
     std::size_t i = static_cast<std::size_t>(it - x.begin());
-    if (i == x.size() || (i > 0 && value - x[i - 1] < x[i] - value)) --i;
+    const double at = scale.Fraction(value);
+    if (i == x.size() || (i > 0 && at - scale.Fraction(x[i - 1]) < scale.Fraction(x[i]) - at)) --i;
     return i;
 }
 
@@ -108,19 +108,20 @@ QString TChartView::HoverText(QPointF position) const {
     const QPointF at = chart()->mapFromScene(mapToScene(position.toPoint()));
     const QRectF plot = chart()->plotArea();
     if (Data_.Lines.empty() || !plot.contains(at) || plot.isEmpty()) return {};
-    // The value under the pointer from the axes (lines drawn with the painter have no series).
-    const auto* ax = static_cast<const QValueAxis*>(chart()->axes(Qt::Horizontal).front());
-    const auto* ay = static_cast<const QValueAxis*>(chart()->axes(Qt::Vertical).front());
-    const QPointF value(ax->min() + (at.x() - plot.left()) / plot.width() * (ax->max() - ax->min()),
-                        ay->min() + (plot.bottom() - at.y()) / plot.height() * (ay->max() - ay->min()));
-    // The line whose value at the pointer's x lies nearest to the pointer.
+    // The value under the pointer from the axes (lines drawn with the painter have no series),
+    // linear or logarithmic.
+    const TAxisScale ax = AxisScale(chart()->axes(Qt::Horizontal).front());
+    const TAxisScale ay = AxisScale(chart()->axes(Qt::Vertical).front());
+    const double x = ax.Value((at.x() - plot.left()) / plot.width());
+    const double y = (plot.bottom() - at.y()) / plot.height();  // as a place on the y axis
+    // The line whose value at the pointer's x lies nearest to the pointer on the screen.
     const TChartLine* best = nullptr;
     std::size_t bestIndex = 0;
     double bestDistance = INFINITY;
     for (const TChartLine& line : Data_.Lines) {
         if (line.X.empty() || line.Y.size() != line.X.size() || line.Hidden) continue;
-        const std::size_t i = NearestIndex(line.X, value.x());
-        const double d = std::abs(line.Y[i] - value.y());
+        const std::size_t i = NearestIndex(line.X, x, ax);
+        const double d = std::abs(ay.Fraction(line.Y[i]) - y);
         if (d < bestDistance) best = &line, bestIndex = i, bestDistance = d;
     }
     if (!best) return {};
@@ -135,18 +136,21 @@ QString TChartView::HoverText(QPointF position) const {
 }
 
 void TChartView::RememberZoom() {
-    const auto* ax = static_cast<QValueAxis*>(chart()->axes(Qt::Horizontal).front());
-    const auto* ay = static_cast<QValueAxis*>(chart()->axes(Qt::Vertical).front());
+    const TAxisScale ax = AxisScale(chart()->axes(Qt::Horizontal).front());
+    const TAxisScale ay = AxisScale(chart()->axes(Qt::Vertical).front());
     Zoomed_ = true;
-    ZoomX_ = QPointF(ax->min(), ax->max());
-    ZoomY_ = QPointF(ay->min(), ay->max());
+    ZoomX_ = QPointF(ax.Min, ax.Max);
+    ZoomY_ = QPointF(ay.Min, ay.Max);
+    ZoomLog_ = {ax.Log, ay.Log};
 }
 
+// The zoom kept is of the axes it was made on: an axis that became logarithmic or linear since
+// is shown whole.
 void TChartView::ApplyZoom() {
-    auto* ax = static_cast<QValueAxis*>(chart()->axes(Qt::Horizontal).front());
-    auto* ay = static_cast<QValueAxis*>(chart()->axes(Qt::Vertical).front());
-    ax->setRange(ZoomX_.x(), ZoomX_.y());
-    ay->setRange(ZoomY_.x(), ZoomY_.y());
+    QAbstractAxis* ax = chart()->axes(Qt::Horizontal).front();
+    QAbstractAxis* ay = chart()->axes(Qt::Vertical).front();
+    if (AxisScale(ax).Log == ZoomLog_.first) SetAxisRange(ax, ZoomX_.x(), ZoomX_.y());
+    if (AxisScale(ay).Log == ZoomLog_.second) SetAxisRange(ay, ZoomY_.x(), ZoomY_.y());
 }
 
 void TChartView::ShowNew(TChartData data) {
@@ -195,11 +199,14 @@ void TChartView::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     // A rubber band zooms as the left button comes up; a plain click leaves the axes alone.
-    const auto* ax = static_cast<QValueAxis*>(chart()->axes(Qt::Horizontal).front());
-    const auto* ay = static_cast<QValueAxis*>(chart()->axes(Qt::Vertical).front());
-    const QRectF before(ax->min(), ay->min(), ax->max(), ay->max());
+    const auto range = [this] {
+        const TAxisScale ax = AxisScale(chart()->axes(Qt::Horizontal).front());
+        const TAxisScale ay = AxisScale(chart()->axes(Qt::Vertical).front());
+        return QRectF(ax.Min, ay.Min, ax.Max, ay.Max);
+    };
+    const QRectF before = range();
     QChartView::mouseReleaseEvent(event);
-    if (QRectF(ax->min(), ay->min(), ax->max(), ay->max()) != before) RememberZoom();
+    if (range() != before) RememberZoom();
 }
 
 void TChartView::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -9,6 +9,7 @@
 
 #include <QtCharts/QChartView>
 #include <optional>
+#include <utility>
 
 #include "charts/chart_data.h"
 
@@ -51,6 +52,7 @@ class TChartView : public QChartView {
     TChartData Data_;
     bool Zoomed_ = false;
     QPointF ZoomX_, ZoomY_;           // the ranges zoomed to (min, max)
+    std::pair<bool, bool> ZoomLog_;   // whether the x and y axes zoomed were logarithmic
     std::optional<QPointF> PanFrom_;  // where a pan drag last was
 
     // Thin pens for long lines, and grid lines that keep a picture of themselves.

@@ -293,6 +293,13 @@ QWidget* TChartsWindow::BuildSweepPage() {
     SweepBands_->setChecked(true);
     connect(SweepBands_, &QCheckBox::toggled, this, [this] { ShowSweep(); });
     top->addWidget(SweepBands_);
+    SweepLog_ = new QCheckBox(QStringLiteral("Лог. шкала"), page);
+    SweepLog_->setObjectName("SweepLogScale");
+    connect(SweepLog_, &QCheckBox::toggled, this, [this] {
+        FreshAxes_ = true;  // a zoom on the other scale means nothing on this one
+        ShowSweep();
+    });
+    top->addWidget(SweepLog_);
     ExportSweep_ = new QPushButton(QStringLiteral("Экспорт…"), page);
     ExportSweep_->setObjectName("ExportSweep");
     ExportSweep_->setEnabled(false);
@@ -509,8 +516,11 @@ void TChartsWindow::ShowSweep() {
     if (SeriesIsWorld()) {
         SweepTurn_->setEnabled(false);
         SweepBands_->setEnabled(false);
+        std::vector<TChartData> world;
+        for (int k = 0; k < StatColumnCount; ++k) world.push_back(quorvath::WorldChart(SeriesWorld_, k));
+        ShowLogChoice(world, false);
         for (int k = 0; k < StatColumnCount; ++k)
-            show(SweepViews_[static_cast<std::size_t>(k)], quorvath::WorldChart(SeriesWorld_, k));
+            show(SweepViews_[static_cast<std::size_t>(k)], std::move(world[static_cast<std::size_t>(k)]));
         SweepLegend_->parentWidget()->parentWidget()->hide();
         return;
     }
@@ -529,17 +539,20 @@ void TChartsWindow::ShowSweep() {
             if (i >= 0 && i < static_cast<int>(c.Chart.Lines.size()))
                 c.Chart.Lines[static_cast<std::size_t>(i)].Hidden = true;
     if (!charts.empty()) ShowSweepLegend(charts.front().Chart);
-    Pending_.clear();
-    for (std::size_t k = 0; k < charts.size(); ++k) {
-        if (!SweepBands_->isChecked()) DropBands(charts[k].Chart);
-        if (Staged_)
-            Pending_.push_back(std::move(charts[k].Chart));
-        else
-            show(SweepViews_[k], std::move(charts[k].Chart));
+    std::vector<TChartData> shown;
+    for (TSweepChart& c : charts) {
+        if (!SweepBands_->isChecked()) DropBands(c.Chart);
+        shown.push_back(std::move(c.Chart));
     }
-    if (!Staged_) return;
+    ShowLogChoice(shown, param >= 0);
+    Pending_.clear();
+    if (!Staged_) {
+        for (std::size_t k = 0; k < shown.size(); ++k) show(SweepViews_[k], std::move(shown[k]));
+        return;
+    }
     // One chart at a time, each laid out and painted before the next: the window answers between
     // them even when each has a thousand lines.
+    Pending_ = std::move(shown);
     PendingFresh_ = fresh;
     NextPending_ = 0;
     QTimer::singleShot(1, this, [this] { ShowPendingChart(); });
@@ -597,6 +610,19 @@ void TChartsWindow::ApplyFilter() {
     }
     HiddenLines_.clear();  // the lines are others now
     ShowSweep();
+}
+
+void TChartsWindow::ShowLogChoice(std::vector<TChartData>& charts, bool byParameter) const {
+    bool fits = false;
+    for (TChartData& c : charts) {
+        AskLogScale(c, SweepLog_->isChecked(), byParameter);
+        fits = fits || LogYFits(c) || (byParameter && LogXFits(c));
+    }
+    SweepLog_->setEnabled(fits);
+    SweepLog_->setToolTip(
+        fits ? QStringLiteral("Логарифмическая шкала по оси Y%1; графики со значениями 0 и меньше остаются линейными")
+                   .arg(byParameter ? QStringLiteral(", и по оси X, где все значения параметра больше 0") : QString())
+             : QStringLiteral("Логарифмическая шкала невозможна: на каждом графике есть значения 0 и меньше"));
 }
 
 void TChartsWindow::ShowSweepLegend(const TChartData& chart) {
@@ -861,9 +887,12 @@ std::optional<std::string> TChartsWindow::ExportWorld(const QString& path) const
 
 std::optional<std::string> TChartsWindow::ExportSweep(const QString& path) const {
     const std::string file = path.toStdString();
-    if (SeriesIsWorld())
-        return ExportCharts(path, WorldCharts(SeriesWorld_), WorldCsv(SeriesWorld_),
+    if (SeriesIsWorld()) {
+        std::vector<TChartData> world = WorldCharts(SeriesWorld_);
+        for (TChartData& c : world) AskLogScale(c, SweepLog_->isChecked(), false);
+        return ExportCharts(path, world, WorldCsv(SeriesWorld_),
                             StatsFileProvenance(SeriesPath_, SeriesWorld_, "quorvath"));
+    }
     if (Sweep_.Combinations.empty()) return "«" + file + "»: файл не открыт";
     const int param = SweepBy_->currentData().toInt();
     const std::vector<TSweepChart> shown = SweepCharts(Sweep_, param, SweepTurn_->value(), true, Chosen());
@@ -871,6 +900,7 @@ std::optional<std::string> TChartsWindow::ExportSweep(const QString& path) const
     for (const TSweepChart& c : shown) {
         charts.push_back(c.Chart);
         if (!SweepBands_->isChecked()) DropBands(charts.back());
+        AskLogScale(charts.back(), SweepLog_->isChecked(), param >= 0);
     }
     TProvenance provenance = SweepProvenance(SeriesPath_, Sweep_, param >= 0 ? SweepTurn_->value() : 0);
     if (Chosen_)

@@ -111,6 +111,9 @@ class TChartsWindow : public QWidget {
     // when Enter is pressed or the box is left, and what it chose or what is wrong with it.
     QLineEdit* SweepFilter() const { return SweepFilter_; }
     QLabel* SweepFilterState() const { return SweepFilterState_; }
+    // Whether the "Серия" charts are drawn on logarithmic axes where their values allow it ("Лог.
+    // шкала"); disabled when no chart of the page allows it.
+    QCheckBox* SweepLogScale() const { return SweepLog_; }
     // What the "Серия" page says while nothing is open.
     QLabel* SeriesHint() const { return SeriesHint_; }
     // The one legend of the six sweep charts, below them (their lines are the same combinations).
@@ -159,6 +162,7 @@ class TChartsWindow : public QWidget {
     QLabel* SeriesHint_;
     QLabel* SweepLegend_;
     QCheckBox* SweepBands_;
+    QCheckBox* SweepLog_;
     QLabel* SweepFile_;
     QComboBox* SweepBy_;
     QSpinBox* SweepTurn_;
@@ -195,6 +199,8 @@ class TChartsWindow : public QWidget {
     const std::vector<int>* Chosen() const { return Chosen_ ? &*Chosen_ : nullptr; }
     void ShowWorldText();  // WorldText, its replay command folded to the text box's width
     void ShowSweepLegend(const TChartData& chart);
+    // Asks the charts for the log scale as chosen, and enables the choice where one of them takes it.
+    void ShowLogChoice(std::vector<TChartData>& charts, bool byParameter) const;
     void SaveGeometry() const;
     void OpenSweepAs();
     bool WorldOnScreen() const;

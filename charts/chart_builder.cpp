@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QSvgGenerator>
 #include <QTextDocument>
+#include <QtCharts/QLogValueAxis>
 #include <QtCharts/QValueAxis>
 #include <algorithm>
 #include <cmath>
@@ -42,6 +43,8 @@ const char* const LegendTag = "quorvathLegend";
 // under the series.
 const char* const PainterTag = "quorvathPainter";
 constexpr qreal PainterZ = 3.5;
+// How far, relatively, a logarithmic axis's range reaches beyond its ends.
+constexpr double LogRangeSlack = 1e-9;
 // Set on charts made for pictures, which draw their lines with the painter too.
 const char* const PaintedProperty = "quorvathPaintedLines";
 // Set on charts made for pictures, which always draw their lines with the painter.
@@ -63,17 +66,26 @@ QList<QPointF> Points(const std::vector<double>& x, const std::vector<double>& y
     return points;
 }
 
-// The half width of an error bar's caps: a hundredth of the x range.
+// `x` moved by `by` along the x axis: by decades on a logarithmic axis.
+double Shifted(double x, double by, bool log) { return log ? x * std::pow(10.0, by) : x + by; }
+
+// The half width of an error bar's caps: a hundredth of the x range (of its decades on a
+// logarithmic axis).
 double CapHalfWidth(const TChartData& data) {
+    const bool log = DrawsLogX(data);
     double lo = std::numeric_limits<double>::infinity(), hi = -lo;
     for (const TChartLine& line : data.Lines)
-        for (double x : line.X) lo = std::min(lo, x), hi = std::max(hi, x);
+        for (double x : line.X) {
+            const double at = log ? std::log10(x) : x;
+            lo = std::min(lo, at), hi = std::max(hi, at);
+        }
     return hi > lo ? (hi - lo) / 100 : 0.01;
 }
 
 // An error bar as one polyline shaped like "I": top cap, the bar, bottom cap.
-QPolygonF ErrorBar(double x, double low, double high, double cap) {
-    return QPolygonF({{x - cap, high}, {x + cap, high}, {x, high}, {x, low}, {x - cap, low}, {x + cap, low}});
+QPolygonF ErrorBar(double x, double low, double high, double cap, bool log) {
+    const double left = Shifted(x, -cap, log), right = Shifted(x, cap, log);
+    return QPolygonF({{left, high}, {right, high}, {x, high}, {x, low}, {left, low}, {right, low}});
 }
 
 // How far line `index` of `data` is moved sideways: lines with error bars stand side by side
@@ -88,7 +100,9 @@ QList<QPointF> LinePoints(const TChartData& data, int index) {
     const TChartLine& line = data.Lines[static_cast<std::size_t>(index)];
     QList<QPointF> points = Points(line.X, line.Y);
     const double dodge = Dodge(data, index);
-    for (QPointF& p : points) p.rx() += dodge;
+    if (dodge == 0) return points;
+    const bool log = DrawsLogX(data);
+    for (QPointF& p : points) p.rx() = Shifted(p.x(), dodge, log);
     return points;
 }
 
@@ -184,20 +198,18 @@ class TPainterLayer : public QGraphicsItem {
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
         const QList<QAbstractAxis*> h = Chart_->axes(Qt::Horizontal), v = Chart_->axes(Qt::Vertical);
         if (h.isEmpty() || v.isEmpty()) return;
-        const auto* ax = static_cast<const QValueAxis*>(h.front());
-        const auto* ay = static_cast<const QValueAxis*>(v.front());
+        const TAxisScale ax = AxisScale(h.front()), ay = AxisScale(v.front());
         const QRectF plot = Chart_->plotArea();
-        if (!(ax->max() > ax->min()) || !(ay->max() > ay->min()) || plot.isEmpty()) return;
-        const double sx = plot.width() / (ax->max() - ax->min()), sy = plot.height() / (ay->max() - ay->min());
+        if (!(ax.Max > ax.Min) || !(ay.Max > ay.Min) || plot.isEmpty()) return;
         // Points far outside the plot are held a little outside it, where the clip hides them.
         const QRectF room = plot.adjusted(-plot.width(), -plot.height(), plot.width(), plot.height());
         QPolygonF shown;
         const auto place = [&](const QPolygonF& points) {
             shown.resize(points.size());
             for (qsizetype i = 0; i < points.size(); ++i)
-                shown[i] =
-                    QPointF(std::clamp(plot.left() + (points[i].x() - ax->min()) * sx, room.left(), room.right()),
-                            std::clamp(plot.bottom() - (points[i].y() - ay->min()) * sy, room.top(), room.bottom()));
+                shown[i] = QPointF(
+                    std::clamp(plot.left() + ax.Fraction(points[i].x()) * plot.width(), room.left(), room.right()),
+                    std::clamp(plot.bottom() - ay.Fraction(points[i].y()) * plot.height(), room.top(), room.bottom()));
         };
         painter->save();
         // Markers on the axis ends (an axis that ends at its data) are drawn whole.
@@ -277,6 +289,7 @@ void SetPainted(QChart* chart, const TChartData& data) {
     std::vector<TPainterLayer::TShape> spreads, lines;
     std::vector<TPainterLayer::TLook> looks;
     const double cap = CapHalfWidth(data);
+    const bool logX = DrawsLogX(data);
     const bool paintsLines = PaintsLines(chart);
     for (int index = 0; index < static_cast<int>(data.Lines.size()); ++index) {
         const TChartLine& line = data.Lines[static_cast<std::size_t>(index)];
@@ -309,7 +322,8 @@ void SetPainted(QChart* chart, const TChartData& data) {
             const double dodge = Dodge(data, index);
             for (std::size_t i = 0; i < line.X.size(); ++i)
                 if (HasSpread(line, i))
-                    spreads.push_back({index, ErrorBar(line.X[i] + dodge, line.Low[i], line.High[i], cap)});
+                    spreads.push_back(
+                        {index, ErrorBar(Shifted(line.X[i], dodge, logX), line.Low[i], line.High[i], cap, logX)});
             look.SpreadPen = QPen(color, 1.5);
         }
     }
@@ -319,7 +333,7 @@ void SetPainted(QChart* chart, const TChartData& data) {
 }
 
 // Line `index` as a line series: its name, colour, markers and points.
-void AddLine(QChart* chart, const TChartData& data, int index, QValueAxis* ax, QValueAxis* ay) {
+void AddLine(QChart* chart, const TChartData& data, int index, QAbstractAxis* ax, QAbstractAxis* ay) {
     const TChartLine& line = data.Lines[static_cast<std::size_t>(index)];
     const QColor color = ChartLineColor(data, index);
     auto* main = new QLineSeries;
@@ -358,6 +372,15 @@ int XTickRoom(QChart* chart, double x0, double x1, bool whole) {
     return std::clamp(static_cast<int>(width / each), 2, 5);
 }
 
+// The axis's title as given (the y title is wrapped to the plot's height later).
+void SetAxisTitle(QAbstractAxis* axis, const std::string& title) {
+    const QString text = Text(title);
+    if (axis->property(YTitleProperty).toString() != text || axis->titleText().isEmpty() != text.isEmpty()) {
+        axis->setProperty(YTitleProperty, text);
+        axis->setTitleText(text.toHtmlEscaped());
+    }
+}
+
 // Sets what differs: each change of an axis's range lays its labels out again at once, which
 // costs far more than the points of a line, so the range is set once, after the ticks and the
 // label format it is laid out with.
@@ -372,11 +395,22 @@ void ApplyAxis(QValueAxis* axis, const TAxisFit& fit, const std::string& title) 
     }
     if (axis->tickCount() != fit.Ticks) axis->setTickCount(fit.Ticks);
     if (axis->min() != fit.Min || axis->max() != fit.Max) axis->setRange(fit.Min, fit.Max);
-    const QString text = Text(title);
-    if (axis->property(YTitleProperty).toString() != text || axis->titleText().isEmpty() != text.isEmpty()) {
-        axis->setProperty(YTitleProperty, text);
-        axis->setTitleText(text.toHtmlEscaped());
-    }
+    SetAxisTitle(axis, title);
+}
+
+// The same for a logarithmic axis: its ticks are its powers of ten, labelled as whole numbers from
+// 1 up, with minor ticks at 2 to 9 times each power where the decades are wide enough for them.
+// The range reaches a hair beyond its ends, so that a power of ten on an end, which the axis
+// finds from logarithms rounded either way, keeps its tick and label.
+void ApplyLogAxis(QLogValueAxis* axis, const TAxisFit& fit, const std::string& title) {
+    if (!(fit.Min > 0 && fit.Max > fit.Min)) return SetAxisTitle(axis, title);
+    const QString format = fit.Min >= 1 ? QStringLiteral("%.0f") : QStringLiteral("%.6g");
+    if (axis->labelFormat() != format) axis->setLabelFormat(format);
+    const int minor = std::log10(fit.Max / fit.Min) <= 4 ? 8 : 0;
+    if (axis->minorTickCount() != minor) axis->setMinorTickCount(minor);
+    const double min = fit.Min * (1 - LogRangeSlack), max = fit.Max * (1 + LogRangeSlack);
+    if (axis->min() != min || axis->max() != max) axis->setRange(min, max);
+    SetAxisTitle(axis, title);
 }
 
 // A quantity that is never negative in the data gets no negative room: the axis starts at 0
@@ -394,13 +428,17 @@ TAxisFit NotBelowZero(TAxisFit fit, double lowest) {
 void FitAxes(QChart* chart, const TChartData& data) {
     const double inf = std::numeric_limits<double>::infinity();
     double x0 = inf, x1 = -inf, y0 = inf, y1 = -inf;
+    double rawX0 = inf, rawX1 = -inf;  // without the room of error bars side by side
     // Lines with error bars stand a little apart around their x: the axis holds them and their caps.
     const double cap = data.Spread == TSpread::ErrorBars && data.Lines.size() > 1 ? CapHalfWidth(data) : 0;
+    const bool logX = DrawsLogX(data);
     for (int index = 0; index < static_cast<int>(data.Lines.size()); ++index) {
         const TChartLine& line = data.Lines[static_cast<std::size_t>(index)];
         const double dodge = Dodge(data, index);
         for (std::size_t i = 0; i < line.X.size() && i < line.Y.size(); ++i) {
-            x0 = std::min(x0, line.X[i] + dodge - cap), x1 = std::max(x1, line.X[i] + dodge + cap);
+            x0 = std::min(x0, Shifted(line.X[i], dodge - cap, logX));
+            x1 = std::max(x1, Shifted(line.X[i], dodge + cap, logX));
+            rawX0 = std::min(rawX0, line.X[i]), rawX1 = std::max(rawX1, line.X[i]);
             if (line.Hidden) continue;
             y0 = std::min(y0, line.Y[i]), y1 = std::max(y1, line.Y[i]);
             if (data.Spread != TSpread::None && HasSpread(line, i))
@@ -409,16 +447,32 @@ void FitAxes(QChart* chart, const TChartData& data) {
     }
     const bool noData = !(x0 <= x1);
     if (!noData) x1 = std::max(x1, data.XAtLeast);
-    auto* ax = static_cast<QValueAxis*>(chart->axes(Qt::Horizontal).front());
-    auto* ay = static_cast<QValueAxis*>(chart->axes(Qt::Vertical).front());
-    chart->setProperty(XExtentProperty, QVariantList{x0, x1, data.WholeX, !noData && !data.Markers});
-    const int xTicks = XTickRoom(chart, x0, x1, data.WholeX);
-    // A parameter's axis (markers on its values) starts and ends at them; the turns' axis too.
-    const TAxisFit xFit = noData ? FitAxis(x0, x1, data.WholeX, false, xTicks)
-                                 : FitAxisToData(x0, x1, data.WholeX || !data.Markers, xTicks);
-    ApplyAxis(ax, FollowAxis(Shown(ax), xFit, noData, false), data.XTitle);
-    ApplyAxis(ay, FollowAxis(Shown(ay), NotBelowZero(FitAxis(y0, y1, data.WholeY, true), y0), noData, true),
-              data.YTitle);
+    QAbstractAxis* h = chart->axes(Qt::Horizontal).front();
+    QAbstractAxis* v = chart->axes(Qt::Vertical).front();
+    // A logarithmic x axis ends at the data as a linear one does, or at powers of ten where the
+    // data holds fewer than two, with the room of error bars side by side beyond its ends; a
+    // logarithmic y axis ends at powers of ten around the data.
+    if (auto* log = qobject_cast<QLogValueAxis*>(h)) {
+        chart->setProperty(XExtentProperty, QVariant());
+        TAxisFit fit = FitLogAxis(rawX0, rawX1, true);
+        if (x0 > 0 && x1 > 0) fit.Min *= x0 / rawX0, fit.Max *= x1 / rawX1;
+        ApplyLogAxis(log, fit, data.XTitle);
+    } else {
+        auto* ax = static_cast<QValueAxis*>(h);
+        chart->setProperty(XExtentProperty, QVariantList{x0, x1, data.WholeX, !noData && !data.Markers});
+        const int xTicks = XTickRoom(chart, x0, x1, data.WholeX);
+        // A parameter's axis (markers on its values) starts and ends at them; the turns' axis too.
+        const TAxisFit xFit = noData ? FitAxis(x0, x1, data.WholeX, false, xTicks)
+                                     : FitAxisToData(x0, x1, data.WholeX || !data.Markers, xTicks);
+        ApplyAxis(ax, FollowAxis(Shown(ax), xFit, noData, false), data.XTitle);
+    }
+    if (auto* log = qobject_cast<QLogValueAxis*>(v)) {
+        ApplyLogAxis(log, FitLogAxis(y0, y1, false), data.YTitle);
+    } else {
+        auto* ay = static_cast<QValueAxis*>(v);
+        ApplyAxis(ay, FollowAxis(Shown(ay), NotBelowZero(FitAxis(y0, y1, data.WholeY, true), y0), noData, true),
+                  data.YTitle);
+    }
 }
 
 // The x ticks again for the plot's width, when it holds more or fewer labels than they have.
@@ -427,15 +481,15 @@ void RefitXTicks(QChart* chart) {
     if (extent.size() != 4) return;
     const double x0 = extent[0].toDouble(), x1 = extent[1].toDouble();
     const bool whole = extent[2].toBool();
-    auto* ax = static_cast<QValueAxis*>(chart->axes(Qt::Horizontal).front());
-    if (!(x0 < x1) || ax->min() != x0 || ax->max() != x1 || ax->tickType() != QValueAxis::TicksDynamic) return;
+    auto* ax = qobject_cast<QValueAxis*>(chart->axes(Qt::Horizontal).front());
+    if (!ax || !(x0 < x1) || ax->min() != x0 || ax->max() != x1 || ax->tickType() != QValueAxis::TicksDynamic) return;
     const TAxisFit fit = FitAxisToData(x0, x1, whole || extent[3].toBool(), XTickRoom(chart, x0, x1, whole));
     if (ax->tickInterval() != fit.Step) ApplyAxis(ax, fit, ax->property(YTitleProperty).toString().toStdString());
 }
 
 void SetSeries(QChart* chart, const TChartData& data) {
-    auto* ax = static_cast<QValueAxis*>(chart->axes(Qt::Horizontal).front());
-    auto* ay = static_cast<QValueAxis*>(chart->axes(Qt::Vertical).front());
+    QAbstractAxis* ax = chart->axes(Qt::Horizontal).front();
+    QAbstractAxis* ay = chart->axes(Qt::Vertical).front();
     for (int i = 0; i < static_cast<int>(data.Lines.size()); ++i) AddLine(chart, data, i, ax, ay);
 }
 
@@ -612,6 +666,46 @@ void LayOutLegend(QChart* chart) {
 
 QChart* NewChart(const TChartData& data, bool paintLines);
 
+// Gives the chart a linear or a logarithmic axis on each side, as asked; an axis of the other kind
+// is replaced by a new one with its fonts, and the series go with it (they are made again).
+void UseAxes(QChart* chart, bool logX, bool logY) {
+    const auto kept = [chart](Qt::Orientation orientation, bool log) {
+        const QList<QAbstractAxis*> axes = chart->axes(orientation);
+        return !axes.isEmpty() && (qobject_cast<QLogValueAxis*>(axes.front()) != nullptr) == log;
+    };
+    if (kept(Qt::Horizontal, logX) && kept(Qt::Vertical, logY)) return;
+    chart->removeAllSeries();
+    for (const auto& [orientation, log] : {std::pair{Qt::Horizontal, logX}, std::pair{Qt::Vertical, logY}}) {
+        if (kept(orientation, log)) continue;
+        const QList<QAbstractAxis*> axes = chart->axes(orientation);
+        QAbstractAxis* old = axes.isEmpty() ? nullptr : axes.front();
+        QAbstractAxis* axis = nullptr;
+        if (log) {
+            auto* a = new QLogValueAxis;
+            a->setBase(10);
+            // Minor grid lines a shade lighter than the major ones: a decade has eight.
+            QPen minor = a->minorGridLinePen();
+            minor.setColor(QColor(0, 0, 0, 14));
+            minor.setStyle(Qt::SolidLine);
+            a->setMinorGridLinePen(minor);
+            QObject::connect(a, &QLogValueAxis::rangeChanged, chart, [chart] { PainterLayer(chart)->update(); });
+            axis = a;
+        } else {
+            auto* a = new QValueAxis;
+            QObject::connect(a, &QValueAxis::rangeChanged, chart, [chart] { PainterLayer(chart)->update(); });
+            axis = a;
+        }
+        if (old) {
+            axis->setLabelsFont(old->labelsFont());
+            axis->setTitleFont(old->titleFont());
+            axis->setTruncateLabels(old->truncateLabels());
+            chart->removeAxis(old);
+            delete old;
+        }
+        chart->addAxis(axis, orientation == Qt::Horizontal ? Qt::AlignBottom : Qt::AlignLeft);
+    }
+}
+
 // Lays out fresh charts of `charts`, `columns` to a row, in `scene` for a grid of cells of
 // `cell` with the caption of `provenance` at the bottom: the picture keeps the size asked for and
 // the charts give up the caption's height. Returns the caption's strip.
@@ -786,17 +880,12 @@ QChart* NewChart(const TChartData& data, bool paintLines) {
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
     titleFont.setBold(true);
     chart->setTitleFont(titleFont);
-    auto* ax = new QValueAxis;
-    auto* ay = new QValueAxis;
-    chart->addAxis(ax, Qt::AlignBottom);
-    chart->addAxis(ay, Qt::AlignLeft);
     // The chart's own legend cuts names short: a legend that wraps (LayOutLegend) replaces it.
     // Hidden from the start, it does not lay itself out again for every series added.
     chart->legend()->setVisible(false);
     auto* painted = new TPainterLayer(chart);
     QObject::connect(chart, &QChart::plotAreaChanged, chart, [painted] { painted->Refit(); });
-    for (QValueAxis* axis : {ax, ay})
-        QObject::connect(axis, &QValueAxis::rangeChanged, chart, [painted] { painted->update(); });
+    UseAxes(chart, DrawsLogX(data), DrawsLogY(data));
     // The titles and the legend follow the room the chart gets.
     QObject::connect(chart, &QGraphicsWidget::geometryChanged, chart, [chart] {
         WrapTitles(chart);
@@ -827,6 +916,7 @@ void UpdateChart(QChart* chart, const TChartData& data) {
         chart->removeAllSeries();
         chart->setProperty(PaintedProperty, paint);
     }
+    UseAxes(chart, DrawsLogX(data), DrawsLogY(data));
     const bool series = !PaintsLines(chart), same = SameShape(chart, data);
     if (same)
         ClearPoints(chart);
@@ -909,6 +999,29 @@ QString LocalizedNumbers(const QString& text, const QLocale& locale) {
 void ShowLegend(QChart* chart, bool shown) {
     chart->setProperty(NoLegendProperty, !shown);
     LayOutLegend(chart);
+}
+
+double TAxisScale::Fraction(double value) const {
+    if (Log) return std::log(value / Min) / std::log(Max / Min);
+    return (value - Min) / (Max - Min);
+}
+
+double TAxisScale::Value(double fraction) const {
+    if (Log) return Min * std::pow(Max / Min, fraction);
+    return Min + fraction * (Max - Min);
+}
+
+TAxisScale AxisScale(const QAbstractAxis* axis) {
+    if (const auto* log = qobject_cast<const QLogValueAxis*>(axis)) return {log->min(), log->max(), true};
+    if (const auto* linear = qobject_cast<const QValueAxis*>(axis)) return {linear->min(), linear->max(), false};
+    return {};
+}
+
+void SetAxisRange(QAbstractAxis* axis, double min, double max) {
+    if (auto* log = qobject_cast<QLogValueAxis*>(axis))
+        log->setRange(min, max);
+    else if (auto* linear = qobject_cast<QValueAxis*>(axis))
+        linear->setRange(min, max);
 }
 
 void UseLocale(QChart* chart, const QLocale& locale) {

@@ -13,6 +13,7 @@
 #include <QPolygonF>
 #include <QRectF>
 #include <QSize>
+#include <QtCharts/QAbstractAxis>
 #include <QtCharts/QChart>
 #include <QtCharts/QLineSeries>
 #include <optional>
@@ -67,6 +68,18 @@ void ShowLegend(QChart* chart, bool shown);
 // `text` with the decimal point of every number in it ("g = 1.5") written as `locale` does, for
 // names made in the files' format and shown beside the window's numbers.
 QString LocalizedNumbers(const QString& text, const QLocale& locale = QLocale());
+
+// How a value axis of a chart made by BuildChart maps values onto the plot: its range and whether
+// it is logarithmic (base 10). Fraction is where a value lies from Min (0) to Max (1), Value the
+// value at such a place.
+struct TAxisScale {
+    double Min = 0, Max = 1;
+    bool Log = false;
+    double Fraction(double value) const;
+    double Value(double fraction) const;
+};
+TAxisScale AxisScale(const QAbstractAxis* axis);
+void SetAxisRange(QAbstractAxis* axis, double min, double max);
 
 // Makes the chart's axes write their numbers as `locale` does (the window's decimal sign).
 void UseLocale(QChart* chart, const QLocale& locale);

@@ -144,6 +144,67 @@ TAxisFit FitAxisToData(double lo, double hi, bool whole, int ticks) {
     return fit;
 }
 
+namespace {
+
+// The power of ten at or below `v` (at or above it when `up`); 0 or infinity beyond the powers
+// a double holds.
+double PowerOfTen(double v, bool up) {
+    double e = up ? std::ceil(std::log10(v)) : std::floor(std::log10(v));
+    // log10 of a value next to a power of ten may round across it.
+    if (!up && std::pow(10.0, e) > v) --e;
+    if (!up && std::pow(10.0, e + 1) <= v) ++e;
+    if (up && std::pow(10.0, e) < v) ++e;
+    if (up && std::pow(10.0, e - 1) >= v) --e;
+    return std::pow(10.0, e);
+}
+
+}  // namespace
+
+TAxisFit FitLogAxis(double lo, double hi, bool atData) {
+    TAxisFit fit;
+    if (!(lo > 0 && lo <= hi && std::isfinite(hi))) return fit;
+    double low = PowerOfTen(lo, false), high = PowerOfTen(hi, true);
+    if (!(low > 0)) low = lo;  // below the smallest power of ten a double holds
+    if (!std::isfinite(high)) high = hi;
+    if (low == high) {
+        // One value on a power of ten: a decade above it; nothing fits above the largest.
+        if (std::isfinite(high * 10))
+            high *= 10;
+        else
+            low /= 10;
+    }
+    fit.Min = low, fit.Max = high;
+    // Two labelled ticks at least: an axis that holds one power of ten only tells no scale.
+    const double second = std::pow(10.0, std::round(std::log10(PowerOfTen(lo, true))) + 1);
+    if (atData && lo < hi && second <= hi) fit.Min = lo, fit.Max = hi, fit.AtData = true;
+    return fit;
+}
+
+bool LogXFits(const TChartData& data) {
+    bool any = false;
+    for (const TChartLine& line : data.Lines)
+        for (std::size_t i = 0; i < line.X.size() && i < line.Y.size(); ++i) {
+            if (!(line.X[i] > 0)) return false;
+            any = true;
+        }
+    return any;
+}
+
+bool LogYFits(const TChartData& data) {
+    bool any = false;
+    for (const TChartLine& line : data.Lines) {
+        if (line.Hidden) continue;
+        for (std::size_t i = 0; i < line.X.size() && i < line.Y.size(); ++i) {
+            if (!(line.Y[i] > 0)) return false;
+            any = true;
+            if (data.Spread == TSpread::None || i >= line.Low.size() || i >= line.High.size()) continue;
+            // A point without a spread (NaN ends) draws none.
+            if (std::isfinite(line.Low[i]) && std::isfinite(line.High[i]) && !(line.Low[i] > 0)) return false;
+        }
+    }
+    return any;
+}
+
 TAxisFit FollowAxis(const TAxisFit& current, const TAxisFit& fit, bool noData, bool sticky) {
     if (!(current.Max > current.Min)) return fit;
     if (noData) return current;
@@ -166,6 +227,7 @@ TChartData ThinnedForScreen(const TChartData& data, std::size_t maxPoints) {
     out.WholeX = data.WholeX, out.Markers = data.Markers, out.Spread = data.Spread, out.XAtLeast = data.XAtLeast;
     out.WholeY = data.WholeY, out.ShadeTitle = data.ShadeTitle, out.ShadeLog = data.ShadeLog;
     out.DashNames = data.DashNames;
+    out.LogX = data.LogX, out.LogY = data.LogY;
     const std::size_t runs = std::max<std::size_t>(maxPoints / 2, 1);
     for (const TChartLine& line : data.Lines) {
         const std::size_t n = std::min(line.X.size(), line.Y.size());

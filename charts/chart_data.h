@@ -52,7 +52,27 @@ struct TChartData {
     // Non-empty: line styles by TChartLine::Dash, one legend entry per style ("catastrophe = 0.2").
     std::vector<std::string> DashNames;
     std::string TableHeader;  // a sweep chart's table: its header line (see ChartTable)
+    // Logarithmic (base 10) axes asked for: drawn so only where every value on the axis is above 0
+    // (LogXFits, LogYFits), else the axis stays linear.
+    bool LogX = false, LogY = false;
 };
+
+// Whether every value `data` draws on its x axis (the points' x) or on its y axis (the points of
+// the shown lines, and the ends of their bands or error bars where drawn) is above 0, so that the
+// axis can be logarithmic. A chart without points fits neither.
+bool LogXFits(const TChartData& data);
+bool LogYFits(const TChartData& data);
+
+// Asks for logarithmic axes when `log`, else linear ones: the y axis, and the x axis too on a
+// chart against a parameter (`byParameter`); an axis of turns stays linear.
+inline void AskLogScale(TChartData& chart, bool log, bool byParameter) {
+    chart.LogY = log;
+    chart.LogX = log && byParameter;
+}
+
+// Whether `data` is drawn with a logarithmic x or y axis: asked for and fitting.
+inline bool DrawsLogX(const TChartData& data) { return data.LogX && LogXFits(data); }
+inline bool DrawsLogY(const TChartData& data) { return data.LogY && LogYFits(data); }
 
 // `data` with at most about `maxPoints` points per line, for the screen: a longer line keeps its
 // first and last point and, from each of maxPoints / 2 equal runs of points, the lowest and the
@@ -81,6 +101,11 @@ TAxisFit FitAxis(double lo, double hi, bool whole, bool pad, int ticks = 5);
 // An axis that starts and ends at the data (a parameter's values), with round ticks inside it, at
 // most `ticks` of them; whole steps when `whole`.
 TAxisFit FitAxisToData(double lo, double hi, bool whole, int ticks = 5);
+
+// A logarithmic axis for data from `lo` to `hi` (both above 0): from the power of ten at or below
+// `lo` to the one at or above `hi`, a decade at least. When `atData` it ends at the data instead
+// where two powers of ten lie inside it (labelled ticks). Only Min, Max and AtData are set.
+TAxisFit FitLogAxis(double lo, double hi, bool atData);
 
 // What an axis shown as `current` becomes for data whose own fit is `fit`: `current` stays (when
 // it is a range at all) while there is no data, and, when `sticky`, while the data's fit lies

@@ -79,6 +79,8 @@ int Main(int argc, char** argv) {
     std::vector<TPlotChart> charts;
     if (auto err = PlanCharts(opt, input, charts)) return Fail(2, *err);
     if (auto err = CheckInputKept(opt.Input, PlotFilePaths(charts, opt.OutDir))) return Fail(2, *err);
+    for (const std::string& w : LogScaleWarnings(charts))
+        std::fprintf(stderr, "quorvath-plot: warning: %s\n", w.c_str());
 
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QtDefaultHandler = qInstallMessageHandler(QuietHandler);

@@ -55,6 +55,9 @@ std::string PlotUsage() {
            "                --only 'g=0.5:2; catastrophe=0.2,0.4'\n"
            "  --width N     image width in pixels (default 800)\n"
            "  --height N    image height in pixels (default 500)\n"
+           "  --log         logarithmic (base 10) y axes, and with --by x axes too; an axis with\n"
+           "                a value of 0 or below on it (a mean, a band's or an interval's end, a\n"
+           "                parameter's value) stays linear, with a warning naming the chart\n"
            "  --help        this text\n"
            "  --version     the version and the source revision it was built from\n"
            "\n"
@@ -74,6 +77,12 @@ std::optional<std::string> ReadPlotOptions(const std::vector<std::string>& args,
         if (name == "--help" || name == "-h" || name == "--version") {
             if (auto err = line.NoValue()) return err;
             (name == "--version" ? out.Version : out.Help) = true;
+            continue;
+        }
+        if (name == "--log") {
+            if (auto err = line.NoValue()) return err;
+            if (auto err = line.Once()) return err;
+            out.Log = true;
             continue;
         }
         if (name == "-" || name.rfind("-", 0) != 0) {

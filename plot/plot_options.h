@@ -16,6 +16,7 @@ struct TPlotOptions {
     int Turn = 0;                 // 0: the last turn
     std::string Only;             // the combinations to draw (ParseCombinationFilter); empty: all
     int Width = 800, Height = 500;
+    bool Log = false;  // logarithmic axes where the values allow them
     bool Help = false;
     bool Version = false;
 };

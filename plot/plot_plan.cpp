@@ -53,8 +53,10 @@ std::optional<std::string> PlanCharts(const TPlotOptions& opt, const TPlotInput&
         if (!opt.By.empty()) return opt.Input + ": --by needs a sweep file; this is the statistics file of one world";
         if (!opt.Only.empty())
             return opt.Input + ": --only needs a sweep file; this is the statistics file of one world";
-        for (int k = 0; k < StatColumnCount; ++k)
+        for (int k = 0; k < StatColumnCount; ++k) {
             out.push_back({StatColumns[k].Name, WorldChart(input.World, k), WorldColumnCsv(input.World, k)});
+            AskLogScale(out.back().Chart, opt.Log, false);
+        }
         return std::nullopt;
     }
     const TSweepData& sweep = input.Sweep;
@@ -80,10 +82,22 @@ std::optional<std::string> PlanCharts(const TPlotOptions& opt, const TPlotInput&
             std::string name = StatColumns[k].Name;
             if (param >= 0) name += std::string("-by-") + ParamOptions[param].Column;
             if (auto err = CheckInRange(opt, name, c.Chart)) return err;
+            AskLogScale(c.Chart, opt.Log, param >= 0);
             out.push_back({name, std::move(c.Chart), {}, true});
         }
     }
     return std::nullopt;
+}
+
+std::vector<std::string> LogScaleWarnings(const std::vector<TPlotChart>& charts) {
+    std::vector<std::string> warnings;
+    for (const TPlotChart& c : charts) {
+        if (c.Chart.LogX && !LogXFits(c.Chart))
+            warnings.push_back(c.Name + ": the x axis stays linear: " + c.Chart.XTitle + " has values of 0 or below");
+        if (c.Chart.LogY && !LogYFits(c.Chart))
+            warnings.push_back(c.Name + ": the y axis stays linear: the chart has values of 0 or below");
+    }
+    return warnings;
 }
 
 }  // namespace quorvath

@@ -25,4 +25,8 @@ struct TPlotChart {
 // is unknown or does not vary, --by on one world's statistics, a turn no run reached).
 std::optional<std::string> PlanCharts(const TPlotOptions& opt, const TPlotInput& input, std::vector<TPlotChart>& out);
 
+// For every axis asked to be logarithmic (--log) that the values do not allow, a warning naming
+// the chart and the axis, which stays linear.
+std::vector<std::string> LogScaleWarnings(const std::vector<TPlotChart>& charts);
+
 }  // namespace quorvath

@@ -178,6 +178,35 @@ TEST(FitAxis, RoundsToNiceTicksFromFiveAndNeverGivesAnEmptyRange) {
     }
 }
 
+// A logarithmic axis ends at powers of ten around the data, exactly on a power where the data
+// ends on one (log10 rounds either way next to it), or at the data where two powers lie inside.
+TEST(FitLogAxis, EndsAtPowersOfTenOrAtTheData) {
+    const double max = std::numeric_limits<double>::max(), tiny = std::numeric_limits<double>::denorm_min();
+    const struct {
+        double Lo, Hi;
+        bool AtData;
+        double Min, Max;
+    } cases[] = {
+        {1.5, 8, false, 1, 10},
+        {0.1, 100, false, 0.1, 100},     // ends on powers stay
+        {0.3, 0.3, false, 0.1, 1},       // one value
+        {1000, 1000, false, 1000, 1e4},  // one value on a power: a decade above it
+        {1e-3, 0.5e-2, false, 1e-3, 1e-2},
+        {0.5, 20, true, 0.5, 20},     // 1 and 10 inside: at the data
+        {2, 8, true, 1, 10},          // no power inside: a decade
+        {0.98, 3.07, true, 0.1, 10},  // one power inside tells no scale
+        {0.1, 100, true, 0.1, 100},
+        {tiny, 1, false, tiny, 1},        // below the smallest power a double holds
+        {1e308, max, false, 1e308, max},  // above the largest
+    };
+    for (const auto& c : cases) {
+        const TAxisFit fit = FitLogAxis(c.Lo, c.Hi, c.AtData);
+        EXPECT_EQ(fit.Min, c.Min) << c.Lo << " " << c.Hi;
+        EXPECT_EQ(fit.Max, c.Max) << c.Lo << " " << c.Hi;
+        EXPECT_EQ(fit.AtData, c.AtData && c.Min == c.Lo && c.Max == c.Hi) << c.Lo << " " << c.Hi;
+    }
+}
+
 TEST(FollowAxis, KeepsARangeThatStillSuitsTheData) {
     const TAxisFit shown{0, 100, 6, false};
     const struct {

@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QtCharts/QLogValueAxis>
 #include <QtCharts/QValueAxis>
 #include <filesystem>
 #include <memory>
@@ -555,6 +556,111 @@ TEST(ChartBuilder, LineColoursNeverRepeatAndTheScaleRunsDarkToLight) {
     for (int i = 0; i < 3000; ++i) EXPECT_TRUE(seen.insert(LineColor(i).rgb()).second) << "colour " << i << " repeats";
     EXPECT_LT(ShadeColor(0).lightness(), ShadeColor(0.5).lightness());
     EXPECT_LT(ShadeColor(0.5).lightness(), ShadeColor(1).lightness());
+}
+
+// The points of the first line of a picture (a polyline of pen width 2) in pixels.
+QPolygonF DrawnLine(const QByteArray& svg) {
+    const QRegularExpression polyline(QStringLiteral("stroke-width=\"2\"[^<]*>\\s*<polyline[^>]*points=\"([^\"]*)\""));
+    const QRegularExpressionMatch m = polyline.match(QString::fromUtf8(svg));
+    QPolygonF points;
+    if (!m.hasMatch()) return points;
+    for (const QString& pair : m.captured(1).split(' ', Qt::SkipEmptyParts))
+        points.append(QPointF(pair.section(',', 0, 0).toDouble(), pair.section(',', 1, 1).toDouble()));
+    return points;
+}
+
+// On logarithmic axes equal ratios lie equal distances apart: 10 halfway between 1 and 100, and
+// axes that end at powers of ten (y) or at the data (x) put the first and last points on the
+// plot's corners. The same data on linear axes puts 10 near the bottom.
+TEST(ChartBuilder, LogAxesPlaceEqualRatiosEqualDistancesApart) {
+    TChartData d;
+    d.LogX = d.LogY = true;
+    d.Lines = {Line("", {0.1, 1, 10}, {1, 10, 100})};
+    const QSize size(500, 400);
+    const QRectF plot = PictureLayout({d}, 1, size).Plots.value(0);
+    const QPolygonF log = DrawnLine(RenderChartSvg(d, size));
+    ASSERT_EQ(log.size(), 3) << RenderChartSvg(d, size).toStdString();
+    EXPECT_NEAR(log[0].x(), plot.left(), 0.6);
+    EXPECT_NEAR(log[0].y(), plot.bottom(), 0.6);
+    EXPECT_NEAR(log[2].x(), plot.right(), 0.6);
+    EXPECT_NEAR(log[2].y(), plot.top(), 0.6);
+    EXPECT_NEAR(log[1].x(), (log[0].x() + log[2].x()) / 2, 0.6);
+    EXPECT_NEAR(log[1].y(), (log[0].y() + log[2].y()) / 2, 0.6);
+
+    d.LogX = d.LogY = false;
+    const QPolygonF linear = DrawnLine(RenderChartSvg(d, size));
+    ASSERT_EQ(linear.size(), 3);
+    EXPECT_GT(linear[1].y(), linear[0].y() - (linear[0].y() - linear[2].y()) / 5) << "10 of 100 lies low";
+
+    // A band's ends are placed on the same scale: a band from 1 to 100 around 10 spans the plot.
+    d.LogY = true;
+    d.Spread = TSpread::Band;
+    d.Lines = {Line("", {1, 2}, {10, 10}, {1, 1}, {100, 100})};
+    std::unique_ptr<QChart> chart(BuildChart(d));
+    auto* ay = qobject_cast<QLogValueAxis*>(chart->axes(Qt::Vertical).front());
+    ASSERT_NE(ay, nullptr);
+    EXPECT_NEAR(ay->min(), 1, 1e-6);
+    EXPECT_NEAR(ay->max(), 100, 1e-6);
+}
+
+// Only data that is above 0 everywhere it is drawn gets a logarithmic axis; a refused axis stays
+// linear, and a chart that changes its mind swaps the axis and keeps its lines attached.
+TEST(ChartBuilder, LogAxesOnlyWhereEveryValueIsAboveZero) {
+    const double nan = std::nan("");
+    struct TCase {
+        const char* Name;
+        TChartLine Line;
+        TSpread Spread;
+        bool Hidden, X, Y;
+    } cases[] = {
+        {"all positive", Line("", {1, 2}, {3, 4}), TSpread::None, false, true, true},
+        {"a zero", Line("", {1, 2}, {0, 4}), TSpread::None, false, true, false},
+        {"a negative", Line("", {1, 2}, {-3, 4}), TSpread::None, false, true, false},
+        {"x from 0", Line("", {0, 2}, {3, 4}), TSpread::None, false, false, true},
+        {"a band to 0", Line("", {1, 2}, {3, 4}, {0, 3}, {4, 5}), TSpread::Band, false, true, false},
+        {"a band not drawn", Line("", {1, 2}, {3, 4}, {0, 3}, {4, 5}), TSpread::None, false, true, true},
+        {"a bar below 0", Line("", {1, 2}, {3, 4}, {-1, 3}, {5, 5}), TSpread::ErrorBars, false, true, false},
+        {"no interval", Line("", {1, 2}, {3, 4}, {nan, 3}, {nan, 5}), TSpread::ErrorBars, false, true, true},
+        {"a hidden zero", Line("", {1, 2}, {0, 4}), TSpread::None, true, true, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TChartData d;
+        d.LogX = d.LogY = true;
+        d.Spread = c.Spread;
+        d.Lines = {Line("a", {1, 2}, {5, 6}), c.Line};
+        d.Lines[1].Hidden = c.Hidden;
+        EXPECT_EQ(LogXFits(d), c.X);
+        EXPECT_EQ(LogYFits(d), c.Y);
+        std::unique_ptr<QChart> chart(BuildChart(d));
+        EXPECT_EQ(qobject_cast<QLogValueAxis*>(chart->axes(Qt::Horizontal).front()) != nullptr, c.X);
+        EXPECT_EQ(qobject_cast<QLogValueAxis*>(chart->axes(Qt::Vertical).front()) != nullptr, c.Y);
+        EXPECT_EQ(chart->axes().size(), 2);
+    }
+    EXPECT_FALSE(LogYFits(TChartData())) << "nothing to draw";
+
+    TChartData d;
+    d.Lines = {Line("a", {1, 2}, {0, 6}), Line("b", {1, 2}, {5, 60})};
+    d.LogY = true;
+    std::unique_ptr<QChart> chart(BuildChart(d));
+    EXPECT_NE(qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).front()), nullptr);
+    d.Lines[0].Y[0] = 0.5;
+    UpdateChart(chart.get(), d);
+    QAbstractAxis* ay = chart->axes(Qt::Vertical).front();
+    ASSERT_NE(qobject_cast<QLogValueAxis*>(ay), nullptr);
+    EXPECT_NEAR(AxisScale(ay).Min, 0.1, 1e-6);
+    EXPECT_NEAR(AxisScale(ay).Max, 100, 1e-6);
+    ASSERT_EQ(ChartLines(chart.get()).size(), 2);
+    for (QLineSeries* line : ChartLines(chart.get())) {
+        EXPECT_TRUE(line->attachedAxes().contains(ay));
+        EXPECT_EQ(line->attachedAxes().size(), 2);
+    }
+    EXPECT_EQ(ChartLines(chart.get())[1]->at(1), QPointF(2, 60));
+    d.LogY = false;
+    UpdateChart(chart.get(), d);
+    EXPECT_NE(qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).front()), nullptr);
+    EXPECT_EQ(chart->axes().size(), 2);
+    EXPECT_EQ(ChartLines(chart.get()).size(), 2);
 }
 
 // Axes: a parameter's axis ends at its data; turns and counts get whole ticks.

@@ -91,6 +91,22 @@ check "only: the JSON says what was shown" python3 -c '
 import json, sys
 sys.exit(json.load(open("only/states.json")).get("shown") != "g=2:; catastrophe=0.2")'
 
+# ---- Logarithmic axes where the values allow them: g = 2 lies 0.63 of the way from 1 to 3 (0.5
+# on a linear axis); a parameter with the value 0 keeps its axis linear, with a warning per chart.
+# first_xs FILE: the x of the points of the first line of a picture.
+first_xs() { grep -A3 'stroke-width="2"' "$1" | grep -m1 -o 'points="[^"]*"' | sed 's/points="//; s/"$//' | tr ' ' '\n' | cut -d, -f1; }
+at_two() { first_xs "$1" | awk 'NR == 1 { a = $1 } NR == 2 { b = $1 } NR == 3 { c = $1 } END { printf "%.2f", (b - a) / (c - a) }'; }
+plot sweep.csv --out logby --by g --log 2> stderr.txt
+check "log: exit 0, silent" test $? -eq 0 -a ! -s stderr.txt
+check "log: g on a logarithmic axis" test "$(at_two logby/states-by-g.svg)" = "0.63"
+check "log: linear without --log" test "$(at_two by/states-by-g.svg)" = "0.50"
+"$BATCH" --seeds 1-2 --catastrophe 0,0.4 --turns 5 --out zero.csv
+plot zero.csv --out logzero --by catastrophe --log 2> stderr.txt
+check "log: a value of 0 still draws, exit 0" test $? -eq 0 -a -s logzero/states-by-catastrophe.png
+check "log: a warning names each chart whose x axis stays linear" test "$(grep -c \
+    '^quorvath-plot: warning: [a-z_]*-by-catastrophe: the x axis stays linear: catastrophe has values of 0 or below$' \
+    stderr.txt)" -eq 6
+
 # ---- One world's statistics file (the window's TMPn.csv has the same form).
 plot stats.csv --out world 2> stderr.txt
 check "world: exit 0" test $? -eq 0

@@ -455,6 +455,56 @@ QString HoverAt(TChartView* view, double x, double y) {
     return view->HoverText(at);
 }
 
+// On logarithmic axes the hover reads the value under the pointer on them: the pointer on the
+// line at 20 (of 2, 20 and 200; nearer 200 on a linear reading of the axis) names it, at g = 1 of
+// 0.1 to 100. A wheel zoom keeps that value under the pointer and stays while new data comes; a
+// reset shows the whole decades again.
+TEST(ChartViewTest, HoverAndZoomReadLogarithmicAxes) {
+    TChartData d;
+    d.XTitle = "g";
+    d.YTitle = "Население";
+    d.Markers = true;
+    d.LogX = d.LogY = true;
+    for (const auto& [name, y] : {std::pair{"a", 2.0}, std::pair{"b", 20.0}, std::pair{"c", 200.0}}) {
+        TChartLine& line = d.Lines.emplace_back();
+        line.Name = name;
+        line.X = {0.1, 1, 10, 100};
+        line.Y = {y, y, y, y};
+    }
+    TChartView view;
+    view.resize(700, 500);
+    view.show();
+    view.SetData(d);
+    QCoreApplication::processEvents();
+    const TAxisScale x0 = AxisScale(view.chart()->axes(Qt::Horizontal).front());
+    const TAxisScale y0 = AxisScale(view.chart()->axes(Qt::Vertical).front());
+    ASSERT_TRUE(x0.Log && y0.Log);
+    EXPECT_NEAR(y0.Min, 1, 1e-6);
+    EXPECT_NEAR(y0.Max, 1000, 1e-4);
+    EXPECT_EQ(HoverAt(&view, 1, 20), QStringLiteral("g: 1\nb: 20"));
+    EXPECT_EQ(HoverAt(&view, 10, 190), QStringLiteral("g: 10\nc: 200"));
+
+    QChart* chart = view.chart();
+    const QPointF at = view.mapFromScene(chart->mapToScene(chart->mapToPosition(QPointF(1, 20))));
+    QWheelEvent wheel(at, view.mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view.viewport(), &wheel);
+    ASSERT_TRUE(view.Zoomed());
+    const TAxisScale y1 = AxisScale(chart->axes(Qt::Vertical).front());
+    EXPECT_NEAR(std::log10(y1.Max / y1.Min), 0.8 * 3, 0.01) << "a fifth of the decades fewer";
+    const QRectF plot = chart->plotArea();
+    const double place = (plot.bottom() - chart->mapFromScene(view.mapToScene(at.toPoint())).y()) / plot.height();
+    EXPECT_NEAR(y0.Value(place), 20, 0.2);
+    EXPECT_NEAR(y1.Value(place), 20, 0.2) << "the value under the pointer stays";
+    EXPECT_EQ(view.HoverText(at), QStringLiteral("g: 1\nb: 20"));
+    view.SetData(d);
+    EXPECT_EQ(AxisScale(chart->axes(Qt::Vertical).front()).Min, y1.Min) << "the zoom stays";
+    view.ResetZoom();
+    const TAxisScale y2 = AxisScale(view.chart()->axes(Qt::Vertical).front());
+    EXPECT_EQ(y2.Min, y0.Min);
+    EXPECT_EQ(y2.Max, y0.Max);
+}
+
 TEST_F(ChartsWindowTest, SweepChartsHoverChooseTheTurnAndExport) {
     EXPECT_TRUE(Charts->ExportSweep(Dir.filePath("none.png")).has_value()) << "no sweep open yet";
     QProcess batch;
@@ -500,10 +550,27 @@ TEST_F(ChartsWindowTest, SweepChartsHoverChooseTheTurnAndExport) {
     const TChartData& at3 = states->Data();
     EXPECT_NE(at3.Title.find("на ходу 3"), std::string::npos) << at3.Title;
     ASSERT_EQ(at3.Lines.size(), 1u);
-    EXPECT_EQ(HoverAt(states, 2, at3.Lines[0].Y[1]),
-              QStringLiteral("g: 2\nЧисло государств: ") + ChartNumberText(at3.Lines[0].Y[1]) +
-                  "\n95% интервал: " + ChartNumberText(at3.Lines[0].Low[1]) + " … " +
-                  ChartNumberText(at3.Lines[0].High[1]) + QStringLiteral("\nпрогонов: 3"));
+    const QString statesAt2 = QStringLiteral("g: 2\nЧисло государств: ") + ChartNumberText(at3.Lines[0].Y[1]) +
+                              "\n95% интервал: " + ChartNumberText(at3.Lines[0].Low[1]) + " … " +
+                              ChartNumberText(at3.Lines[0].High[1]) + QStringLiteral("\nпрогонов: 3");
+    EXPECT_EQ(HoverAt(states, 2, at3.Lines[0].Y[1]), statesAt2);
+
+    // "Лог. шкала": logarithmic axes where the values allow them, g's among them; the hover reads
+    // them. The export below draws as shown.
+    QCheckBox* log = Charts->SweepLogScale();
+    EXPECT_FALSE(log->isChecked());
+    ASSERT_TRUE(log->isEnabled());
+    log->setChecked(true);
+    for (int k = 0; k < StatColumnCount; ++k) {
+        SCOPED_TRACE(k);
+        const TChartData& c = Charts->SweepChart(k)->Data();
+        QChart* chart = Charts->SweepChart(k)->chart();
+        EXPECT_TRUE(c.LogX && c.LogY);
+        EXPECT_EQ(AxisScale(chart->axes(Qt::Horizontal).front()).Log, LogXFits(c));
+        EXPECT_EQ(AxisScale(chart->axes(Qt::Vertical).front()).Log, LogYFits(c));
+    }
+    EXPECT_TRUE(AxisScale(states->chart()->axes(Qt::Horizontal).front()).Log) << "g = 1, 2";
+    EXPECT_EQ(HoverAt(states, 2, at3.Lines[0].Y[1]), statesAt2);
 
     // Export what is shown: the pictures, and the six tables as one naming the statistic.
     const QStringList rows = ExportThree(&TChartsWindow::ExportSweep, "s").split('\n', Qt::SkipEmptyParts);
