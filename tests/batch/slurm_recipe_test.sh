@@ -126,20 +126,27 @@ check "the merged file is the single-machine file" cmp ../single.csv sweep.csv
 check "the merged summary is the single-machine summary" cmp ../single-summary.csv summary.csv
 check "every array task wrote its log" test "$(ls shard-*.log | wc -l)" -eq 4
 
-# ---- Task 1 cancelled midway, once its file has rows.
+# ---- Task 1 cancelled midway, once its file has rows. A task of a fast build may end before the
+# cancel reaches it (its state then COMPLETED): the task is then submitted again, a few times.
 rm shard-1.csv summary-1.csv sweep.csv summary.csv
-TODO=1 setpriv --pdeathsig TERM timeout 120 bash -x ../again.sh > ../cancelled.log 2>&1 &
-RECIPE=$!
-job=""
-for _ in $(seq 600); do
-    job=$(squeue -h -t RUNNING -o %A 2> /dev/null | head -n 1)
-    [ -n "$job" ] && [ -s shard-1.csv ] && scancel "$job" && break
+for attempt in 1 2 3 4 5; do
+    TODO=1 setpriv --pdeathsig TERM timeout 120 bash -x ../again.sh > ../cancelled.log 2>&1 &
+    RECIPE=$!
     job=""
-    sleep 0.05
+    for _ in $(seq 3000); do
+        job=$(squeue -h -t RUNNING -o %A 2> /dev/null | head -n 1)
+        [ -n "$job" ] && [ -s shard-1.csv ] && scancel "$job" && break
+        job=""
+        sleep 0.01
+    done
+    wait "$RECIPE"
+    recipe_status=$?
+    [ -n "$job" ] && scontrol show job "$job" 2> /dev/null | grep -q 'JobState=COMPLETED' || break
+    echo "attempt $attempt: task 1 ended before the cancel reached it; submitted again"
+    rm -f shard-1.csv summary-1.csv sweep.csv summary.csv
 done
 check "task 1 is cancelled while it plays" test -n "$job"
-wait "$RECIPE"
-check "the recipe with a cancelled task fails" test $? -ne 0
+check "the recipe with a cancelled task fails" test "$recipe_status" -ne 0
 check "the task's log says it was cancelled" grep -q 'CANCELLED' shard-1.log
 scontrol show job "$job" > ../job.txt 2>&1
 check "the task's state is CANCELLED" grep -q 'JobState=CANCELLED' ../job.txt
