@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -112,6 +114,23 @@ void TMainWindow::PrepareControls() {
                                                            cellSizeEdit, batchProgressLabel})
         hidden->hide();
     ShowAutoRunInterval();
+    // On a screen too low for the whole side panel (1024×768 with a task bar) the panel scrolls
+    // instead of cutting off its lowest controls; the scroll bar takes room only while it shows.
+    auto* sideScroll = new QScrollArea(sidePanel->parentWidget());
+    sideScroll->setObjectName("sidePanelScroll");
+    sideScroll->setFrameShape(QFrame::NoFrame);
+    sideScroll->setFocusPolicy(Qt::NoFocus);  // the tab order stays that of the panel's controls
+    sideScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sideScroll->setWidgetResizable(true);
+    sideScroll->setFixedWidth(sidePanel->maximumWidth());
+    boardAndSide->replaceWidget(sidePanel, sideScroll);
+    sidePanel->setMinimumHeight(sidePanel->childrenRect().bottom() + 1 + sidePanel->frameWidth());
+    sideScroll->setWidget(sidePanel);
+    QScrollBar* bar = sideScroll->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, sideScroll,
+            [sideScroll, bar, width = sidePanel->maximumWidth()](int, int max) {
+                sideScroll->setFixedWidth(width + (max > 0 ? bar->sizeHint().width() : 0));
+            });
 }
 
 void TMainWindow::BindEvents() {
@@ -122,7 +141,8 @@ void TMainWindow::BindEvents() {
     connect(speedSlider, &QSlider::valueChanged, this, [this] { Run([this] { SetAutoRunSpeed(); }); });
     connect(cellLabelsCheckBox, &QCheckBox::toggled, this, [this] { Run([this] { DrawBoard(); }); });
     connect(histogramsCheckBox, &QCheckBox::toggled, this, [this] { Run([this] { DrawBoard(); }); });
-    connect(applyParametersButton, &QPushButton::clicked, this, [this] { RunAfterBatch([this] { ApplyParameters(); }); });
+    connect(applyParametersButton, &QPushButton::clicked, this,
+            [this] { RunAfterBatch([this] { ApplyParameters(); }); });
     connect(stopShortcut, &QShortcut::activated, this, [this] { StopBatch(); });
     connect(cellCombo, &QComboBox::editTextChanged, this, [this] { Run([this] { ShowCellData(); }); });
     connect(writeStatsButton, &QPushButton::clicked, this, [this] { Run([this] { WriteStatsLine(); }); });
@@ -130,9 +150,10 @@ void TMainWindow::BindEvents() {
     connect(experimentButton, &QPushButton::clicked, this, [this] { OpenExperiment(); });
     const auto askSave = [this] {
         RunAfterBatch([this] {
-            const QString path = AskSaveFileName(this, QStringLiteral("Сохранить мир"),
-                                                 QStringLiteral("мир-%1-ход-%2.qworld").arg(WorldSeed_).arg(World->TurnCount),
-                                                 QStringLiteral("Миры Quorvath (*.qworld);;Все файлы (*)"));
+            const QString path =
+                AskSaveFileName(this, QStringLiteral("Сохранить мир"),
+                                QStringLiteral("мир-%1-ход-%2.qworld").arg(WorldSeed_).arg(World->TurnCount),
+                                QStringLiteral("Миры Quorvath (*.qworld);;Все файлы (*)"));
             if (!path.isEmpty()) SaveWorld(path);
         });
     };
@@ -152,9 +173,7 @@ void TMainWindow::BindEvents() {
     connect(new QShortcut(QKeySequence::Open, this), &QShortcut::activated, this, askOpen);
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_G), this), &QShortcut::activated, Charts,
             &TChartsWindow::Open);
-    boardImage->OnMouseMove = [this](Qt::KeyboardModifiers, int x, int y) {
-        Run([&] { ShowHoverPanel(x, y); });
-    };
+    boardImage->OnMouseMove = [this](Qt::KeyboardModifiers, int x, int y) { Run([&] { ShowHoverPanel(x, y); }); };
     // The picture gets the window's size; its paint event, which follows, paints it afresh.
     boardImage->OnPaint = [this] { BoardPaintEvent(); };
     AddBoardExport(
@@ -253,7 +272,9 @@ void TMainWindow::ShowError(std::exception_ptr error) {
     ShowErrorBox(this, ExceptionMessage(error));
 }
 
-void TMainWindow::PlaceHoverPanel() { hoverPanel->move(boardPanel->width() - hoverPanel->width() - 3, hoverPanel->y()); }
+void TMainWindow::PlaceHoverPanel() {
+    hoverPanel->move(boardPanel->width() - hoverPanel->width() - 3, hoverPanel->y());
+}
 
 void TMainWindow::NewWorld() {
     if (Busy_) return;
@@ -353,7 +374,8 @@ void TMainWindow::StopBatch() {
 
 bool TMainWindow::BatchGoesOn() const {
     // A statistics line that could not be written ends a batch too: one message, not one per turn.
-    return !StatsFailed_ && !StopAsked_ && batchCheckBox->isChecked() && World->TurnCount < LeadingInt(batchCountEdit->text());
+    return !StatsFailed_ && !StopAsked_ && batchCheckBox->isChecked() &&
+           World->TurnCount < LeadingInt(batchCountEdit->text());
 }
 
 void TMainWindow::PlayTurn() {
@@ -435,8 +457,8 @@ void TMainWindow::AnswerDuringBatch(TBatchClock& clock) {
     ShowNewState();
     clock.Shown(showing.nsecsElapsed());
     if (clock.ProgressDue()) {
-        batchProgressLabel->setText(
-            BatchProgressText(clock.StartTurn(), World->TurnCount, LeadingInt(batchCountEdit->text()), clock.ElapsedMs()));
+        batchProgressLabel->setText(BatchProgressText(clock.StartTurn(), World->TurnCount,
+                                                      LeadingInt(batchCountEdit->text()), clock.ElapsedMs()));
         batchProgressLabel->show();
     }
     QCoreApplication::processEvents();

@@ -455,6 +455,36 @@ QString HoverAt(TChartView* view, double x, double y) {
     return view->HoverText(at);
 }
 
+// Beyond 50 lines the chart paints its lines itself, with no line series: the hover still names
+// the line under the pointer, read from the axes and the data.
+TEST(ChartViewTest, HoverNamesAPaintedLine) {
+    TChartData d;
+    d.XTitle = "Ход";
+    for (int i = 0; i < 60; ++i) {
+        TChartLine& line = d.Lines.emplace_back();
+        line.Name = "g = " + std::to_string(i);
+        line.X = {1, 2, 3, 4, 5};
+        line.Y = std::vector<double>(5, 10.0 * i);
+    }
+    TChartView view;
+    view.resize(700, 500);
+    view.show();
+    view.SetData(d);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(ChartLines(view.chart()).isEmpty()) << "painted, not a series per line";
+    QChart* chart = view.chart();
+    const QRectF plot = chart->plotArea();
+    const TAxisScale x = AxisScale(chart->axes(Qt::Horizontal).front());
+    const TAxisScale y = AxisScale(chart->axes(Qt::Vertical).front());
+    const auto pointer = [&](double vx, double vy) {
+        const QPointF inChart(plot.left() + x.Fraction(vx) * plot.width(),
+                              plot.bottom() - y.Fraction(vy) * plot.height());
+        return view.mapFromScene(chart->mapToScene(inChart));
+    };
+    EXPECT_EQ(view.HoverText(pointer(3, 372)), QStringLiteral("Ход: 3\ng = 37: 370"));
+    EXPECT_EQ(view.HoverText(pointer(4.8, 3)), QStringLiteral("Ход: 5\ng = 0: 0"));
+}
+
 // On logarithmic axes the hover reads the value under the pointer on them: the pointer on the
 // line at 20 (of 2, 20 and 200; nearer 200 on a linear reading of the axis) names it, at g = 1 of
 // 0.1 to 100. A wheel zoom keeps that value under the pointer and stays while new data comes; a
