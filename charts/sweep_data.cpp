@@ -102,13 +102,22 @@ class TSweepReader {
         }
 
         TCombination& c = Out_.Combinations[static_cast<std::size_t>(Run_->Combination)];
-        c.Turns.push_back(static_cast<int>(turn));
-        for (int k = 0; k < StatColumnCount; ++k) c.Values[k].push_back(values[k]);
+        AddRow(c.Turns, static_cast<int>(turn));
+        for (int k = 0; k < StatColumnCount; ++k) AddRow(c.Values[k], values[k]);
         Out_.LastTurn = std::max(Out_.LastTurn, static_cast<int>(turn));
         return std::nullopt;
     }
 
    private:
+    // A vector that is full grows by a quarter rather than doubling: what it holds beyond its rows
+    // stays within a quarter of them while a large file is read, at the cost of copying each row
+    // a few more times.
+    template <typename T>
+    static void AddRow(std::vector<T>& v, T value) {
+        if (v.size() == v.capacity()) v.reserve(v.capacity() + v.capacity() / 4 + 64);
+        v.push_back(value);
+    }
+
     struct TRun {
         long long Id = 0;
         long long Seed = 0;
@@ -335,7 +344,7 @@ std::optional<std::string> ReadPlotInput(const std::string& path, TPlotInput& ou
     if (err) return err;
     for (int k = 0; k < ParamOptionCount; ++k)
         if (out.IsSweep && Varies(out.Sweep, k)) out.Sweep.Varying.push_back(k);
-    // The vectors grew by doubling: what they hold is all that is kept.
+    // What the vectors hold is all that is kept.
     for (TCombination& c : out.Sweep.Combinations) {
         c.Turns.shrink_to_fit();
         for (std::vector<double>& v : c.Values) v.shrink_to_fit();
