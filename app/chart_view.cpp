@@ -33,8 +33,8 @@ std::size_t NearestIndex(const std::vector<double>& x, double value, const TAxis
 
 // A chart for a view: six share a window, so a title a little above the text, not the exported
 // size, and the numbers in the window's own format.
-QChart* ViewChart(const TChartData& data, const QFont& font) {
-    QChart* chart = BuildChart(data);
+QChart* ViewChart(const TChartData& data, const QFont& font, bool legend = true) {
+    QChart* chart = BuildChart(data, legend);
     QFont title = font;
     title.setPointSizeF(title.pointSizeF() * 1.1);
     title.setBold(true);
@@ -165,8 +165,10 @@ void TChartView::ResetZoom() {
     // it is laid out once.
     Thinned_ = PointsOnScreen();
     QChart* old = chart();
-    setChart(NeedsThinning(Data_, Thinned_) ? ViewChart(ThinnedForScreen(Data_, Thinned_), font())
-                                            : ViewChart(Data_, font()));
+    // A chart whose legend is shown elsewhere stays without one.
+    const bool legend = LegendShown(old);
+    setChart(NeedsThinning(Data_, Thinned_) ? ViewChart(ThinnedForScreen(Data_, Thinned_), font(), legend)
+                                            : ViewChart(Data_, font(), legend));
     delete old;
     ShowLinesFast();
 }

@@ -267,6 +267,11 @@ QWidget* TChartsWindow::BuildSweepPage() {
     connect(open, &QPushButton::clicked, this, [this] { OpenSweepAs(); });
     top->addWidget(open);
     SweepFile_ = new QLabel(page);
+    SweepFile_->setObjectName("SweepFile");
+    // The file's name and size may be cut short in a narrow window (the tooltip has them whole):
+    // the controls beside them keep their room on a screen 1024 pixels wide.
+    SweepFile_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    SweepFile_->setMinimumWidth(fontMetrics().averageCharWidth() * 12);
     top->addWidget(SweepFile_, 1);
     top->addWidget(new QLabel(QStringLiteral("По оси X:"), page));
     SweepBy_ = new QComboBox(page);
@@ -486,6 +491,7 @@ void TChartsWindow::ShowSeries(const QString& path, TPlotInput input) {
         SweepTurn_->setRange(1, std::max(Sweep_.LastTurn, 1));
         SweepTurn_->setValue(Sweep_.LastTurn);
     }
+    SweepFile_->setToolTip(SweepFile_->text());
     SweepBy_->setEnabled(input.IsSweep);
     ExportSweep_->setEnabled(true);
     SeriesHint_->hide();

@@ -664,7 +664,7 @@ void LayOutLegend(QChart* chart) {
     }
 }
 
-QChart* NewChart(const TChartData& data, bool paintLines);
+QChart* NewChart(const TChartData& data, bool paintLines, bool legend = true);
 
 // Gives the chart a linear or a logarithmic axis on each side, as asked; an axis of the other kind
 // is replaced by a new one with its fonts, and the series go with it (they are made again).
@@ -871,8 +871,9 @@ namespace {
 // A new chart of `data` (see BuildChart), whose lines are line series or, when `paintLines`,
 // drawn with the painter: a picture for a file needs no series to point at, and each series
 // costs the chart work that grows with their number.
-QChart* NewChart(const TChartData& data, bool paintLines) {
+QChart* NewChart(const TChartData& data, bool paintLines, bool legend) {
     auto* chart = new QChart;
+    chart->setProperty(NoLegendProperty, !legend);
     chart->setProperty(PicturesProperty, paintLines);
     chart->setProperty(PaintedProperty, paintLines);
     chart->setBackgroundRoundness(0);
@@ -903,7 +904,9 @@ QChart* NewChart(const TChartData& data, bool paintLines) {
 
 }  // namespace
 
-QChart* BuildChart(const TChartData& data) { return NewChart(data, false); }
+QChart* BuildChart(const TChartData& data, bool legend) { return NewChart(data, false, legend); }
+
+bool LegendShown(const QChart* chart) { return !chart->property(NoLegendProperty).toBool(); }
 
 void UpdateChart(QChart* chart, const TChartData& data) {
     chart->setProperty(TitleProperty, Text(data.Title));

@@ -40,9 +40,9 @@ QColor ChartLineColor(const TChartData& data, int index);
 // A new chart showing `data`: Russian title and axis titles as given (wrapped to the room they
 // get), value axes that follow the data (never below 0 for data that is not), bands with a light
 // fill and an edge, error bars of several lines side by side, and a legend below the plot, in
-// rows, when some line has a name (each entry whole, its line's Tip as its tooltip). The caller owns the chart (or
-// hands it to a QChartView).
-QChart* BuildChart(const TChartData& data);
+// rows, when some line has a name (each entry whole, its line's Tip as its tooltip), unless
+// `legend` is false (see ShowLegend). The caller owns the chart (or hands it to a QChartView).
+QChart* BuildChart(const TChartData& data, bool legend = true);
 
 // Shows new data in a chart made by BuildChart: the points of the existing series are replaced
 // when the lines keep their number and shape (cheap enough for every turn), otherwise the series
@@ -64,6 +64,7 @@ QString ChartNumberText(double value, const QLocale& locale = QLocale());
 
 // Shows or hides a chart's legend (charts that share one legend elsewhere go without).
 void ShowLegend(QChart* chart, bool shown);
+bool LegendShown(const QChart* chart);
 
 // `text` with the decimal point of every number in it ("g = 1.5") written as `locale` does, for
 // names made in the files' format and shown beside the window's numbers.

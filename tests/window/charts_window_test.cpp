@@ -702,6 +702,10 @@ TEST_F(ChartsWindowTest, ASweepIsReadOnAThreadAndEachFileStartsOnFreshAxes) {
     EXPECT_EQ(ax->max(), 5) << "the turn axis of five turns, not the forty of the last file";
     EXPECT_NE(ay->max(), zoomedMax);
     EXPECT_TRUE(Charts->SweepLegend()->text().contains("g:")) << Charts->SweepLegend()->text().toStdString();
+    // The six charts share that legend: none has its own, on the fresh charts of a new file too.
+    for (int k = 0; k < StatColumnCount; ++k) EXPECT_FALSE(LegendShown(Charts->SweepChart(k)->chart())) << k;
+    // Its controls leave the window room on a screen 1024 pixels wide, whatever the file's name.
+    EXPECT_LE(Charts->minimumSizeHint().width(), 1024 - 2 * TChartsWindow::TitleBarAllowance);
 
     // "Показать:" draws the combinations it chooses: three values of g get their bands back.
     QLineEdit* filter = Charts->SweepFilter();
