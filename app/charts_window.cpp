@@ -643,10 +643,12 @@ void TChartsWindow::ShowSweepLegend(const TChartData& chart) {
             text += QStringLiteral("<span style=\"color:%1\">&#9608;</span>").arg(ShadeColor(i / 24.0).name());
         text += "&nbsp;" + ChartNumberText(hi);
         if (chart.ShadeLog) text += QStringLiteral(" (логарифмическая шкала)");
-        for (const std::string& name : chart.DashNames)
-            text += QStringLiteral(" &nbsp; ") + LocalizedNumbers(QString::fromStdString(name)).toHtmlEscaped();
-        if (!chart.DashNames.empty())
-            text += QStringLiteral(" (линии: сплошная, штрих, точки, штрихпунктир — в этом порядке)");
+        // Each value of the second parameter with its line style, in the order of the chart's pens.
+        static const char* const styles[] = {"сплошная", "штрих", "точки", "штрихпунктир", "штрих и две точки"};
+        for (std::size_t i = 0; i < chart.DashNames.size(); ++i)
+            text += QStringLiteral(" &nbsp; ") +
+                    LocalizedNumbers(QString::fromStdString(chart.DashNames[i])).toHtmlEscaped() +
+                    QStringLiteral(" (%1)").arg(QString::fromUtf8(styles[i % std::size(styles)]));
         SweepLegend_->setText(text);
         SweepLegend_->setToolTip({});
         scroll->setVisible(true);

@@ -746,6 +746,23 @@ TEST_F(ChartsWindowTest, ASweepIsReadOnAThreadAndEachFileStartsOnFreshAxes) {
     load(few);
     EXPECT_TRUE(filter->text().isEmpty());
     EXPECT_EQ(states->Data().Lines.size(), 4u);
+
+    // Twelve values of g by colour and two of catastrophe by line style: the legend names each
+    // catastrophe's style, and no style that no line has.
+    const QString styled = Dir.filePath("styled.csv");
+    QProcess batch;
+    batch.start(QStringLiteral(QUORVATH_BATCH),
+                {"--seeds", "1", "--g", "1:12:1", "--catastrophe", "0.1,0.2", "--turns", "3", "--out", styled});
+    ASSERT_TRUE(batch.waitForFinished(60000));
+    ASSERT_EQ(batch.exitCode(), 0);
+    load(styled);
+    ASSERT_EQ(states->Data().DashNames.size(), 2u);
+    const QString text = Charts->SweepLegend()->text();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("catastrophe = 0.1 \\(сплошная\\)"))))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("catastrophe = 0.2 \\(штрих\\)"))))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("точки"))) << text.toStdString();
 }
 
 TEST_F(ChartsWindowTest, StaysAtHandAboveTheMainWindowAndWhereItWasPut) {
