@@ -77,13 +77,17 @@ std::size_t TChartView::PointsOnScreen() const {
 void TChartView::SetData(TChartData data) {
     Data_ = std::move(data);
     Thinned_ = PointsOnScreen();
-    // Lines that fit the plot's pixels are shown as they are, without a copy.
-    if (NeedsThinning(Data_, Thinned_))
-        UpdateChart(chart(), ThinnedForScreen(Data_, Thinned_));
-    else
-        UpdateChart(chart(), Data_);
+    TChartData thin;
+    UpdateChart(chart(), ScreenData(thin));
     if (Zoomed_) ApplyZoom();
     ShowLinesFast();
+}
+
+const TChartData& TChartView::ScreenData(TChartData& thin) const {
+    // Lines that fit the plot's pixels are shown as they are, without a copy.
+    if (!NeedsThinning(Data_, Thinned_)) return Data_;
+    thin = ThinnedForScreen(Data_, Thinned_);
+    return thin;
 }
 
 void TChartView::ShowLinesFast() {
@@ -166,9 +170,8 @@ void TChartView::ResetZoom() {
     Thinned_ = PointsOnScreen();
     QChart* old = chart();
     // A chart whose legend is shown elsewhere stays without one.
-    const bool legend = LegendShown(old);
-    setChart(NeedsThinning(Data_, Thinned_) ? ViewChart(ThinnedForScreen(Data_, Thinned_), font(), legend)
-                                            : ViewChart(Data_, font(), legend));
+    TChartData thin;
+    setChart(ViewChart(ScreenData(thin), font(), LegendShown(old)));
     delete old;
     ShowLinesFast();
 }

@@ -57,6 +57,8 @@ class TChartView : public QChartView {
 
     // Thin pens for long lines, and grid lines that keep a picture of themselves.
     void ShowLinesFast();
+    // Data_ as the screen gets it: itself, or thinned into `thin` (Thinned_ points a line).
+    const TChartData& ScreenData(TChartData& thin) const;
     // Takes the axes' ranges as the zoom to keep.
     void RememberZoom();
     void ApplyZoom();

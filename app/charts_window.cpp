@@ -522,8 +522,7 @@ void TChartsWindow::ShowSweep() {
     if (SeriesIsWorld()) {
         SweepTurn_->setEnabled(false);
         SweepBands_->setEnabled(false);
-        std::vector<TChartData> world;
-        for (int k = 0; k < StatColumnCount; ++k) world.push_back(quorvath::WorldChart(SeriesWorld_, k));
+        std::vector<TChartData> world = WorldCharts(SeriesWorld_);
         ShowLogChoice(world, false);
         for (int k = 0; k < StatColumnCount; ++k)
             show(SweepViews_[static_cast<std::size_t>(k)], std::move(world[static_cast<std::size_t>(k)]));

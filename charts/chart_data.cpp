@@ -212,12 +212,23 @@ TAxisFit FollowAxis(const TAxisFit& current, const TAxisFit& fit, bool noData, b
     return sticky && inside && 2 * (fit.Max - fit.Min) >= current.Max - current.Min ? current : fit;
 }
 
+namespace {
+
+// Whether a line's band is thinned with it (a band's outline survives thinning; error bars do not).
+bool ThinnedBand(const TChartData& data, const TChartLine& line, std::size_t n) {
+    return data.Spread == TSpread::Band && line.Low.size() >= n && line.High.size() >= n;
+}
+
+// Whether ThinnedForScreen thins the line of `n` points.
+bool Thins(const TChartData& data, const TChartLine& line, std::size_t n, std::size_t maxPoints) {
+    return n > maxPoints && (line.Low.empty() || ThinnedBand(data, line, n));
+}
+
+}  // namespace
+
 bool NeedsThinning(const TChartData& data, std::size_t maxPoints) {
-    for (const TChartLine& line : data.Lines) {
-        const std::size_t n = std::min(line.X.size(), line.Y.size());
-        const bool band = data.Spread == TSpread::Band && line.Low.size() >= n && line.High.size() >= n;
-        if (n > maxPoints && (line.Low.empty() || band)) return true;
-    }
+    for (const TChartLine& line : data.Lines)
+        if (Thins(data, line, std::min(line.X.size(), line.Y.size()), maxPoints)) return true;
     return false;
 }
 
@@ -231,8 +242,8 @@ TChartData ThinnedForScreen(const TChartData& data, std::size_t maxPoints) {
     const std::size_t runs = std::max<std::size_t>(maxPoints / 2, 1);
     for (const TChartLine& line : data.Lines) {
         const std::size_t n = std::min(line.X.size(), line.Y.size());
-        const bool band = data.Spread == TSpread::Band && line.Low.size() >= n && line.High.size() >= n;
-        if (n <= maxPoints || (!line.Low.empty() && !band)) {
+        const bool band = ThinnedBand(data, line, n);
+        if (!Thins(data, line, n, maxPoints)) {
             out.Lines.push_back(line);
             continue;
         }
